@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace forms {
+
+// A named part owned by another component. The owner holds its components and
+// destroys them last-created first; a component keeps only a raw pointer back to
+// its owner. Components are neither copied nor moved.
+class TComponent {
+public:
+    explicit TComponent(TComponent* owner = nullptr) : owner_(owner) {}
+    virtual ~TComponent();
+
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+    TComponent(TComponent&&) = delete;
+    TComponent& operator=(TComponent&&) = delete;
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+    TComponent* Owner() const { return owner_; }
+
+    // Takes ownership of a component created with this one as its owner.
+    template <class T> T* Insert(std::unique_ptr<T> component) {
+        T* raw = component.get();
+        components_.push_back(std::move(component));
+        return raw;
+    }
+
+    std::size_t ComponentCount() const { return components_.size(); }
+    TComponent* Component(std::size_t index) const { return components_[index].get(); }
+
+    // The owned component with that name (compared without regard to case), or null.
+    TComponent* FindComponent(std::string_view name) const;
+
+protected:
+    // Destroys the owned components now, last-created first.
+    void DestroyComponents();
+
+private:
+    std::string name_;
+    TComponent* owner_;
+    std::vector<std::unique_ptr<TComponent>> components_;
+};
+
+} // namespace forms
