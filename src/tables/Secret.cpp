@@ -43,14 +43,4 @@ void Secret::Wipe(QByteArray& bytes) {
     bytes.clear();
 }
 
-void Secret::Wipe(QString& text) {
-    if (!text.isDetached()) {
-        // Another string still shares this buffer; writing would only make a copy.
-        text.clear();
-        return;
-    }
-    Zero(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
-    text.clear();
-}
-
 } // namespace tables

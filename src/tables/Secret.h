@@ -31,7 +31,6 @@ public:
     // Overwrites every byte the buffer holds, then empties it.
     static void Wipe(std::string& text);
     static void Wipe(QByteArray& bytes);
-    static void Wipe(QString& text);
 
 private:
     std::string text_;
