@@ -4,7 +4,6 @@
 #include "Secret.h"
 #include "TSession.h"
 #include "TTable.h"
-#include "Text.h"
 
 #include <algorithm>
 
@@ -15,13 +14,6 @@ namespace {
 // A name with a drive or directory separator names a directory, not an alias.
 bool IsDirectoryPath(std::string_view name) {
     return name.find_first_of(":\\/") != std::string_view::npos;
-}
-
-const std::string* FindParam(const engine::AliasDescription& alias, std::string_view key) {
-    for (const auto& [name, value] : alias.params)
-        if (EqualsIgnoringCase(name, key))
-            return &value;
-    return nullptr;
 }
 
 } // namespace
@@ -44,8 +36,8 @@ void TDatabase::Open() {
     Secret password;
     engine::AliasDescription alias;
     if (engine.GetAliasDescription(name_, &alias) == engine::code::Ok) {
-        if (const std::string* configured = FindParam(alias, "USER NAME")) {
-            userName = *configured;
+        if (std::optional<std::string> configured = alias.Param("USER NAME")) {
+            userName = std::move(*configured);
             if (!session_.Prompter().Login(name_, userName, password))
                 throw EDatabaseError("Cannot connect to database '" + name_ + "'");
         }

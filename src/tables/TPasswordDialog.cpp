@@ -3,6 +3,7 @@
 #include "DialogLook.h"
 #include "Secret.h"
 #include "TSession.h"
+#include "forms/TApplication.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -116,7 +117,10 @@ void TPasswordDialog::Ok() {
 }
 
 void TPasswordDialog::Report(const forms::Exception& error) {
-    QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.Message()));
+    if (forms::TApplication* application = forms::Application())
+        application->HandleException(error);
+    else
+        QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.Message()));
 }
 
 } // namespace tables

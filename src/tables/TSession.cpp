@@ -3,7 +3,9 @@
 #include "BusyCursor.h"
 #include "DialogPrompts.h"
 #include "TDatabase.h"
-#include "Text.h"
+#include "engine/ParadoxEngine.h"
+#include "forms/SameText.h"
+#include "forms/TApplication.h"
 
 #include <algorithm>
 #include <new>
@@ -25,12 +27,11 @@ TSession::TSession(EngineFactory factory, std::unique_ptr<Prompts> prompts)
       self_(std::make_shared<TSession*>(this)) {}
 
 TSession::~TSession() {
-    *self_ = nullptr;
     End();
 }
 
 TSession::EngineFactory TSession::DefaultEngineFactory() {
-    return []() -> std::unique_ptr<engine::Engine> { return nullptr; };
+    return []() -> std::unique_ptr<engine::Engine> { return std::make_unique<engine::ParadoxEngine>(); };
 }
 
 TSession& TSession::Default() {
@@ -89,7 +90,18 @@ engine::Result TSession::StartEngine() {
     return engine::code::Ok;
 }
 
-void TSession::EndAtProgramExit() {}
+void TSession::EndAtProgramExit() {
+    forms::TApplication* application = forms::Application();
+    if (application == nullptr)
+        return;
+    // The application may outlive a session that tests replace; the procedure then
+    // finds the session gone and does nothing.
+    std::weak_ptr<TSession*> self = self_;
+    application->AddExitProc([self] {
+        if (std::shared_ptr<TSession*> session = self.lock())
+            (*session)->End();
+    });
+}
 
 void TSession::End() noexcept {
     if (state_ != State::Started)
@@ -106,7 +118,7 @@ void TSession::End() noexcept {
 
 TDatabase* TSession::FindDatabase(std::string_view name) const {
     auto it = std::find_if(databases_.begin(), databases_.end(), [name](const std::unique_ptr<TDatabase>& d) {
-        return EqualsIgnoringCase(d->DatabaseName(), name);
+        return forms::SameText(d->DatabaseName(), name);
     });
     return it == databases_.end() ? nullptr : it->get();
 }

@@ -4,7 +4,9 @@
 #include "ENoResultSet.h"
 #include "TDatabase.h"
 #include "TSession.h"
-#include "Text.h"
+#include "forms/ClassInfo.h"
+#include "forms/DesignEnum.h"
+#include "forms/SameText.h"
 
 namespace tables {
 
@@ -12,6 +14,48 @@ TTable::TTable(forms::TComponent* owner) : forms::TComponent(owner) {}
 
 TTable::~TTable() {
     Close();
+}
+
+namespace {
+
+constexpr forms::DesignNames<TTableType, 4> TableTypeNames{{{"ttDefault", TTableType::ttDefault},
+                                                            {"ttParadox", TTableType::ttParadox},
+                                                            {"ttDBase", TTableType::ttDBase},
+                                                            {"ttASCII", TTableType::ttASCII}}};
+
+TTable& AsTable(forms::TComponent& component) {
+    return static_cast<TTable&>(component);
+}
+
+} // namespace
+
+const forms::ClassInfo& TTable::StaticClass() {
+    using forms::DesignValue;
+    static const forms::ClassInfo info{
+        "TTable",
+        &forms::TComponent::StaticClass(),
+        [](forms::TComponent* owner) -> std::unique_ptr<forms::TComponent> {
+            return std::make_unique<TTable>(owner);
+        },
+        {
+            {"DatabaseName",
+             [](forms::TComponent& c, const DesignValue& v) { AsTable(c).SetDatabaseName(v.AsString()); }},
+            {"TableName",
+             [](forms::TComponent& c, const DesignValue& v) { AsTable(c).SetTableName(v.AsString()); }},
+            {"SessionName",
+             [](forms::TComponent& c, const DesignValue& v) { AsTable(c).SetSessionName(v.AsString()); }},
+            {"TableType",
+             [](forms::TComponent& c, const DesignValue& v) {
+                 AsTable(c).SetTableType(forms::EnumFromDesign(v, TableTypeNames, "table type"));
+             }},
+            {"Exclusive",
+             [](forms::TComponent& c, const DesignValue& v) { AsTable(c).SetExclusive(v.AsBoolean()); }},
+            {"ReadOnly",
+             [](forms::TComponent& c, const DesignValue& v) { AsTable(c).SetReadOnly(v.AsBoolean()); }},
+            {"Active",
+             [](forms::TComponent& c, const DesignValue& v) { AsTable(c).SetActive(v.AsBoolean()); }},
+        }};
+    return info;
 }
 
 void TTable::CheckClosed() const {
@@ -58,7 +102,7 @@ void TTable::SetActive(bool active) {
 
 TSession& TTable::Session() const {
     TSession& session = TSession::Default();
-    if (!session_name_.empty() && !EqualsIgnoringCase(session_name_, session.SessionName()))
+    if (!session_name_.empty() && !forms::SameText(session_name_, session.SessionName()))
         throw EDatabaseError::For(*this, "Session name '" + session_name_ + "' not found");
     return session;
 }
@@ -77,11 +121,11 @@ std::string TTable::DriverName() const {
     std::string_view name = table_name_;
     std::size_t dot = name.find_last_of("./\\");
     std::string_view extension = dot != std::string_view::npos && name[dot] == '.' ? name.substr(dot) : "";
-    if (EqualsIgnoringCase(extension, ".DB"))
+    if (forms::SameText(extension, ".DB"))
         return "PARADOX";
-    if (EqualsIgnoringCase(extension, ".DBF"))
+    if (forms::SameText(extension, ".DBF"))
         return "DBASE";
-    if (EqualsIgnoringCase(extension, ".TXT"))
+    if (forms::SameText(extension, ".TXT"))
         return "ASCIIDRV";
     // Unknown: the engine picks its default driver.
     return "";

@@ -21,6 +21,11 @@ public:
     explicit TTable(forms::TComponent* owner = nullptr);
     ~TTable() override;
 
+    // As a design knows it: DatabaseName, TableName, SessionName, TableType,
+    // Exclusive, ReadOnly and Active (which opens the table as the design is read).
+    static const forms::ClassInfo& StaticClass();
+    const forms::ClassInfo& Class() const override { return StaticClass(); }
+
     // The settings below can only change while the table is closed; on an open
     // table they raise EDatabaseError.
     const std::string& DatabaseName() const { return database_name_; }

@@ -1,4 +1,5 @@
 #include "TablesFixture.h"
+#include "forms/TApplication.h"
 #include "tables/EDBEngineError.h"
 #include "tables/TLoginDialog.h"
 #include "tables/TPasswordDialog.h"
@@ -140,6 +141,25 @@ TEST_F(PasswordDialogTest, OkAfterAddWithAnEmptyEditAddsNothingMore) {
     dialog.OkButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(script.Calls("AddPassword").size(), 1u);
+}
+
+TEST_F(PasswordDialogTest, ARefusedPasswordIsReportedAndKept) {
+    script.texts[engine::code::PasswordTooLong] = "Password too long.";
+    std::vector<std::string> reports;
+    forms::TApplication::SetMessageBoxHookForTesting(
+        [&](const std::string&, const std::string& text) { reports.push_back(text); });
+    TPasswordDialog dialog(Session());
+    dialog.show();
+    dialog.PasswordEdit()->setText(QString(300, 'x'));
+    dialog.AddButton()->click();
+    dialog.OkButton()->click();
+    forms::TApplication::SetMessageBoxHookForTesting(nullptr);
+
+    EXPECT_THAT(reports, ElementsAre("Password too long.", "Password too long."));
+    EXPECT_EQ(dialog.PasswordEdit()->text().size(), 300);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(script.passwords.empty());
 }
 
 TEST(LoginDialogTest, TextsLimitsAndLook) {

@@ -1,7 +1,10 @@
 #include "PxWriter.h"
 
 #include <cstring>
+// pxlib's header does not declare C linkage itself.
+extern "C" {
 #include <paradox.h>
+}
 
 namespace tables::test {
 

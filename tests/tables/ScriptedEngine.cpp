@@ -95,6 +95,8 @@ engine::Result ScriptedEngine::AddPassword(std::string_view password) {
     script_.log.push_back("AddPassword");
     if (password.empty())
         return engine::code::InvalidParameter;
+    if (password.size() > script_.max_password)
+        return engine::code::PasswordTooLong;
     script_.passwords.insert(std::string(password));
     return engine::code::Ok;
 }

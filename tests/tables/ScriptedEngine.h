@@ -32,6 +32,7 @@ struct Script {
     std::map<std::string, Table> tables;
     std::map<engine::Result, std::string> texts;
     std::vector<engine::ErrorEntry> stack; // what GetErrorEntry reports
+    std::size_t max_password = 255;        // longer passwords are refused
 
     // Record of the calls, one line each, e.g. "OpenTable TakipData.DB mode=0".
     std::vector<std::string> log;

@@ -1,11 +1,14 @@
-#include <QApplication>
+#include "forms/TApplication.h"
+
+#include <QByteArray>
+#include <QtGlobal>
 #include <gtest/gtest.h>
 
-// The dialog tests need a widget application; it runs without a display.
+// The dialog tests need the application and its widgets; they run without a display.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    forms::TApplication application("tables_tests");
     return RUN_ALL_TESTS();
 }
