@@ -283,12 +283,10 @@ TEST_F(DialogPromptsTest, LoginDialogGivesThePasswordToTheConnection) {
 TEST_F(DialogPromptsTest, CancelledLoginDialogCannotConnect) {
     script.aliases["VORN2002"].params.emplace_back("USER NAME", "operator");
     WhenShown<TLoginDialog>([](TLoginDialog& dialog) { dialog.CancelButton()->click(); });
-    try {
-        AddTable("Table1", "TakipData.DB").Open();
-        FAIL() << "the open should fail";
-    } catch (const EDatabaseError& error) {
-        EXPECT_EQ(error.Message(), "Cannot connect to database 'Vorn2002'");
-    }
+    std::optional<EDatabaseError> error =
+        Raised<EDatabaseError>([&] { AddTable("Table1", "TakipData.DB").Open(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Message(), "Cannot connect to database 'Vorn2002'");
 }
 
 } // namespace

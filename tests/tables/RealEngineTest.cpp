@@ -72,23 +72,17 @@ TEST_F(RealEngineTest, AMissingTableFailsWithTheEnginesText) {
     ASSERT_TRUE(PxWriter::Create(Path("TakipData.DB"), 1));
     AddTable("Table1", "TakipData.DB").Open();
     TTable& table2 = AddTable("Table2", "TakipData2.DB");
-    try {
-        table2.Open();
-        FAIL() << "the open should fail";
-    } catch (const EDBEngineError& error) {
-        EXPECT_EQ(error.ErrorCode(), engine::code::TableNotFound);
-        std::string text;
-        engine::ParadoxEngine().GetErrorText(engine::code::TableNotFound, &text);
-        ASSERT_FALSE(text.empty());
-        EXPECT_EQ(error.Message().substr(0, text.size()), text);
-    }
+    std::optional<EDBEngineError> error = Raised<EDBEngineError>([&] { table2.Open(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->ErrorCode(), engine::code::TableNotFound);
+    std::string text;
+    engine::ParadoxEngine().GetErrorText(engine::code::TableNotFound, &text);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(error->Message().substr(0, text.size()), text);
     EXPECT_FALSE(table2.Active());
-    try {
-        table2.RecordCount();
-        FAIL() << "the count should fail";
-    } catch (const EDatabaseError& error) {
-        EXPECT_EQ(error.Message(), "Table2: Cannot perform this operation on a closed dataset");
-    }
+    std::optional<EDatabaseError> countError = Raised<EDatabaseError>([&] { table2.RecordCount(); });
+    ASSERT_TRUE(countError);
+    EXPECT_EQ(countError->Message(), "Table2: Cannot perform this operation on a closed dataset");
 }
 
 TEST_F(RealEngineTest, APasswordProtectedTableAsksUntilTheRightPassword) {
@@ -114,13 +108,10 @@ TEST_F(RealEngineTest, CancellingThePasswordPromptFailsWithTheEngineError) {
     ASSERT_TRUE(PxWriter::Create(Path("TakipData.DB"), 4, "geheim"));
     prompts->password = [](TSession&) { return false; };
     TTable& table = AddTable("Table1", "TakipData.DB");
-    try {
-        table.Open();
-        FAIL() << "the open should fail";
-    } catch (const EDBEngineError& error) {
-        EXPECT_EQ(error.ErrorCode(), engine::code::PasswordRequired);
-        EXPECT_FALSE(error.Message().empty());
-    }
+    std::optional<EDBEngineError> error = Raised<EDBEngineError>([&] { table.Open(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->ErrorCode(), engine::code::PasswordRequired);
+    EXPECT_FALSE(error->Message().empty());
     EXPECT_FALSE(table.Active());
 }
 

@@ -53,24 +53,18 @@ TEST_F(CountTest, EveryCountAsksTheEngineAgain) {
 
 TEST_F(CountTest, AClosedTableRefusesWithItsName) {
     TTable& table = AddTable("Table2", "TakipData2.DB");
-    try {
-        table.RecordCount();
-        FAIL() << "the count should fail";
-    } catch (const EDatabaseError& error) {
-        EXPECT_EQ(error.Message(), "Table2: Cannot perform this operation on a closed dataset");
-    }
+    std::optional<EDatabaseError> error = Raised<EDatabaseError>([&] { table.RecordCount(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Message(), "Table2: Cannot perform this operation on a closed dataset");
     EXPECT_EQ(script.exact_counts, 0);
     EXPECT_TRUE(script.log.empty());
 }
 
 TEST_F(CountTest, AnUnnamedTableRefusesWithoutAName) {
     TTable table;
-    try {
-        table.RecordCount();
-        FAIL() << "the count should fail";
-    } catch (const EDatabaseError& error) {
-        EXPECT_EQ(error.Message(), "Cannot perform this operation on a closed dataset");
-    }
+    std::optional<EDatabaseError> error = Raised<EDatabaseError>([&] { table.RecordCount(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Message(), "Cannot perform this operation on a closed dataset");
 }
 
 TEST_F(CountTest, DestructionClosesTheCursorAndUnregisters) {

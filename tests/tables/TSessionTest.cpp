@@ -38,13 +38,10 @@ TEST_P(StartTest, StartOutcome) {
         "An error occurred while attempting to initialize the Borland Database Engine (error $%.4x)",
         GetParam().failure);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            table.Open();
-            FAIL() << "the open should fail";
-        } catch (const EDBEngineError& error) {
-            EXPECT_EQ(error.ErrorCode(), GetParam().failure);
-            EXPECT_EQ(error.Message(), expected);
-        }
+        std::optional<EDBEngineError> error = Raised<EDBEngineError>([&] { table.Open(); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->ErrorCode(), GetParam().failure);
+        EXPECT_EQ(error->Message(), expected);
         EXPECT_FALSE(Session().Started());
         EXPECT_FALSE(table.Active());
     }
@@ -143,13 +140,10 @@ TEST_F(SessionTest, PasswordsGoToTheEngineSession) {
 
 TEST_F(SessionTest, ARefusedPasswordRaisesTheEngineError) {
     script.texts[engine::code::InvalidParameter] = "Invalid parameter.";
-    try {
-        Session().AddPassword("");
-        FAIL() << "the password should be refused";
-    } catch (const EDBEngineError& error) {
-        EXPECT_EQ(error.ErrorCode(), engine::code::InvalidParameter);
-        EXPECT_EQ(error.Message(), "Invalid parameter.");
-    }
+    std::optional<EDBEngineError> error = Raised<EDBEngineError>([&] { Session().AddPassword(""); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->ErrorCode(), engine::code::InvalidParameter);
+    EXPECT_EQ(error->Message(), "Invalid parameter.");
 }
 
 } // namespace

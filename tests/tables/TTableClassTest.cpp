@@ -44,13 +44,11 @@ TEST(TTableClassTest, DesignsCreateTablesAndSetTheirProperties) {
 
 TEST(TTableClassTest, AnUnknownTableTypeNamesItsLine) {
     TTable table;
-    try {
-        Set(table, "TableType", DesignValue::Identifier("ttOracle", 7));
-        FAIL() << "the value should be refused";
-    } catch (const forms::Exception& error) {
-        EXPECT_NE(error.Message().find("7"), std::string::npos) << error.Message();
-        EXPECT_NE(error.Message().find("ttOracle"), std::string::npos) << error.Message();
-    }
+    std::optional<forms::Exception> error =
+        Raised<forms::Exception>([&] { Set(table, "TableType", DesignValue::Identifier("ttOracle", 7)); });
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->Message().find("7"), std::string::npos) << error->Message();
+    EXPECT_NE(error->Message().find("ttOracle"), std::string::npos) << error->Message();
     EXPECT_EQ(table.TableType(), TTableType::ttDefault);
 }
 

@@ -10,8 +10,20 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace tables::test {
+
+// The error of type E that `action` raises, or nothing when it raises none. An error
+// of another type passes on and fails the test.
+template <class E, class F> std::optional<E> Raised(F&& action) {
+    try {
+        action();
+    } catch (const E& error) {
+        return error;
+    }
+    return std::nullopt;
+}
 
 // Answers the prompts from the test. An unexpected prompt fails the test and cancels.
 class ScriptedPrompts : public Prompts {
