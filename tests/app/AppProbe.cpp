@@ -57,8 +57,11 @@ public:
 
     static const forms::ClassInfo& StaticClass() {
         static const forms::ClassInfo info{
-            "TTable", &TComponent::StaticClass(),
-            [](forms::TComponent* owner) -> std::unique_ptr<forms::TComponent> { return std::make_unique<TTable>(owner); },
+            "TTable",
+            &TComponent::StaticClass(),
+            [](forms::TComponent* owner) -> std::unique_ptr<forms::TComponent> {
+                return std::make_unique<TTable>(owner);
+            },
             {{"DatabaseName", [](forms::TComponent&, const forms::DesignValue& v) { v.AsString(); }},
              {"TableName", [](forms::TComponent& c, const forms::DesignValue& v) {
                   static_cast<TTable&>(c).table_name_ = v.AsString();

@@ -46,22 +46,23 @@ TEST_F(FormTest, OnCreateRunsOnceTheWholeFormIsBuiltAndBeforeItIsShown) {
 
 TEST_F(FormTest, AFailureInOnCreateIsReportedBeforeTheWindowShowsAndCreationGoesOn) {
     BoxRecorder boxes;
-    bool visible_during_box = true;
-    boxes.SetWhileShown([&](const BoxRecorder::Box&) { visible_during_box = false; });
     TestForm form;
+    bool visible_during_box = true;
+    boxes.SetWhileShown([&](const BoxRecorder::Box&) { visible_during_box = form.Widget()->isVisible(); });
     form.Handler("FormCreate", [&](forms::TComponent*) {
         ProbeLog().push_back("create");
         throw forms::Exception("Table2: Cannot open the table");
     });
-    form.CreateFromText("object Form1: TForm\n  OnCreate = FormCreate\n  object Probe1: TProbe\n"
-                        "    Note = \"built\"\n  end\nend\n");
+    form.CreateFromText("object Form1: TForm\n  Visible = True\n  OnCreate = FormCreate\n"
+                        "  object Probe1: TProbe\n    Note = \"built\"\n  end\nend\n");
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].caption, "Vorn2002");
     EXPECT_EQ(boxes.Boxes()[0].text, "Table2: Cannot open the table.");
     EXPECT_FALSE(visible_during_box);
-    EXPECT_FALSE(form.Widget()->isVisible());
-    EXPECT_NE(form.Widget()->windowHandle(), nullptr);
     EXPECT_EQ(ProbeLog(), (std::vector<std::string>{"Probe1 note built", "create"}));
+    // Creation went on: the native window exists and the window is shown as designed.
+    EXPECT_NE(form.Widget()->windowHandle(), nullptr);
+    EXPECT_TRUE(form.Widget()->isVisible());
 }
 
 TEST_F(FormTest, DestroysTheWindowThenTheDrawnPartsThenTheOthersLastCreatedFirst) {
@@ -98,12 +99,21 @@ TEST_F(FormTest, PaintsThePartsInStackingOrderEachClippedToItsRectangle) {
     EXPECT_EQ(image.pixel(40, 30), qRgb(0, 0, 255)); // nothing beyond it
 }
 
-TEST_F(FormTest, RepaintDrawsAtOnceAndInvalidateOnlyAtTheNextPaint) {
+// A shown form with one drawn part.
+struct ShownControl {
+    ShownControl() {
+        form.Member("Control1", control);
+        form.CreateFromText("object Form1: TForm\n  Visible = True\n  object Control1: TProbeControl\n"
+                            "    Width = 10\n    Height = 10\n  end\nend\n");
+    }
+
     TestForm form;
     forms_test::TProbeControl* control = nullptr;
-    form.Member("Control1", control);
-    form.CreateFromText("object Form1: TForm\n  Visible = True\n  object Control1: TProbeControl\n"
-                        "    Width = 10\n    Height = 10\n  end\nend\n");
+};
+
+TEST_F(FormTest, RepaintDrawsAtOnceAndInvalidateOnlyAtTheNextPaint) {
+    ShownControl shown;
+    forms_test::TProbeControl* control = shown.control;
     ASSERT_TRUE(forms_test::WaitUntil([&] { return control->paints > 0; }));
     const int before = control->paints;
     control->Invalidate();
@@ -116,11 +126,8 @@ TEST_F(FormTest, RepaintDrawsAtOnceAndInvalidateOnlyAtTheNextPaint) {
 
 TEST_F(FormTest, AFailingPaintIsReportedOnceBackInTheLoop) {
     BoxRecorder boxes;
-    TestForm form;
-    forms_test::TProbeControl* control = nullptr;
-    form.Member("Control1", control);
-    form.CreateFromText("object Form1: TForm\n  Visible = True\n  object Control1: TProbeControl\n"
-                        "    Width = 10\n    Height = 10\n  end\nend\n");
+    ShownControl shown;
+    forms_test::TProbeControl* control = shown.control;
     ASSERT_TRUE(forms_test::WaitUntil([&] { return control->paints > 0; }));
     control->fail_paint = true;
     control->Repaint();
