@@ -2,10 +2,9 @@
 // on standard output what happened: every error box, the main window being shown,
 // the destruction of each table. With the argument "no-timer" the system gives no
 // timers; otherwise the window is closed as soon as it is shown.
+#include "TableStandIn.h"
 #include "app/Startup.h"
-#include "forms/ClassInfo.h"
 #include "forms/ClassRegistry.h"
-#include "forms/DesignValue.h"
 #include "forms/TApplication.h"
 #include "forms/TForm.h"
 #include "forms/TTimer.h"
@@ -18,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -37,64 +37,39 @@ protected:
     }
 };
 
-// Stands in for the data-access layer's table.
-class TTable : public forms::TComponent {
-public:
-    explicit TTable(forms::TComponent* owner) : TComponent(owner) {
-        static bool first = true;
-        if (first) {
-            first = false;
-            Started();
+// Qt and the application exist once the first table is built.
+void Started() {
+    static ShowWatcher watcher;
+    QCoreApplication::instance()->installEventFilter(&watcher);
+    Say("application " + QCoreApplication::applicationName().toStdString() + " desktop " +
+        QGuiApplication::desktopFileName().toStdString());
+    forms::Application()->AddExitProc([] { Say("exit proc"); });
+    // Runs once the event loop does, when the window is on screen.
+    QTimer::singleShot(0, [] {
+        if (forms::TForm* form = forms::Application()->MainForm()) {
+            Say(std::string("running ") + (form->Widget()->isVisible() ? "visible" : "hidden"));
+            form->Close();
         }
-    }
-
-    ~TTable() override {
-        const bool timer = Owner()->FindComponent("Timer1") != nullptr;
-        const bool labels = Owner()->FindComponent("Label1") != nullptr;
-        Say("destroy " + Name() + " " + table_name_ + (timer ? " timer alive" : " timer gone") +
-            (labels ? " labels alive" : " labels gone"));
-    }
-
-    static const forms::ClassInfo& StaticClass() {
-        static const forms::ClassInfo info{
-            "TTable",
-            &TComponent::StaticClass(),
-            [](forms::TComponent* owner) -> std::unique_ptr<forms::TComponent> {
-                return std::make_unique<TTable>(owner);
-            },
-            {{"DatabaseName", [](forms::TComponent&, const forms::DesignValue& v) { v.AsString(); }},
-             {"TableName", [](forms::TComponent& c, const forms::DesignValue& v) {
-                  static_cast<TTable&>(c).table_name_ = v.AsString();
-              }}}};
-        return info;
-    }
-    const forms::ClassInfo& Class() const override { return StaticClass(); }
-
-private:
-    // Qt and the application exist by now.
-    static void Started() {
-        static ShowWatcher watcher;
-        QCoreApplication::instance()->installEventFilter(&watcher);
-        Say("application " + QCoreApplication::applicationName().toStdString() + " desktop " +
-            QGuiApplication::desktopFileName().toStdString());
-        forms::Application()->AddExitProc([] { Say("exit proc"); });
-        // Runs once the event loop does, when the window is on screen.
-        QTimer::singleShot(0, [] {
-            if (forms::TForm* form = forms::Application()->MainForm()) {
-                Say(std::string("running ") + (form->Widget()->isVisible() ? "visible" : "hidden"));
-                form->Close();
-            }
-        });
-    }
-
-    std::string table_name_;
-};
+    });
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    using app_test::TTable;
     forms::ClassRegistry::Register(TTable::StaticClass());
+    TTable::OnCreate() = [](TTable&) {
+        static bool first = true;
+        if (std::exchange(first, false))
+            Started();
+    };
+    TTable::OnDestroy() = [](TTable& table) {
+        const bool timer = table.Owner()->FindComponent("Timer1") != nullptr;
+        const bool labels = table.Owner()->FindComponent("Label1") != nullptr;
+        Say("destroy " + table.Name() + " " + table.table + (timer ? " timer alive" : " timer gone") +
+            (labels ? " labels alive" : " labels gone"));
+    };
     forms::TApplication::SetMessageBoxHookForTesting(
         [](const std::string& caption, const std::string& text) { Say("box " + caption + ": " + text); });
     if (argc > 1 && std::string(argv[1]) == "no-timer")

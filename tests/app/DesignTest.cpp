@@ -1,8 +1,7 @@
 // The monitor window's design as the program embeds it: every member built, in the
 // declared order, with the designed places and values.
-#include "forms/ClassInfo.h"
+#include "TableStandIn.h"
 #include "forms/ClassRegistry.h"
-#include "forms/DesignValue.h"
 #include "forms/TApplication.h"
 #include "monitor/Unit1.h"
 
@@ -12,30 +11,7 @@
 
 namespace {
 
-// Stands in for the data-access layer's table.
-class TTable : public forms::TComponent {
-public:
-    using TComponent::TComponent;
-    static const forms::ClassInfo& StaticClass() {
-        static const forms::ClassInfo info{
-            "TTable",
-            &TComponent::StaticClass(),
-            [](forms::TComponent* owner) -> std::unique_ptr<forms::TComponent> {
-                return std::make_unique<TTable>(owner);
-            },
-            {{"DatabaseName",
-              [](forms::TComponent& c, const forms::DesignValue& v) {
-                  static_cast<TTable&>(c).database = v.AsString();
-              }},
-             {"TableName", [](forms::TComponent& c, const forms::DesignValue& v) {
-                  static_cast<TTable&>(c).table = v.AsString();
-              }}}};
-        return info;
-    }
-    const forms::ClassInfo& Class() const override { return StaticClass(); }
-
-    std::string database, table;
-};
+using app_test::TTable;
 
 class MonitorDesign : public testing::Test {
 protected:
