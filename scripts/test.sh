@@ -11,7 +11,7 @@ run() {
     shift
     cmake -S . -B "$dir" -G Ninja "$@"
     cmake --build "$dir" -j "$jobs"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$jobs"
 }
 
 run build -DCMAKE_BUILD_TYPE=RelWithDebInfo

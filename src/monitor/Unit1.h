@@ -5,10 +5,12 @@
 #include "forms/TLabel.h"
 #include "forms/TShape.h"
 #include "forms/TTimer.h"
+#include "tables/TTable.h"
 
 namespace monitor {
 
-// The monitor window. Its parts come from its design (resources/Unit1.vdf); the
+// The monitor window: three gauges and three count labels that follow the record
+// counts of three tables. Its parts come from its design (resources/Unit1.vdf); the
 // members are filled in as the design creates them.
 class TForm1 : public forms::TForm {
 public:
@@ -22,9 +24,9 @@ public:
     forms::TLabel* Label1 = nullptr;
     forms::TLabel* Label2 = nullptr;
     forms::TLabel* Label3 = nullptr;
-    forms::TComponent* Table1 = nullptr;
-    forms::TComponent* Table2 = nullptr;
-    forms::TComponent* Table3 = nullptr;
+    tables::TTable* Table1 = nullptr;
+    tables::TTable* Table2 = nullptr;
+    tables::TTable* Table3 = nullptr;
     forms::TLabel* Label4 = nullptr;
     forms::TLabel* Label5 = nullptr;
     forms::TLabel* Label6 = nullptr;
@@ -57,7 +59,10 @@ public:
     forms::TShape* Shape27 = nullptr;
     forms::TShape* Shape28 = nullptr;
 
+    // Opens the three tables in order; a failure ends it, leaving the later ones closed.
     void FormCreate(forms::TComponent* sender);
+    // Reads the three counts, hands the largest to all gauges as their common maximum,
+    // then each gauge its own count and each label its count as text.
     void Timer1Timer(forms::TComponent* sender);
 };
 

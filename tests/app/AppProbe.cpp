@@ -1,13 +1,16 @@
-// Runs the program's start-up and shutdown as VornChart does, with hooks that report
-// on standard output what happened: every error box, the main window being shown,
-// the destruction of each table. With the argument "no-timer" the system gives no
-// timers; otherwise the window is closed as soon as it is shown.
-#include "TableStandIn.h"
+// Runs the program's start-up and shutdown as VornChart does, over a scripted engine,
+// with hooks that report on standard output what happened: every error box, the main
+// window being shown, each engine call of the teardown. Arguments:
+//   run        the window is closed as soon as it is shown
+//   no-timer   the system gives no timers
+//   no-table2  "TakipData2.DB" cannot be opened
+#include "ScriptedEngine.h"
 #include "app/Startup.h"
-#include "forms/ClassRegistry.h"
 #include "forms/TApplication.h"
 #include "forms/TForm.h"
 #include "forms/TTimer.h"
+#include "monitor/Unit1.h"
+#include "tables/TSession.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -16,8 +19,8 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -37,7 +40,36 @@ protected:
     }
 };
 
-// Qt and the application exist once the first table is built.
+// Tells, as each table's cursor closes, which parts of the window still exist.
+class ProbeEngine : public tables::test::ScriptedEngine {
+public:
+    explicit ProbeEngine(tables::test::Script& script) : ScriptedEngine(script), script_(script) {}
+
+    engine::Result CloseCursor(engine::CursorHandle* cursor) override {
+        const auto it = script_.cursors.find(static_cast<std::uint32_t>(*cursor));
+        const forms::TForm* form = monitor::Form1;
+        if (it != script_.cursors.end() && form) {
+            const bool timer = form->FindComponent("Timer1") != nullptr;
+            const bool labels = form->FindComponent("Label1") != nullptr;
+            Say("close " + it->second + (timer ? " timer alive" : " timer gone") +
+                (labels ? " labels alive" : " labels gone"));
+        }
+        return ScriptedEngine::CloseCursor(cursor);
+    }
+    engine::Result CloseDatabase(engine::DatabaseHandle* database) override {
+        Say("close database");
+        return ScriptedEngine::CloseDatabase(database);
+    }
+    engine::Result Exit() override {
+        Say("exit engine");
+        return ScriptedEngine::Exit();
+    }
+
+private:
+    tables::test::Script& script_;
+};
+
+// Qt and the application exist once the engine starts, at the first table's open.
 void Started() {
     static ShowWatcher watcher;
     QCoreApplication::instance()->installEventFilter(&watcher);
@@ -57,22 +89,21 @@ void Started() {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    using app_test::TTable;
-    forms::ClassRegistry::Register(TTable::StaticClass());
-    TTable::OnCreate() = [](TTable&) {
-        static bool first = true;
-        if (std::exchange(first, false))
-            Started();
-    };
-    TTable::OnDestroy() = [](TTable& table) {
-        const bool timer = table.Owner()->FindComponent("Timer1") != nullptr;
-        const bool labels = table.Owner()->FindComponent("Label1") != nullptr;
-        Say("destroy " + table.Name() + " " + table.table + (timer ? " timer alive" : " timer gone") +
-            (labels ? " labels alive" : " labels gone"));
-    };
+    const std::string mode = argc > 1 ? argv[1] : "run";
+    static tables::test::Script script;
+    script.tables["TakipData.DB"].records = 3;
+    script.tables["TakipData2.DB"].records = 5;
+    script.tables["TakipData4.DB"].records = 8;
+    script.texts[engine::code::TableNotFound] = "Table does not exist.";
+    if (mode == "no-table2")
+        script.tables["TakipData2.DB"].open_result = engine::code::TableNotFound;
+    tables::TSession::SetDefault(std::make_unique<tables::TSession>([] {
+        Started();
+        return std::make_unique<ProbeEngine>(script);
+    }));
     forms::TApplication::SetMessageBoxHookForTesting(
         [](const std::string& caption, const std::string& text) { Say("box " + caption + ": " + text); });
-    if (argc > 1 && std::string(argv[1]) == "no-timer")
+    if (mode == "no-timer")
         forms::TTimer::SetTimerSourceForTesting([](QObject&, int) { return 0; });
     return app::Run(argv[0]);
 }

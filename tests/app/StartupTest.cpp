@@ -28,9 +28,24 @@ TEST(Startup, RunsUntilTheWindowClosesThenTearsDownLastCreatedFirst) {
     EXPECT_EQ(run.output, "application Vorn2002 desktop Vorn2002\n"
                           "shown Vorn2002 [DataBase Grafiği]\n"
                           "running visible\n"
-                          "destroy Table3 TakipData4.DB timer alive labels gone\n"
-                          "destroy Table2 TakipData2.DB timer alive labels gone\n"
-                          "destroy Table1 TakipData.DB timer alive labels gone\n"
+                          "close TakipData4.DB timer alive labels gone\n"
+                          "close TakipData2.DB timer alive labels gone\n"
+                          "close TakipData.DB timer alive labels gone\n"
+                          "close database\n"
+                          "exit engine\n"
+                          "exit proc\n");
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST(Startup, AFailedOpenIsReportedBeforeTheWindowShowsAndTheRestGoesOn) {
+    const ProbeRun run = RunProbe("no-table2");
+    EXPECT_EQ(run.output, "application Vorn2002 desktop Vorn2002\n"
+                          "box Vorn2002: Table does not exist.\n"
+                          "shown Vorn2002 [DataBase Grafiği]\n"
+                          "running visible\n"
+                          "close TakipData.DB timer alive labels gone\n"
+                          "close database\n"
+                          "exit engine\n"
                           "exit proc\n");
     EXPECT_EQ(run.exit_code, 0);
 }

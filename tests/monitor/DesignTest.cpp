@@ -1,9 +1,9 @@
 // The monitor window's design as the program embeds it: every member built, in the
 // declared order, with the designed places and values.
-#include "TableStandIn.h"
-#include "forms/ClassRegistry.h"
+#include "ScriptedEngine.h"
 #include "forms/TApplication.h"
 #include "monitor/Unit1.h"
+#include "tables/TSession.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -11,13 +11,19 @@
 
 namespace {
 
-using app_test::TTable;
-
 class MonitorDesign : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        forms::ClassRegistry::Register(TTable::StaticClass());
+        // The tables open over a scripted engine, so the window is built as at a
+        // normal start without any database.
+        for (const char* table : {"TakipData.DB", "TakipData2.DB", "TakipData4.DB"})
+            script.tables[table].records = 1;
+        forms::TApplication::SetMessageBoxHookForTesting([](const std::string&, const std::string& text) {
+            ADD_FAILURE() << "unexpected error box: " << text;
+        });
+        tables::TSession::SetDefault(std::make_unique<tables::TSession>(
+            [] { return std::make_unique<tables::test::ScriptedEngine>(script); }));
         application = new forms::TApplication("design_tests");
         application->SetTitle("Vorn2002");
         application->CreateForm(monitor::Form1);
@@ -25,8 +31,11 @@ protected:
     static void TearDownTestSuite() {
         delete application;
         application = nullptr;
+        tables::TSession::SetDefault(nullptr);
+        forms::TApplication::SetMessageBoxHookForTesting(nullptr);
     }
 
+    static inline tables::test::Script script;
     static inline forms::TApplication* application = nullptr;
 };
 
@@ -115,12 +124,11 @@ TEST_F(MonitorDesign, GaugesLabelsAndShapesStandWhereDesigned) {
 TEST_F(MonitorDesign, NamesTheWatchedTables) {
     const monitor::TForm1& f = *monitor::Form1;
     const char* names[] = {"TakipData.DB", "TakipData2.DB", "TakipData4.DB"};
-    forms::TComponent* tables[] = {f.Table1, f.Table2, f.Table3};
+    tables::TTable* tables[] = {f.Table1, f.Table2, f.Table3};
     for (int i = 0; i < 3; ++i) {
-        auto* table = dynamic_cast<TTable*>(tables[i]);
-        ASSERT_NE(table, nullptr);
-        EXPECT_EQ(table->database, "Vorn2002");
-        EXPECT_EQ(table->table, names[i]);
+        ASSERT_NE(tables[i], nullptr);
+        EXPECT_EQ(tables[i]->DatabaseName(), "Vorn2002");
+        EXPECT_EQ(tables[i]->TableName(), names[i]);
     }
 }
 

@@ -1,0 +1,205 @@
+// The monitor window over real tables that another program (pxlib) writes: what the
+// creation handler opens and what each tick shows.
+#include "PxWriter.h"
+#include "forms/TApplication.h"
+#include "monitor/Unit1.h"
+#include "tables/EDatabaseError.h"
+#include "tables/TSession.h"
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tables::test::PxWriter;
+
+using Triple = std::array<int, 3>;
+using Labels = std::array<std::string, 3>;
+
+const char* const kTables[] = {"TakipData.DB", "TakipData2.DB", "TakipData4.DB"};
+
+// A private folder named by the alias "Vorn2002", a fresh session over the real
+// engine, and the monitor window built from its embedded design.
+class MonitorTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        application = new forms::TApplication("monitor_tests");
+        forms::TApplication::SetMessageBoxHookForTesting(
+            [](const std::string&, const std::string& text) { boxes.push_back(text); });
+    }
+    static void TearDownTestSuite() {
+        forms::TApplication::SetMessageBoxHookForTesting(nullptr);
+        delete application;
+    }
+
+    void SetUp() override {
+        boxes.clear();
+        std::string pattern = (fs::temp_directory_path() / "monitor-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        std::ofstream(folder_ / "aliases.conf")
+            << "[Vorn2002]\nTYPE = STANDARD\nPATH = " << folder_.string() << "\nDEFAULT DRIVER = PARADOX\n";
+        setenv("DBENGINE_CONFIG", (folder_ / "aliases.conf").c_str(), 1);
+        tables::TSession::SetDefault(
+            std::make_unique<tables::TSession>(tables::TSession::DefaultEngineFactory()));
+    }
+
+    void TearDown() override {
+        form_.reset();
+        tables::TSession::SetDefault(nullptr);
+        unsetenv("DBENGINE_CONFIG");
+        fs::remove_all(folder_);
+    }
+
+    // Builds the window, which opens the tables in its creation handler.
+    monitor::TForm1& Build() {
+        form_ = std::make_unique<monitor::TForm1>(nullptr);
+        form_->Create();
+        return *form_;
+    }
+
+    std::string Path(int table) const { return (folder_ / kTables[table]).string(); }
+
+    // Makes the tables hold these counts; -1 removes the table's file, so that the
+    // engine can no longer count it. A table is rewritten under another name and
+    // moved into place, as a program that replaces its file does.
+    void Hold(const Triple& counts) {
+        for (int i = 0; i < 3; ++i) {
+            if (counts[i] < 0) {
+                fs::remove(Path(i));
+                continue;
+            }
+            const std::string fresh = Path(i) + ".new";
+            ASSERT_TRUE(PxWriter::Create(fresh, counts[i]));
+            fs::rename(fresh, Path(i));
+        }
+    }
+
+    Triple Maxima() const {
+        return {form_->CGauge1->MaxValue(), form_->CGauge2->MaxValue(), form_->CGauge3->MaxValue()};
+    }
+    Triple Progress() const {
+        return {form_->CGauge1->Progress(), form_->CGauge2->Progress(), form_->CGauge3->Progress()};
+    }
+    Labels Captions() const {
+        return {form_->Label1->Caption(), form_->Label2->Caption(), form_->Label3->Caption()};
+    }
+
+    static inline forms::TApplication* application = nullptr;
+    static inline std::vector<std::string> boxes;
+    fs::path folder_;
+    std::unique_ptr<monitor::TForm1> form_;
+};
+
+struct Tick {
+    Triple counts;
+    Triple maxima;
+    Triple progress;
+    Labels labels;
+};
+
+struct TickCase {
+    const char* name;
+    std::vector<Tick> ticks;
+};
+
+class TickTest : public MonitorTest, public testing::WithParamInterface<TickCase> {};
+
+TEST_P(TickTest, GaugesShareTheLargestCountAndLabelsShowEachCount) {
+    const std::vector<Tick>& ticks = GetParam().ticks;
+    Triple first = ticks.front().counts;
+    for (int& c : first)
+        c = std::max(c, 0);
+    Hold(first);
+    monitor::TForm1& form = Build();
+    ASSERT_TRUE(boxes.empty()) << boxes.front();
+
+    for (std::size_t n = 0; n < ticks.size(); ++n) {
+        SCOPED_TRACE("tick " + std::to_string(n + 1));
+        Hold(ticks[n].counts);
+        form.Timer1Timer(nullptr);
+        EXPECT_EQ(Maxima(), ticks[n].maxima);
+        EXPECT_EQ(Progress(), ticks[n].progress);
+        EXPECT_EQ(Captions(), ticks[n].labels);
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, TickTest,
+    testing::Values(
+        TickCase{"different", {{{5, 12, 7}, {12, 12, 12}, {5, 12, 7}, {"5", "12", "7"}}}},
+        TickCase{"tie_for_largest", {{{12, 12, 3}, {12, 12, 12}, {12, 12, 3}, {"12", "12", "3"}}}},
+        TickCase{"all_equal", {{{8, 8, 8}, {8, 8, 8}, {8, 8, 8}, {"8", "8", "8"}}}},
+        TickCase{"all_empty_keeps_designed_maxima",
+                 {{{0, 0, 0}, {40, 100, 100}, {0, 0, 0}, {"0", "0", "0"}}}},
+        TickCase{"one_uncountable", {{{-1, 20, 4}, {20, 20, 20}, {0, 20, 4}, {"-1", "20", "4"}}}},
+        TickCase{"none_countable", {{{-1, -1, -1}, {40, 100, 100}, {0, 0, 0}, {"-1", "-1", "-1"}}}},
+        TickCase{"rising_above_the_old_maximum",
+                 {{{100, 20, 30}, {100, 100, 100}, {100, 20, 30}, {"100", "20", "30"}},
+                  {{150, 20, 30}, {150, 150, 150}, {150, 20, 30}, {"150", "20", "30"}}}},
+        TickCase{"falling_below_the_old_maximum",
+                 {{{150, 20, 30}, {150, 150, 150}, {150, 20, 30}, {"150", "20", "30"}},
+                  {{10, 5, 2}, {10, 10, 10}, {10, 5, 2}, {"10", "5", "2"}}}}),
+    [](const testing::TestParamInfo<TickCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MonitorTest, RecordsAppendedAfterTheOpenShowOnTheNextTick) {
+    Hold({3, 4, 5});
+    monitor::TForm1& form = Build();
+    form.Timer1Timer(nullptr);
+    ASSERT_EQ(Captions(), (Labels{"3", "4", "5"}));
+
+    ASSERT_TRUE(PxWriter::Append(Path(1), 5));
+    form.Timer1Timer(nullptr);
+    EXPECT_EQ(Captions(), (Labels{"3", "9", "5"}));
+    EXPECT_EQ(Maxima(), (Triple{9, 9, 9}));
+    EXPECT_EQ(Progress(), (Triple{3, 9, 5}));
+}
+
+TEST_F(MonitorTest, TheSameCountsAgainRedrawTheGaugesButNotTheLabels) {
+    Hold({5, 12, 7});
+    monitor::TForm1& form = Build();
+    form.Timer1Timer(nullptr);
+    const int gauge_redraws = form.CGauge2->RepaintCount();
+    const int label_redraws = form.Label2->InvalidateCount();
+
+    form.Timer1Timer(nullptr);
+    // The maximum is accepted anew, and a gauge redraws whenever it is.
+    EXPECT_EQ(form.CGauge2->RepaintCount(), gauge_redraws + 1);
+    EXPECT_EQ(form.Label2->InvalidateCount(), label_redraws);
+}
+
+TEST_F(MonitorTest, ATableThatFailedToOpenFailsEveryTickAndChangesNothing) {
+    ASSERT_TRUE(PxWriter::Create(Path(0), 6));
+    ASSERT_TRUE(PxWriter::Create(Path(2), 9));
+    monitor::TForm1& form = Build();
+
+    // The failed open was reported while the window was built; the table before it
+    // stays open, the one after it was never opened.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("TakipData2.DB"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(form.Table1->Active());
+    EXPECT_FALSE(form.Table2->Active());
+    EXPECT_FALSE(form.Table3->Active());
+
+    for (int tick = 0; tick < 2; ++tick) {
+        try {
+            form.Timer1Timer(nullptr);
+            ADD_FAILURE() << "the tick did not fail";
+        } catch (const tables::EDatabaseError& error) {
+            EXPECT_EQ(error.Message(), "Table2: Cannot perform this operation on a closed dataset");
+        }
+        EXPECT_EQ(Maxima(), (Triple{40, 100, 100}));
+        EXPECT_EQ(Progress(), (Triple{10, 15, 20}));
+        EXPECT_EQ(Captions(), (Labels{"0", "0", "0"}));
+    }
+}
+
+} // namespace
