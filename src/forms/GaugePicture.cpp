@@ -26,31 +26,43 @@ int FloorHalf(int value) {
 
 } // namespace
 
-int GaugePicture::BarReach(int percent, int height) {
-    const std::int64_t reach = std::int64_t(percent) * (std::int64_t(height) + 1) / 100;
-    return reach >= std::int64_t(height) + 1 ? height : int(reach);
+int GaugePicture::BarReach(int percent, int extent) {
+    const std::int64_t reach = std::int64_t(percent) * (std::int64_t(extent) + 1) / 100;
+    return reach >= std::int64_t(extent) + 1 ? extent : int(reach);
 }
 
 QString GaugePicture::PercentText(int percent) {
     return QString::number(percent) + u'%';
 }
 
-const QImage& GaugePicture::Compose(QSize size, int percent, QColor fore, QColor back, const QFont& font) {
+const QImage& GaugePicture::Compose(QSize size, int percent, const Look& look, const QFont& font) {
     if (size.isEmpty()) {
         picture_ = QImage();
         return picture_;
     }
     EnsureImage(picture_, size, QImage::Format_RGB32);
-    picture_.fill(back);
+    picture_.fill(look.back);
 
     const int w = size.width();
     const int h = size.height();
-    const int reach = BarReach(percent, h);
-    if (reach > 1) {
-        QPainter painter(&picture_);
-        painter.fillRect(0, h + 1 - reach, w, reach - 1, fore);
+    QPainter painter(&picture_);
+    if (look.bar == Bar::Vertical) {
+        if (const int reach = BarReach(percent, h); reach > 1)
+            painter.fillRect(0, h + 1 - reach, w, reach - 1, look.fore);
+    } else if (look.bar == Bar::Horizontal) {
+        if (const int reach = BarReach(percent, w); reach > 1)
+            painter.fillRect(0, 0, reach - 1, h, look.fore);
     }
-    ComplementGlyphs(PercentText(percent), font);
+    painter.end();
+    if (look.show_text)
+        ComplementGlyphs(PercentText(percent), font);
+    if (look.border) {
+        painter.begin(&picture_);
+        painter.fillRect(0, 0, w, 1, Qt::black);
+        painter.fillRect(0, h - 1, w, 1, Qt::black);
+        painter.fillRect(0, 0, 1, h, Qt::black);
+        painter.fillRect(w - 1, 0, 1, h, Qt::black);
+    }
     return picture_;
 }
 

@@ -19,6 +19,13 @@ int& PinnedPixelsPerInch() {
 
 } // namespace
 
+void ScreenScale::DisableToolkitScaling() {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+}
+
 int ScreenScale::MulDiv(int a, int b, int c) {
     const std::int64_t product = std::int64_t(a) * b;
     const std::int64_t divisor = c;

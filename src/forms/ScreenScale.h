@@ -15,6 +15,10 @@ public:
     static constexpr int kDesignPixelsPerInch = 96;
     static constexpr int kDesignLineHeight = 13;
 
+    // The window adjusts itself to the screen's resolution, once, when it is built; Qt's
+    // own scaling would scale it a second time. Call before the QApplication exists.
+    static void DisableToolkitScaling();
+
     // a × b / c rounded to the nearest whole number, halves away from zero, computed
     // without overflow and held to the range of int; c must not be 0.
     static int MulDiv(int a, int b, int c);

@@ -193,3 +193,20 @@ TEST(GaugePictureSize, WithoutAreaIsNullAndTooLargeIsAnError) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GaugePictureLook, HorizontalBarGrowsFromTheLeftAndBorderIsDrawnLast) {
+    GaugePicture composer;
+    GaugePicture::Look look{kRed, kWhite, GaugePicture::Bar::Horizontal, false, true};
+    const QImage& picture = composer.Compose(QSize(101, 5), 50, look, WindowFont());
+    // F = ⌊50 × 102 / 100⌋ = 51: columns 0 to 49, under the border.
+    EXPECT_EQ(At(picture, 0, 2), qRgb(0, 0, 0));
+    EXPECT_EQ(At(picture, 1, 2), kRed);
+    EXPECT_EQ(At(picture, 49, 2), kRed);
+    EXPECT_EQ(At(picture, 50, 2), kWhite);
+    EXPECT_EQ(At(picture, 100, 2), qRgb(0, 0, 0));
+    EXPECT_EQ(At(picture, 50, 0), qRgb(0, 0, 0));
+}
+
+} // namespace
