@@ -26,6 +26,15 @@ QString FontFace::Family() {
     return chosen;
 }
 
+QString FontFace::FamilyFor(const QString& designed) {
+    if (!Pinned().isEmpty() || designed.isEmpty())
+        return Family();
+    if (designed.compare(QString::fromLatin1(kDesignFamily), Qt::CaseInsensitive) == 0)
+        return Family();
+    static QStringList installed = QFontDatabase::families();
+    return installed.contains(designed, Qt::CaseInsensitive) ? designed : Family();
+}
+
 void FontFace::Pin(const QString& family) {
     Pinned() = family;
 }

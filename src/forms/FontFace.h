@@ -17,6 +17,10 @@ public:
     // first installed fallback, else whatever sans-serif face the system matches.
     static QString Family();
 
+    // The family that draws a font a design names: the pinned family if there is one,
+    // else the named family where it is installed, else the family in use.
+    static QString FamilyFor(const QString& designed);
+
     // Pins the family regardless of what is installed, so that pictures can be
     // compared pixel for pixel; an empty family returns to the system's choice.
     static void Pin(const QString& family);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GaugePicture.h"
 #include "TColor.h"
 #include "TControl.h"
 
@@ -63,6 +64,7 @@ private:
     TGaugeKind kind_ = TGaugeKind::gkHorizontalBar;
     bool show_text_ = true;
     TBorderStyle border_style_ = TBorderStyle::bsSingle;
+    GaugePicture picture_;
 };
 
 } // namespace forms

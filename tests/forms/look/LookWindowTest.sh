@@ -40,8 +40,10 @@ trap cleanup EXIT
 # The window manager announces itself on the root window; wait for that announcement.
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
-timeout 20 xprop -root -spy _NET_SUPPORTING_WM_CHECK | grep -m1 -q 'window id' ||
-    { echo "the window manager did not start"; exit 1; }
+# (Watching all of the root's properties: a watch on one atom ends at once while the atom
+# does not exist yet.)
+timeout 20 xprop -root -spy 2>/dev/null | grep -m1 -q '^_NET_SUPPORTING_WM_CHECK(WINDOW)' || true
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { echo "the window manager did not start"; exit 1; }
 
 # No database is configured: the first table's open fails and its error box comes first.
 : >"$work/empty.cfg"
