@@ -63,7 +63,7 @@ int ScreenScale::PixelsFromPoints(int points, int ppi) {
 }
 
 int ScreenScale::Edge(int value) const {
-    return Scales() ? MulDiv(value, line_height_, kDesignLineHeight) : value;
+    return Scales() ? MulDiv(value, line_height_, design_line_height_) : value;
 }
 
 QRect ScreenScale::Rect(const QRect& rect) const {

@@ -37,11 +37,13 @@ public:
     static int PointsFromPixels(int pixels, int ppi);
     static int PixelsFromPoints(int points, int ppi);
 
-    // The scale for a window font whose line height is `line_height`.
-    explicit ScreenScale(int line_height) : line_height_(line_height) {}
+    // The scale for a window font whose line height is `line_height`, in a window
+    // designed for one of `design_line_height`.
+    explicit ScreenScale(int line_height, int design_line_height = kDesignLineHeight)
+        : line_height_(line_height), design_line_height_(design_line_height > 0 ? design_line_height : 1) {}
 
     int LineHeight() const { return line_height_; }
-    bool Scales() const { return line_height_ != kDesignLineHeight && line_height_ > 0; }
+    bool Scales() const { return line_height_ != design_line_height_ && line_height_ > 0; }
 
     int Edge(int value) const;
     // Scales the left, top, right and bottom edges; width and height follow from them.
@@ -51,6 +53,7 @@ public:
 
 private:
     int line_height_;
+    int design_line_height_;
 };
 
 } // namespace forms

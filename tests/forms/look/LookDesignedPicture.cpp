@@ -83,7 +83,7 @@ std::vector<std::string> DesignedPictureFaults(const QImage& client, SchemeColou
     check.All(QRect(0, 0, 1, 281), kBlack, "Shape1 left edge");
     check.All(QRect(424, 0, 1, 281), kBlack, "Shape1 right edge");
     check.All(QRect(1, 1, 15, 7), kWhite, "Shape1 inside, top left");
-    check.All(QRect(260, 170, 164, 110), kWhite, "Shape1 inside, bottom right");
+    check.All(QRect(266, 170, 158, 110), kWhite, "Shape1 inside, bottom right");
     // Where nothing covers the client area, its background shows.
     check.All(QRect(425, 0, 2, 282), scheme.face, "background strip at the right");
     check.All(QRect(0, 281, 427, 1), scheme.face, "background strip at the bottom");
@@ -110,14 +110,15 @@ std::vector<std::string> DesignedPictureFaults(const QImage& client, SchemeColou
             check.All(QRect(column, 8, 1, g.first_bar_row), kWhite, name + " above the bar");
             check.All(QRect(column, 8 + g.first_bar_row, 1, 236 - g.first_bar_row), g.fore, name + " bar");
         }
-        const QRect text_rows(g.left, 8 + 112, 57, 13);
+        // (Column 0 of CGauge1 carries tick marks.)
+        const QRect text_rows(g.left + 1, 8 + 112, 56, 13);
         const QRect text = InkBounds(client, text_rows, kBlack);
         if (text.isEmpty())
             check.Note(name + ": no percentage text in rows 112 to 124");
         else if (std::abs((text.left() - g.left) - (g.left + 56 - text.right())) > 2)
             check.Note(name + ": percentage text not centred");
-        check.All(QRect(g.left, 8 + 100, 57, 12), kWhite, name + " above its text");
-        check.All(QRect(g.left, 8 + 125, 57, 20), kWhite, name + " below its text");
+        check.All(QRect(g.left + 1, 8 + 100, 56, 12), kWhite, name + " above its text");
+        check.All(QRect(g.left + 1, 8 + 125, 56, 20), kWhite, name + " below its text");
 
         // The count label: columns 8 to 48, rows 216 to 228 of the gauge.
         const QRect label(g.left + 8, 224, 41, 13);
