@@ -52,6 +52,7 @@ public:
     void SetBorderStyle(TBorderStyle style);
 
     void Paint(QPainter& painter) override;
+    bool Opaque() const override { return true; }
 
 private:
     template <class T> void Change(T& field, T value);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -72,6 +73,30 @@ void ShowAndWait(LookWindow& window) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     QCoreApplication::processEvents();
+}
+
+namespace {
+
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        painted = painted || event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+void WaitForPaint(LookWindow& window) {
+    PaintWatch watch;
+    window.Widget()->installEventFilter(&watch);
+    QElapsedTimer clock;
+    clock.start();
+    while (!watch.painted && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    window.Widget()->removeEventFilter(&watch);
+    EXPECT_TRUE(watch.painted) << "the window was not painted";
 }
 
 QImage OnScreen(LookWindow& window) {

@@ -36,6 +36,9 @@ QImage Render(LookWindow& window);
 // Shows the window and waits until it is on the (offscreen) screen.
 void ShowAndWait(LookWindow& window);
 
+// Waits for the window's next paint, which a marked change brings.
+void WaitForPaint(LookWindow& window);
+
 // What the screen holds of the window: the pixels its redraws left there.
 QImage OnScreen(LookWindow& window);
 

@@ -120,8 +120,10 @@ TEST_F(LookWindowTest, GaugeRedrawKeepsTheTickMarksOverItsFirstColumn) {
 TEST_F(LookWindowTest, NewCountReplacesTheOldOnTheBar) {
     look_test::ShowAndWait(*window_);
     window_->Label1->SetCaption("88888");
+    look_test::WaitForPaint(*window_);
     const QImage before = look_test::OnScreen(*window_);
     window_->Label1->SetCaption("1");
+    look_test::WaitForPaint(*window_);
     const QImage after = look_test::OnScreen(*window_);
     const QRect label(40, 224, 41, 13);
     const QRect wide = look_test::InkBounds(before, label, kBlack);
