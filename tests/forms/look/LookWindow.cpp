@@ -41,6 +41,8 @@ LookWindow::LookWindow() : TForm(nullptr, VORN_WINDOW_DESIGN) {
     PublishMember("CGauge2", CGauge2);
     PublishMember("CGauge3", CGauge3);
     PublishMember("Label1", Label1);
+    PublishMember("Label2", Label2);
+    PublishMember("Label3", Label3);
     PublishMember("Label4", Label4);
     PublishMember("Label7", Label7);
     PublishMember("Shape5", Shape5);

@@ -21,6 +21,8 @@ public:
     forms::TCGauge* CGauge2 = nullptr;
     forms::TCGauge* CGauge3 = nullptr;
     forms::TLabel* Label1 = nullptr;
+    forms::TLabel* Label2 = nullptr;
+    forms::TLabel* Label3 = nullptr;
     forms::TLabel* Label4 = nullptr;
     forms::TLabel* Label7 = nullptr;
     forms::TShape* Shape5 = nullptr;
