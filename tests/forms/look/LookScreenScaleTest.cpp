@@ -25,6 +25,7 @@ TEST(ScreenScale, DesignLineHeightLeavesEverythingAsDesigned) {
 }
 
 struct EdgeCase {
+    const char* name;
     QRect designed;
     QRect scaled;
 };
@@ -42,13 +43,14 @@ TEST_P(ScreenScaleByFourteen, ScalesEdgesNotSizes) {
 INSTANTIATE_TEST_SUITE_P(WindowElements, ScreenScaleByFourteen,
                          testing::Values(
                              // CGauge1: edges 32, 8, 89, 244 become 34, 9, 96, 263.
-                             EdgeCase{QRect(32, 8, 57, 236), QRect(34, 9, 62, 254)},
+                             EdgeCase{"CGauge1", QRect(32, 8, 57, 236), QRect(34, 9, 62, 254)},
                              // Shape1: edges 0, 0, 425, 281 become 0, 0, 458, 303.
-                             EdgeCase{QRect(0, 0, 425, 281), QRect(0, 0, 458, 303)},
+                             EdgeCase{"Shape1", QRect(0, 0, 425, 281), QRect(0, 0, 458, 303)},
                              // Shape7, the first tick: edges 16, 24, 33, 25 become 17, 26, 36, 27.
-                             EdgeCase{QRect(16, 24, 17, 1), QRect(17, 26, 19, 1)},
+                             EdgeCase{"Shape7", QRect(16, 24, 17, 1), QRect(17, 26, 19, 1)},
                              // Shape5, the axis: 1 wide at x 24 becomes x 26 to 27.
-                             EdgeCase{QRect(24, 16, 1, 241), QRect(26, 17, 1, 260)}));
+                             EdgeCase{"Shape5", QRect(24, 16, 1, 241), QRect(26, 17, 1, 260)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScreenScale, ClientSizeAndPointsScaleTheSameWay) {
     const ScreenScale scale(14);

@@ -61,6 +61,11 @@ window=""
 for _ in $(seq 1 40); do
     window=$(main_window || true)
     [ -n "$window" ] && break
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+        echo "VornChart ended before its window was shown:"
+        cat "$work/vornchart.log"
+        exit 1
+    fi
     box=$(timeout 5 xdotool search --sync --onlyvisible --name '^Vorn2002$' 2>/dev/null | head -n1 || true)
     if [ -n "$box" ]; then
         xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>/dev/null || true
