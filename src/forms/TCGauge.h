@@ -55,8 +55,6 @@ public:
     bool Opaque() const override { return true; }
 
 private:
-    template <class T> void Change(T& field, T value);
-
     std::int32_t min_value_ = 0;
     std::int32_t max_value_ = 100;
     std::int32_t progress_ = 0;
