@@ -29,7 +29,6 @@ void FormWidget::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(this);
         try {
-            painter.fillRect(event->rect(), ToQColor(form_.Color()));
             PaintControls(painter, event->rect());
         } catch (...) {
             failure = std::current_exception();
@@ -41,7 +40,21 @@ void FormWidget::paintEvent(QPaintEvent* event) {
 }
 
 void FormWidget::PaintControls(QPainter& painter, const QRect& area) {
-    for (TControl* control : form_.Controls()) {
+    // What lies beneath a control that paints every pixel of the whole area cannot show,
+    // so drawing starts with that control: a gauge's redraw draws it and what lies above.
+    const std::vector<TControl*>& controls = form_.Controls();
+    auto bottom = controls.begin();
+    bool covered = false;
+    for (auto it = controls.end(); it != controls.begin() && !covered;) {
+        --it;
+        covered = (*it)->Visible() && (*it)->Opaque() && (*it)->BoundsRect().contains(area);
+        if (covered)
+            bottom = it;
+    }
+    if (!covered)
+        painter.fillRect(area, ToQColor(form_.Color()));
+    for (auto it = bottom; it != controls.end(); ++it) {
+        TControl* control = *it;
         const QRect bounds = control->BoundsRect();
         if (!control->Visible() || !bounds.intersects(area))
             continue;

@@ -2,7 +2,9 @@
 
 #include "ErrorText.h"
 #include "Exception.h"
+#include "MainIcon.h"
 #include "QtApplication.h"
+#include "ScreenScale.h"
 #include "TForm.h"
 
 #include <QGuiApplication>
@@ -37,7 +39,11 @@ TApplication::TApplication(std::string program_name) : program_name_(std::move(p
     if (current_application)
         throw Exception("There is already an application");
     argv_[0] = program_name_.data();
+    // Windows adapt themselves to the screen's resolution when they are built.
+    ScreenScale::DisableToolkitScaling();
     qt_ = std::make_unique<QtApplication>(argc_, argv_.data());
+    // The main icon stands in the title bar of every window and in the taskbar.
+    QGuiApplication::setWindowIcon(MainIcon());
     // The application ends when its main form closes, not when its last window does:
     // an error box closing before the main form is shown must not end it.
     QGuiApplication::setQuitOnLastWindowClosed(false);

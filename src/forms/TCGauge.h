@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GaugePicture.h"
 #include "TColor.h"
 #include "TControl.h"
 
@@ -51,6 +52,7 @@ public:
     void SetBorderStyle(TBorderStyle style);
 
     void Paint(QPainter& painter) override;
+    bool Opaque() const override { return true; }
 
 private:
     std::int32_t min_value_ = 0;
@@ -61,6 +63,7 @@ private:
     TGaugeKind kind_ = TGaugeKind::gkHorizontalBar;
     bool show_text_ = true;
     TBorderStyle border_style_ = TBorderStyle::bsSingle;
+    GaugePicture picture_;
 };
 
 } // namespace forms

@@ -49,6 +49,10 @@ public:
     // it is clipped to the control's rectangle.
     virtual void Paint(QPainter& painter) = 0;
 
+    // True for a control that paints every pixel of its rectangle, so that nothing
+    // beneath it need be drawn where it lies.
+    virtual bool Opaque() const { return false; }
+
     // The form's font changed; controls that follow it take it over.
     virtual void ParentFontChanged() {}
 

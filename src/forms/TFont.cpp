@@ -1,6 +1,7 @@
 #include "TFont.h"
 
 #include "DesignEnum.h"
+#include "FontFace.h"
 #include "SameText.h"
 
 #include <QFont>
@@ -77,8 +78,9 @@ void TFont::Changed() {
 }
 
 QFont TFont::ToQFont() const {
-    QFont font(QString::fromStdString(name_));
-    font.setStyleHint(QFont::SansSerif);
+    // The face in use may stand in for the one named; it is drawn in whole pixels.
+    QFont font(FontFace::FamilyFor(QString::fromStdString(name_)));
+    FontFace::ApplyRendering(font);
     font.setPixelSize(std::max(1, std::abs(height_)));
     font.setBold(styles_ & fsBold);
     font.setItalic(styles_ & fsItalic);

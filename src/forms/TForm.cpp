@@ -41,6 +41,7 @@ void TForm::CreateFromText(std::string_view text) {
     try {
         DesignReader(*this).Read(DesignParser::Parse(text));
         CheckMembersAssigned();
+        ScaleToScreen();
     } catch (...) {
         loading_ = false;
         throw;

@@ -129,6 +129,8 @@ private:
     void RemoveControl(TControl* control);
     void CheckMembersAssigned() const;
     void FontChanged();
+    // Adapts the window, once, to the screen's resolution and the face in use.
+    void ScaleToScreen();
 
     // The window's look: frame, size and place.
     void ApplyBorder();

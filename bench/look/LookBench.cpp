@@ -1,0 +1,80 @@
+// The cost of the window's drawing: one refresh tick's redraws (three gauges redrawn at
+// once, three count labels marked and painted), and a full repaint of the window.
+#include "../../tests/forms/look/LookWindow.h"
+#include "forms/FontFace.h"
+#include "forms/GaugePicture.h"
+#include "forms/TApplication.h"
+
+#include <QCoreApplication>
+#include <QRegion>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<look_test::LookWindow>& Window() {
+    static std::unique_ptr<look_test::LookWindow> window;
+    if (!window) {
+        window = look_test::BuildWindow();
+        look_test::ShowAndWait(*window);
+    }
+    return window;
+}
+
+// Counts alternate so that every tick changes every percentage and every label.
+void OneTick(benchmark::State& state) {
+    look_test::LookWindow& window = *Window();
+    QWidget* widget = window.Widget();
+    int count = 0;
+    for (auto _ : state) {
+        const int base = 1000 + (count++ % 2) * 500;
+        const int counts[] = {base, base / 2, base / 3};
+        for (forms::TCGauge* gauge : {window.CGauge1, window.CGauge2, window.CGauge3})
+            gauge->SetMaxValue(base);
+        window.CGauge1->SetProgress(counts[0]);
+        window.CGauge2->SetProgress(counts[1]);
+        window.CGauge3->SetProgress(counts[2]);
+        window.Label1->SetCaption(std::to_string(counts[0]));
+        window.Label2->SetCaption(std::to_string(counts[1]));
+        window.Label3->SetCaption(std::to_string(counts[2]));
+        // The labels' marked rectangles are painted now rather than at the next frame.
+        QRegion marked;
+        for (forms::TLabel* label : {window.Label1, window.Label2, window.Label3})
+            marked += label->BoundsRect();
+        widget->repaint(marked);
+    }
+}
+BENCHMARK(OneTick)->Unit(benchmark::kMicrosecond);
+
+void FullRepaint(benchmark::State& state) {
+    QWidget* widget = Window()->Widget();
+    for (auto _ : state)
+        widget->repaint();
+}
+BENCHMARK(FullRepaint)->Unit(benchmark::kMicrosecond);
+
+void ComposeGauge(benchmark::State& state) {
+    forms::GaugePicture composer;
+    const QFont font = forms::FontFace::Make(11, false);
+    int percent = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            composer.Compose(QSize(57, 236), percent, Qt::red, Qt::white, font).constBits());
+        percent = (percent + 1) % 101;
+    }
+}
+BENCHMARK(ComposeGauge)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    forms::TApplication application("look_bench");
+    forms::FontFace::Pin(QStringLiteral("DejaVu Sans"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    Window().reset();
+    benchmark::Shutdown();
+    return 0;
+}

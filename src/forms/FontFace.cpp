@@ -1,0 +1,69 @@
+#include "FontFace.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QStringList>
+
+namespace forms {
+
+namespace {
+
+// DejaVu Sans is a fallback whose line is 13 pixels at a character height of 11, as the
+// design expects of its window font.
+constexpr const char* kFallbackFamilies[] = {"DejaVu Sans", "Liberation Sans", "Noto Sans"};
+
+QString& Pinned() {
+    static QString pinned;
+    return pinned;
+}
+
+} // namespace
+
+QString FontFace::Family() {
+    if (!Pinned().isEmpty())
+        return Pinned();
+    static const QString chosen = Choose();
+    return chosen;
+}
+
+QString FontFace::FamilyFor(const QString& designed) {
+    if (!Pinned().isEmpty() || designed.isEmpty())
+        return Family();
+    if (designed.compare(QString::fromLatin1(kDesignFamily), Qt::CaseInsensitive) == 0)
+        return Family();
+    static QStringList installed = QFontDatabase::families();
+    return installed.contains(designed, Qt::CaseInsensitive) ? designed : Family();
+}
+
+void FontFace::Pin(const QString& family) {
+    Pinned() = family;
+}
+
+QString FontFace::Choose() {
+    const QStringList installed = QFontDatabase::families();
+    if (installed.contains(QString::fromLatin1(kDesignFamily), Qt::CaseInsensitive))
+        return QString::fromLatin1(kDesignFamily);
+    for (const char* family : kFallbackFamilies) {
+        if (installed.contains(QString::fromLatin1(family), Qt::CaseInsensitive))
+            return QString::fromLatin1(family);
+    }
+    QFont any;
+    any.setStyleHint(QFont::SansSerif);
+    return QFontInfo(any).family();
+}
+
+void FontFace::ApplyRendering(QFont& font) {
+    font.setStyleHint(QFont::SansSerif, QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setKerning(false);
+}
+
+QFont FontFace::Make(int character_height, bool bold) {
+    QFont font(Family());
+    font.setPixelSize(character_height > 0 ? character_height : 1);
+    font.setBold(bold);
+    ApplyRendering(font);
+    return font;
+}
+
+} // namespace forms

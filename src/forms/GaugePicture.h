@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QSize>
+
+namespace forms {
+
+// Composes the whole picture of a bar gauge off-screen: background, bar and the
+// percentage text, so that the gauge reaches the window in a single copy and no
+// redraw ever shows it half drawn. The buffers are kept between compositions
+// because a gauge is redrawn on every change of its percentage.
+class GaugePicture {
+public:
+    // Which way the bar grows: up from the bottom edge, right from the left edge, or not
+    // at all (the text alone).
+    enum class Bar { Vertical, Horizontal, None };
+
+    struct Look {
+        QColor fore;
+        QColor back;
+        Bar bar = Bar::Vertical;
+        bool show_text = true;
+        bool border = false; // a black line on the outermost pixels, drawn last
+    };
+
+    // The bar's reach F along an extent (the height of a vertical bar): p × (extent + 1)
+    // / 100, rounded down and held to at most extent. A vertical bar covers the rows
+    // extent + 1 − F to extent − 1, so F − 1 rows and never row 0; a horizontal one the
+    // columns 0 to F − 2.
+    static int BarReach(int percent, int extent);
+
+    // The text shown in the middle of the gauge, e.g. "25%".
+    static QString PercentText(int percent);
+
+    // Composes the picture for a gauge of `size` showing `percent` (0 to 100); a gauge
+    // without area has a null picture.
+    // Every pixel a glyph covers shows the complement of the colour beneath it.
+    // Throws forms::Exception when the off-screen picture cannot be had.
+    const QImage& Compose(QSize size, int percent, const Look& look, const QFont& font);
+    // A vertical bar with its text and no border, as the monitor's gauges are.
+    const QImage& Compose(QSize size, int percent, QColor fore, QColor back, const QFont& font) {
+        return Compose(size, percent, Look{fore, back}, font);
+    }
+
+private:
+    void ComplementGlyphs(const QString& text, const QFont& font);
+
+    QImage picture_;
+    QImage mask_;
+};
+
+} // namespace forms

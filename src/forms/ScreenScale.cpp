@@ -1,0 +1,85 @@
+#include "ScreenScale.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace forms {
+
+namespace {
+
+int& PinnedPixelsPerInch() {
+    static int pinned = 0;
+    return pinned;
+}
+
+} // namespace
+
+void ScreenScale::DisableToolkitScaling() {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+}
+
+int ScreenScale::MulDiv(int a, int b, int c) {
+    const std::int64_t product = std::int64_t(a) * b;
+    const std::int64_t divisor = c;
+    const std::int64_t magnitude =
+        (std::llabs(product) * 2 + std::llabs(divisor)) / (std::llabs(divisor) * 2);
+    const std::int64_t result = (product < 0) != (divisor < 0) ? -magnitude : magnitude;
+    return int(std::clamp<std::int64_t>(result, INT_MIN, INT_MAX));
+}
+
+int ScreenScale::PixelsPerInch() {
+    if (PinnedPixelsPerInch() > 0)
+        return PinnedPixelsPerInch();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return kDesignPixelsPerInch;
+    const int ppi = int(std::lround(screen->logicalDotsPerInchY()));
+    return ppi > 0 ? ppi : kDesignPixelsPerInch;
+}
+
+void ScreenScale::PinPixelsPerInch(int ppi) {
+    PinnedPixelsPerInch() = ppi;
+}
+
+int ScreenScale::FollowResolution(int character_height, int ppi) {
+    return ppi == kDesignPixelsPerInch ? character_height
+                                       : MulDiv(character_height, ppi, kDesignPixelsPerInch);
+}
+
+int ScreenScale::PointsFromPixels(int pixels, int ppi) {
+    return MulDiv(pixels, 72, ppi);
+}
+
+int ScreenScale::PixelsFromPoints(int points, int ppi) {
+    return MulDiv(points, ppi, 72);
+}
+
+int ScreenScale::Edge(int value) const {
+    return Scales() ? MulDiv(value, line_height_, design_line_height_) : value;
+}
+
+QRect ScreenScale::Rect(const QRect& rect) const {
+    const int left = Edge(rect.x());
+    const int top = Edge(rect.y());
+    const int right = Edge(rect.x() + rect.width());
+    const int bottom = Edge(rect.y() + rect.height());
+    return QRect(left, top, right - left, bottom - top);
+}
+
+QSize ScreenScale::Size(const QSize& size) const {
+    return QSize(Edge(size.width()), Edge(size.height()));
+}
+
+int ScreenScale::Points(int points) const {
+    return Edge(points);
+}
+
+} // namespace forms

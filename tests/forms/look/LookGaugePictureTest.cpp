@@ -1,0 +1,212 @@
+#include "LookPixels.h"
+#include "forms/Exception.h"
+#include "forms/FontFace.h"
+#include "forms/GaugePicture.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using forms::GaugePicture;
+using look_test::At;
+using look_test::Complement;
+using look_test::Rgb;
+
+namespace {
+
+constexpr int kW = 57;
+constexpr int kH = 236;
+const QRgb kWhite = qRgb(255, 255, 255);
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kGreen = qRgb(0, 128, 0);
+const QRgb kBlue = qRgb(0, 0, 255);
+
+QFont WindowFont() {
+    return forms::FontFace::Make(11, false);
+}
+
+// Where the percentage text's glyphs fall, drawn on its own at the place the gauge's
+// layout gives it: column ⌊(w + 1 − text width) / 2⌋, row ⌊(h + 1 − line height) / 2⌋.
+QImage GlyphMask(int percent, int w, int h) {
+    const QFont font = WindowFont();
+    const QFontMetrics metrics(font);
+    const QString text = QString::number(percent) + u'%';
+    QImage mask(w, h, QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    QPainter painter(&mask);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const int left = (w + 1 - metrics.horizontalAdvance(text)) / 2;
+    const int top = (h + 1 - metrics.height()) / 2;
+    painter.drawText(left, top + metrics.ascent(), text);
+    return mask;
+}
+
+// The picture the rules give: back colour, the bar on rows h + 1 − F to h − 1, and the
+// complement of either wherever a glyph lies.
+QRgb Expected(const QImage& glyphs, int x, int y, int first_bar_row, QRgb fore, QRgb back) {
+    const QRgb base = y >= first_bar_row && y <= kH - 1 ? fore : back;
+    return At(glyphs, x, y) == qRgb(0, 0, 0) ? Complement(base) : base;
+}
+
+struct BarCase {
+    int percent;
+    int reach;
+    int first_row; // first covered row, or -1 when none is
+    int rows;
+};
+
+class GaugeBars : public testing::TestWithParam<BarCase> {};
+
+TEST_P(GaugeBars, CoverTheRowsOfTheTable) {
+    const BarCase c = GetParam();
+    EXPECT_EQ(GaugePicture::BarReach(c.percent, kH), c.reach);
+
+    GaugePicture composer;
+    const QImage& picture = composer.Compose(QSize(kW, kH), c.percent, kRed, kWhite, WindowFont());
+    ASSERT_EQ(picture.size(), QSize(kW, kH));
+    int covered = 0;
+    for (int y = 0; y < kH; ++y) {
+        const bool in_bar = c.first_row >= 0 && y >= c.first_row && y <= kH - 1;
+        // The outermost columns carry no text, so they show the bar exactly.
+        for (int x : {0, kW - 1}) {
+            ASSERT_EQ(At(picture, x, y), in_bar ? kRed : kWhite)
+                << "p " << c.percent << " column " << x << " row " << y;
+        }
+        covered += in_bar ? 1 : 0;
+    }
+    EXPECT_EQ(covered, c.rows);
+    EXPECT_EQ(At(picture, 0, 0), kWhite) << "row 0 is never covered";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowGauge, GaugeBars,
+                         testing::Values(BarCase{0, 0, -1, 0}, BarCase{1, 2, 235, 1},
+                                         BarCase{15, 35, 202, 34}, BarCase{20, 47, 190, 46},
+                                         BarCase{25, 59, 178, 58}, BarCase{50, 118, 119, 117},
+                                         BarCase{99, 234, 3, 233}, BarCase{100, 236, 1, 235}),
+                         [](const auto& info) { return "p" + std::to_string(info.param.percent); });
+
+TEST(GaugeBarReach, IsHeldBelowTheHeightAndComputedWithoutOverflow) {
+    EXPECT_EQ(GaugePicture::BarReach(100, 0), 0);
+    EXPECT_EQ(GaugePicture::BarReach(100, 1), 1);
+    EXPECT_EQ(GaugePicture::BarReach(100, 99), 99); // 100 would reach row 0: held at h
+    EXPECT_EQ(GaugePicture::BarReach(99, 100), 99);
+    EXPECT_EQ(GaugePicture::BarReach(100, 2147483646), 2147483646);
+}
+
+TEST(GaugePictureGrowth, NinetyNineToHundredAddsTwoRows) {
+    GaugePicture composer;
+    auto rows_of_bar = [&](int percent) {
+        const QImage& picture = composer.Compose(QSize(kW, kH), percent, kBlue, kWhite, WindowFont());
+        int rows = 0;
+        for (int y = 0; y < kH; ++y)
+            rows += At(picture, 0, y) == kBlue ? 1 : 0;
+        return rows;
+    };
+    EXPECT_EQ(rows_of_bar(99), 233);
+    EXPECT_EQ(rows_of_bar(100), 235);
+}
+
+struct TextCase {
+    const char* name;
+    int percent;
+    QRgb fore;
+};
+
+class GaugeText : public testing::TestWithParam<TextCase> {};
+
+// Compares every pixel of the gauge with the picture the rules give, so glyphs are black
+// on white, the complement of the bar on the bar, and split where the bar's edge
+// crosses them.
+TEST_P(GaugeText, EveryPixelFollowsTheComplementRule) {
+    const TextCase c = GetParam();
+    GaugePicture composer;
+    const QImage& picture = composer.Compose(QSize(kW, kH), c.percent, c.fore, kWhite, WindowFont());
+    look_test::SaveForViewing(picture, QStringLiteral("gauge_%1").arg(c.name));
+    const QImage glyphs = GlyphMask(c.percent, kW, kH);
+    const int first_bar_row = kH + 1 - GaugePicture::BarReach(c.percent, kH);
+
+    int glyph_pixels = 0;
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const QRgb want = Expected(glyphs, x, y, first_bar_row, c.fore, kWhite);
+            ASSERT_EQ(At(picture, x, y), want) << c.name << " at (" << x << ", " << y << "): got "
+                                               << Rgb(At(picture, x, y)) << ", want " << Rgb(want);
+            glyph_pixels += At(glyphs, x, y) == qRgb(0, 0, 0) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(glyph_pixels, 20) << "the text is drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowGauge, GaugeText,
+                         testing::Values(TextCase{"zero", 0, kRed}, TextCase{"red25", 25, kRed},
+                                         TextCase{"green50_split", 50, kGreen},
+                                         TextCase{"blue52_split", 52, kBlue},
+                                         TextCase{"red100_on_bar", 100, kRed}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GaugeText, LiesInTheMiddleRowsOfTheWindowGauge) {
+    GaugePicture composer;
+    const QImage& picture = composer.Compose(QSize(kW, kH), 0, kRed, kWhite, WindowFont());
+    int top = kH, bottom = -1, left = kW, right = -1;
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            if (At(picture, x, y) != qRgb(0, 0, 0))
+                continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    // The line occupies rows 112 to 124; the ink lies within it.
+    EXPECT_GE(top, 112);
+    EXPECT_LE(bottom, 124);
+    // Centred: as much room at the left as at the right, give or take the glyphs' bearings.
+    EXPECT_NEAR(left, kW - 1 - right, 2);
+}
+
+TEST(GaugeText, ColoursOverEachBarAreTheComplements) {
+    EXPECT_EQ(Complement(kRed), qRgb(0, 255, 255));
+    EXPECT_EQ(Complement(kGreen), qRgb(255, 127, 255));
+    EXPECT_EQ(Complement(kBlue), qRgb(255, 255, 0));
+    GaugePicture composer;
+    const QImage& picture = composer.Compose(QSize(kW, kH), 100, kGreen, kWhite, WindowFont());
+    bool seen = false;
+    for (int y = 112; y <= 124; ++y)
+        for (int x = 0; x < kW; ++x)
+            seen = seen || At(picture, x, y) == qRgb(255, 127, 255);
+    EXPECT_TRUE(seen);
+}
+
+TEST(GaugePictureSize, WithoutAreaIsNullAndTooLargeIsAnError) {
+    GaugePicture composer;
+    EXPECT_TRUE(composer.Compose(QSize(0, 236), 50, kRed, kWhite, WindowFont()).isNull());
+    try {
+        composer.Compose(QSize(100'000'000, 1), 50, kRed, kWhite, WindowFont());
+        FAIL() << "an impossible picture is an error";
+    } catch (const forms::Exception& e) {
+        EXPECT_EQ(e.Message(), "Out of system resources");
+    }
+    // The next composition starts afresh.
+    EXPECT_EQ(composer.Compose(QSize(kW, kH), 100, kRed, kWhite, WindowFont()).size(), QSize(kW, kH));
+}
+
+} // namespace
+
+namespace {
+
+TEST(GaugePictureLook, HorizontalBarGrowsFromTheLeftAndBorderIsDrawnLast) {
+    GaugePicture composer;
+    GaugePicture::Look look{kRed, kWhite, GaugePicture::Bar::Horizontal, false, true};
+    const QImage& picture = composer.Compose(QSize(101, 5), 50, look, WindowFont());
+    // F = ⌊50 × 102 / 100⌋ = 51: columns 0 to 49, under the border.
+    EXPECT_EQ(At(picture, 0, 2), qRgb(0, 0, 0));
+    EXPECT_EQ(At(picture, 1, 2), kRed);
+    EXPECT_EQ(At(picture, 49, 2), kRed);
+    EXPECT_EQ(At(picture, 50, 2), kWhite);
+    EXPECT_EQ(At(picture, 100, 2), qRgb(0, 0, 0));
+    EXPECT_EQ(At(picture, 50, 0), qRgb(0, 0, 0));
+}
+
+} // namespace

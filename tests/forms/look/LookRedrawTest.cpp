@@ -1,0 +1,113 @@
+#include "forms/ClassInfo.h"
+#include "forms/ClassRegistry.h"
+#include "forms/TCGauge.h"
+#include "forms/TForm.h"
+#include "forms/TShape.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A shape that counts how often it is drawn.
+class CountedShape : public forms::TShape {
+public:
+    using TShape::TShape;
+    static const forms::ClassInfo& StaticClass() {
+        static const forms::ClassInfo info{"TLookCountedShape",
+                                           &TShape::StaticClass(),
+                                           [](TComponent* owner) -> std::unique_ptr<TComponent> {
+                                               return std::make_unique<CountedShape>(owner);
+                                           },
+                                           {}};
+        return info;
+    }
+    const forms::ClassInfo& Class() const override { return StaticClass(); }
+    void Paint(QPainter& painter) override {
+        ++paints;
+        TShape::Paint(painter);
+    }
+    int paints = 0;
+};
+
+class RedrawForm : public forms::TForm {
+public:
+    RedrawForm() : TForm(nullptr, "") {
+        PublishMember("Below", below);
+        PublishMember("Gauge", gauge);
+        PublishMember("Above", above);
+        PublishMember("Beside", beside);
+    }
+    CountedShape* below = nullptr;
+    forms::TCGauge* gauge = nullptr;
+    CountedShape* above = nullptr;
+    CountedShape* beside = nullptr;
+};
+
+constexpr const char* kDesign = R"(
+object Form1: TForm
+  ClientWidth = 120
+  ClientHeight = 120
+  BorderStyle = bsSingle
+  object Below: TLookCountedShape
+    Left = 0
+    Top = 0
+    Width = 100
+    Height = 100
+  end
+  object Gauge: TCGauge
+    Left = 10
+    Top = 10
+    Width = 50
+    Height = 50
+    Kind = gkVerticalBar
+    BorderStyle = bsNone
+  end
+  object Above: TLookCountedShape
+    Left = 20
+    Top = 20
+    Width = 5
+    Height = 5
+  end
+  object Beside: TLookCountedShape
+    Left = 70
+    Top = 70
+    Width = 10
+    Height = 10
+  end
+end
+)";
+
+// A gauge paints every pixel of its rectangle, so its redraw draws it and the elements
+// above it that overlap it, never what lies beneath or beside it.
+TEST(LookRedraw, GaugeRedrawDrawsOnlyItAndWhatLiesAbove) {
+    forms::ClassRegistry::Register(CountedShape::StaticClass());
+    RedrawForm form;
+    form.CreateFromText(kDesign);
+    form.Show();
+    while (!form.Widget()->windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+    ASSERT_GT(form.below->paints, 0);
+
+    form.below->paints = form.above->paints = form.beside->paints = 0;
+    form.gauge->SetProgress(50);
+    EXPECT_EQ(form.below->paints, 0);
+    EXPECT_EQ(form.above->paints, 1);
+    EXPECT_EQ(form.beside->paints, 0);
+
+    // Anything else that is redrawn is drawn from the bottom of the stacking order up.
+    form.beside->SetBrushColor(forms::clRed);
+    QElapsedTimer clock;
+    clock.start();
+    while (form.beside->paints < 1 && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(form.below->paints, 1);
+    EXPECT_EQ(form.beside->paints, 1);
+    EXPECT_EQ(form.above->paints, 1);
+}
+
+} // namespace
