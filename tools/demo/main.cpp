@@ -99,6 +99,14 @@ void Report(std::size_t table, std::int32_t count) {
 }
 
 int Create(const fs::path& dir) {
+    // All or nothing where it can be seen beforehand: one existing table stops the command
+    // before any other is made.
+    for (auto name : TableNames) {
+        std::error_code error;
+        if (fs::exists(dir / name, error)) {
+            throw demo::TableError("\"" + (dir / name).string() + "\" exists already");
+        }
+    }
     for (auto name : TableNames) {
         demo::PxTable::Create(dir / name);
     }

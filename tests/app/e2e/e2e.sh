@@ -172,22 +172,24 @@ for left in 40 120 200; do
 done
 labels() { "$probe" text "$win" "${rects[@]}"; }
 
-# Waits until the labels' text masks satisfy a condition, at most two ticks (3 s) plus
-# a margin after the write. The condition sees the three masks as m1 m2 m3 and the
-# text pixel counts as n1 n2 n3.
+# Milliseconds since the epoch; whole seconds are too coarse for a deadline of ticks.
+now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
+
+# Waits until the labels' text masks satisfy a condition: at most two ticks (3 s) plus
+# a margin after the write that should have changed them. The condition sees the three
+# masks as m1 m2 m3 and their numbers of text pixels as n1 n2 n3.
 wait_labels() {
-    local what=$1 condition=$2 deadline=$((SECONDS + 4))
+    local what=$1 condition=$2 deadline=$(($(now_ms) + 4500)) seen
     while :; do
         alive || fail "VornChart ended while waiting until $what"
         [ -z "$(boxes)" ] || fail "an error box appeared while waiting until $what"
-        local seen
         seen=$(labels) || fail "cannot look at the labels"
         read -r m1 n1 m2 n2 m3 n3 <<<"$(echo $seen)"
         if eval "$condition"; then
             return 0
         fi
-        [ $SECONDS -lt $deadline ] || fail "labels not $what within two ticks: $(echo $seen)"
-        sleep 0.2
+        [ "$(now_ms)" -lt $deadline ] || fail "labels not $what within two ticks: $(echo $seen)"
+        sleep 0.1
     done
 }
 

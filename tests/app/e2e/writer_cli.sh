@@ -59,6 +59,11 @@ expect_exit 1 run "$dir/none"
 [ "$(header_count TakipData.DB)" = 7 ] || fail "a refused command changed TakipData.DB"
 mkdir "$dir/empty"
 expect_exit 1 run "$dir/empty"
+# create makes no table when one of them exists already.
+mkdir "$dir/partial"
+"$writer" create "$dir/empty" && cp "$dir/empty/TakipData2.DB" "$dir/partial/"
+expect_exit 1 create "$dir/partial"
+[ "$(ls "$dir/partial")" = TakipData2.DB ] || fail "create made tables beside an existing one: $(ls "$dir/partial")"
 
 # run: every reported count is already in the file's header when it is printed, and
 # either stop signal ends the program with 0 between bursts.
