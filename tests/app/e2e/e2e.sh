@@ -44,8 +44,19 @@ cleanup() {
 trap cleanup EXIT
 
 step() { echo "== $*"; }
+# The names of the visible windows, to tell what was on screen when a check failed.
+on_screen() {
+    local window
+    for window in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        xprop -id "$window" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = /  /p'
+    done
+}
 fail() {
     echo "FAIL: $*" >&2
+    if [ -n "${DISPLAY:-}" ]; then
+        echo "--- visible windows:" >&2
+        on_screen >&2
+    fi
     if [ -s "$work/app.log" ]; then
         echo "--- VornChart's output:" >&2
         cat "$work/app.log" >&2
