@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace forms {
 
@@ -17,5 +18,26 @@ public:
 private:
     std::string message_;
 };
+
+// A window design that cannot be read: bad syntax, an unknown class or property,
+// or a property value that its component refuses.
+class EReadError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The system cannot give what is asked for, such as a timer.
+class EOutOfResources : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The text of a message raised on behalf of a named component: "Name: text".
+inline std::string ComponentMessage(std::string_view name, std::string_view text) {
+    std::string message;
+    message.reserve(name.size() + 2 + text.size());
+    message.append(name).append(": ").append(text);
+    return message;
+}
 
 } // namespace forms

@@ -1,30 +1,42 @@
 #include "TComponent.h"
 
+#include "ClassInfo.h"
+#include "SameText.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace forms {
 
-TComponent::~TComponent() { DestroyComponents(); }
+TComponent::~TComponent() {
+    DestroyComponents();
+}
+
+const ClassInfo& TComponent::StaticClass() {
+    static const ClassInfo info{"TComponent", nullptr, nullptr, {}};
+    return info;
+}
 
 void TComponent::DestroyComponents() {
-    while (!components_.empty()) {
-        // Move the last one out first, so that while it is being destroyed the
-        // list no longer names it.
-        std::unique_ptr<TComponent> last = std::move(components_.back());
-        components_.pop_back();
-        last.reset();
+    DestroyComponents([](const TComponent&) { return true; });
+}
+
+void TComponent::DestroyComponents(const std::function<bool(const TComponent&)>& which) {
+    // Walk from the back; a component being destroyed may destroy others of ours
+    // (through its own destructor), so the index is re-checked on every step.
+    for (std::size_t i = components_.size(); i > 0; --i) {
+        if (i > components_.size() || !which(*components_[i - 1]))
+            continue;
+        // Move it out first, so that while it is being destroyed the list no longer names it.
+        std::unique_ptr<TComponent> victim = std::move(components_[i - 1]);
+        components_.erase(components_.begin() + static_cast<std::ptrdiff_t>(i - 1));
+        victim.reset();
     }
 }
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
-    auto same = [name](const std::unique_ptr<TComponent>& c) {
-        const std::string& n = c->Name();
-        return n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-               });
-    };
-    auto it = std::find_if(components_.begin(), components_.end(), same);
+    auto it =
+        std::find_if(components_.begin(), components_.end(),
+                     [name](const std::unique_ptr<TComponent>& c) { return SameText(c->Name(), name); });
     return it == components_.end() ? nullptr : it->get();
 }
 

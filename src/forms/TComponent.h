@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace forms {
+
+struct ClassInfo;
 
 // A named part owned by another component. The owner holds its components and
 // destroys them last-created first; a component keeps only a raw pointer back to
@@ -19,6 +22,11 @@ public:
     TComponent& operator=(const TComponent&) = delete;
     TComponent(TComponent&&) = delete;
     TComponent& operator=(TComponent&&) = delete;
+
+    // The class as a design names it, with its property table. Classes that can
+    // appear in a design override this.
+    static const ClassInfo& StaticClass();
+    virtual const ClassInfo& Class() const { return StaticClass(); }
 
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
@@ -41,6 +49,8 @@ public:
 protected:
     // Destroys the owned components now, last-created first.
     void DestroyComponents();
+    // Destroys, last-created first, the owned components that `which` selects.
+    void DestroyComponents(const std::function<bool(const TComponent&)>& which);
 
 private:
     std::string name_;

@@ -1,0 +1,32 @@
+#include "Startup.h"
+
+#include "forms/TApplication.h"
+#include "monitor/Unit1.h"
+
+#include <cstdio>
+
+namespace app {
+
+int Run(const char* program_name) noexcept {
+    try {
+        forms::TApplication application(program_name && *program_name ? program_name : "VornChart");
+        try {
+            application.Initialize();
+            application.SetTitle("Vorn2002");
+            application.CreateForm(monitor::Form1);
+            application.Run();
+        } catch (...) {
+            // A window that cannot be built ends start-up after its report; a failure
+            // out of the loop itself is shown the same way. Teardown follows either way.
+            forms::HandleCurrentException();
+        }
+    } catch (const std::exception& failure) {
+        // Without an application there is no box to show it in.
+        std::fprintf(stderr, "%s\n", failure.what());
+    } catch (...) {
+        std::fprintf(stderr, "VornChart could not start\n");
+    }
+    return 0;
+}
+
+} // namespace app

@@ -1,0 +1,205 @@
+#include "ConfigDocument.h"
+
+#include "TextCase.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        // Files edited on Windows end their lines with CR LF.
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        if (end == npos) {
+            break;
+        }
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != npos;
+}
+
+} // namespace
+
+bool ConfigDocument::Parse(std::string_view text, ParseError* error) {
+    lines_.clear();
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (text.substr(0, bom.size()) == bom) {
+        text.remove_prefix(bom.size());
+    }
+    auto fail = [&](int line, std::string message) {
+        lines_.clear();
+        if (error != nullptr) {
+            *error = ParseError{line, std::move(message)};
+        }
+        return false;
+    };
+
+    std::vector<int> sectionLines; // line number of each section, parallel to the section headers
+    std::size_t currentSection = npos;
+    int number = 0;
+    for (std::string_view raw : SplitLines(text)) {
+        ++number;
+        if (raw.find('\0') != npos) {
+            return fail(number, "the line holds a zero byte");
+        }
+        Line line{Kind::Other, std::string(raw), {}, {}};
+        const std::string_view body = TextCase::Trim(raw);
+        if (body.empty() || body.front() == '#' || body.front() == ';') {
+            lines_.push_back(std::move(line));
+            continue;
+        }
+        if (body.front() == '[') {
+            const auto close = body.find(']');
+            if (close == npos) {
+                return fail(number, "the alias name has no closing ']'");
+            }
+            if (!TextCase::Trim(body.substr(close + 1)).empty()) {
+                return fail(number, "text after the alias name's closing ']'");
+            }
+            const std::string_view name = TextCase::Trim(body.substr(1, close - 1));
+            if (name.empty()) {
+                return fail(number, "the alias name is empty");
+            }
+            const std::size_t earlier = FindSection(name);
+            if (earlier != npos) {
+                return fail(number, "the alias '" + std::string(name) + "' is already defined at line " +
+                                        std::to_string(earlier + 1));
+            }
+            line.kind = Kind::Section;
+            line.name = std::string(name);
+            currentSection = lines_.size();
+            lines_.push_back(std::move(line));
+            continue;
+        }
+        const auto equals = body.find('=');
+        if (equals == npos) {
+            return fail(number, "expected '[ALIAS]' or 'KEY = VALUE'");
+        }
+        if (currentSection == npos) {
+            return fail(number, "a parameter before the first '[ALIAS]'");
+        }
+        const std::string_view key = TextCase::Trim(body.substr(0, equals));
+        if (key.empty()) {
+            return fail(number, "the parameter name before '=' is empty");
+        }
+        for (std::size_t i = currentSection + 1; i < lines_.size(); ++i) {
+            if (lines_[i].kind == Kind::Entry && TextCase::Equal(lines_[i].name, key)) {
+                return fail(number, "the parameter '" + std::string(key) + "' is already set at line " +
+                                        std::to_string(i + 1));
+            }
+        }
+        line.kind = Kind::Entry;
+        line.name = std::string(key);
+        line.value = std::string(TextCase::Trim(body.substr(equals + 1)));
+        lines_.push_back(std::move(line));
+    }
+    return true;
+}
+
+std::vector<AliasDescription> ConfigDocument::Aliases() const {
+    std::vector<AliasDescription> aliases;
+    for (const Line& line : lines_) {
+        if (line.kind == Kind::Section) {
+            aliases.push_back(AliasDescription{line.name, {}});
+        } else if (line.kind == Kind::Entry) {
+            aliases.back().params.emplace_back(line.name, line.value);
+        }
+    }
+    return aliases;
+}
+
+std::size_t ConfigDocument::FindSection(std::string_view alias) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].kind == Kind::Section && TextCase::Equal(lines_[i].name, alias)) {
+            return i;
+        }
+    }
+    return npos;
+}
+
+std::size_t ConfigDocument::SectionEnd(std::size_t header) const {
+    std::size_t end = header + 1;
+    for (std::size_t i = header + 1; i < lines_.size() && lines_[i].kind != Kind::Section; ++i) {
+        if (lines_[i].kind == Kind::Entry) {
+            end = i + 1;
+        }
+    }
+    return end;
+}
+
+bool ConfigDocument::Has(std::string_view alias) const {
+    return FindSection(alias) != npos;
+}
+
+void ConfigDocument::Set(std::string_view alias, std::string_view key, std::string_view value) {
+    Line entry{Kind::Entry, std::string(key) + " = " + std::string(value), std::string(key),
+               std::string(value)};
+    std::size_t header = FindSection(alias);
+    if (header == npos) {
+        if (!lines_.empty() && !TextCase::Trim(lines_.back().text).empty()) {
+            lines_.push_back(Line{});
+        }
+        header = lines_.size();
+        lines_.push_back(Line{Kind::Section, "[" + std::string(alias) + "]", std::string(alias), {}});
+    }
+    const std::size_t end = SectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i) {
+        if (lines_[i].kind == Kind::Entry && TextCase::Equal(lines_[i].name, key)) {
+            lines_[i] = std::move(entry);
+            return;
+        }
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(end), std::move(entry));
+}
+
+bool ConfigDocument::Remove(std::string_view alias) {
+    const std::size_t header = FindSection(alias);
+    if (header == npos) {
+        return false;
+    }
+    std::size_t end = SectionEnd(header);
+    // Take the blank line that separated this alias from the next one along with it.
+    if (end < lines_.size() && lines_[end].kind == Kind::Other && TextCase::Trim(lines_[end].text).empty()) {
+        ++end;
+    }
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(end));
+    return true;
+}
+
+std::string ConfigDocument::Text() const {
+    std::string text;
+    for (const Line& line : lines_) {
+        text += line.text;
+        text += '\n';
+    }
+    return text;
+}
+
+bool ConfigDocument::IsValidAliasName(std::string_view name) {
+    return !name.empty() && TextCase::Trim(name) == name && name.find_first_of("[]") == npos &&
+           !HasLineBreak(name) && name.find('\0') == npos;
+}
+
+bool ConfigDocument::IsValidKey(std::string_view key) {
+    return !key.empty() && TextCase::Trim(key) == key && key.find('=') == npos && key.front() != '[' &&
+           key.front() != '#' && key.front() != ';' && !HasLineBreak(key) && key.find('\0') == npos;
+}
+
+bool ConfigDocument::IsValidValue(std::string_view value) {
+    return TextCase::Trim(value) == value && !HasLineBreak(value) && value.find('\0') == npos;
+}
+
+} // namespace engine

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Engine.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// The alias configuration as text: one "[ALIAS]" section per alias, each followed by
+// "KEY = VALUE" lines; lines starting with "#" or ";" are comments. The document keeps
+// every line as written, so that editing one alias leaves comments, blank lines and
+// the other sections exactly as they were.
+class ConfigDocument {
+public:
+    struct ParseError {
+        int line = 0; // from 1
+        std::string message;
+    };
+
+    // Parses `text`. On failure returns false and fills `error`; the document is then empty.
+    bool Parse(std::string_view text, ParseError* error);
+
+    // The aliases in the order of the file, each with its parameters in order.
+    std::vector<AliasDescription> Aliases() const;
+
+    // Sets one parameter of an alias, creating the alias at the end when it is new. An
+    // existing parameter keeps its place; a new one follows the alias's last parameter.
+    void Set(std::string_view alias, std::string_view key, std::string_view value);
+
+    // Removes an alias and its parameters. Returns false when there is no such alias.
+    bool Remove(std::string_view alias);
+
+    bool Has(std::string_view alias) const;
+
+    // The document as text, one line per line with "\n" after each.
+    std::string Text() const;
+
+    // Whether a name can stand as an alias or a key in the file; the tool checks with
+    // these before editing, since Set writes what it is given.
+    static bool IsValidAliasName(std::string_view name);
+    static bool IsValidKey(std::string_view key);
+    static bool IsValidValue(std::string_view value);
+
+private:
+    enum class Kind { Other, Section, Entry };
+    struct Line {
+        Kind kind = Kind::Other;
+        std::string text; // the line as written, without its line break
+        std::string name; // section name or key, trimmed
+        std::string value;
+    };
+
+    // The line of the section header of `alias`, or npos.
+    std::size_t FindSection(std::string_view alias) const;
+    // One past the last entry line of the section that starts at `header`.
+    std::size_t SectionEnd(std::size_t header) const;
+
+    std::vector<Line> lines_;
+};
+
+} // namespace engine

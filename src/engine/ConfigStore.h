@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Engine.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class ErrorStack;
+
+// The aliases of the engine's configuration, read once when the engine starts.
+class ConfigStore {
+public:
+    // Reads the first configuration file that exists (see ConfigLocation). No file means
+    // no aliases. Ok; ConfigUnreadable (entry 1: the file, with the system's error
+    // number); ConfigSyntax (entry 1: the file; entry 2: the line and what is wrong).
+    Result Load(ErrorStack& errors);
+
+    // Reads the given file; a missing file gives no aliases.
+    Result LoadFile(const std::string& path, ErrorStack& errors);
+
+    // The alias of that name, compared without regard to case; null when there is none.
+    const AliasDescription* Find(std::string_view name) const;
+
+    const std::vector<AliasDescription>& Aliases() const { return aliases_; }
+
+    // The file the aliases came from; empty when none exists.
+    const std::string& Path() const { return path_; }
+
+private:
+    std::vector<AliasDescription> aliases_;
+    std::string path_;
+};
+
+} // namespace engine

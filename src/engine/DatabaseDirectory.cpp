@@ -1,0 +1,86 @@
+#include "DatabaseDirectory.h"
+
+#include "ErrorStack.h"
+#include "TextCase.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace engine {
+
+Result DatabaseDirectory::Open(const std::string& path, ErrorStack& errors) {
+    path_ = path;
+    fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd_) {
+        return code::Ok;
+    }
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+        errors.Raise(code::DirectoryNotFound, error, path);
+        return errors.Add(code::DirectoryNotFound, error,
+                          error == ENOTDIR ? "the path is not a folder" : "no such folder");
+    }
+    return errors.Raise(code::DirectoryUnreadable, error, path);
+}
+
+std::string DatabaseDirectory::PathOf(std::string_view fileName) const {
+    std::string path = path_;
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    path += fileName;
+    return path;
+}
+
+bool DatabaseDirectory::IsPlainName(std::string_view name) {
+    return !name.empty() && name != "." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
+Result DatabaseDirectory::FindTable(std::string_view name, std::string* fileName, ErrorStack& errors) const {
+    const std::string wanted(name);
+    struct stat info {};
+    if (::fstatat(fd_.Get(), wanted.c_str(), &info, 0) == 0) {
+        *fileName = wanted;
+        return code::Ok;
+    }
+    if (errno != ENOENT) {
+        return errors.Raise(code::TableUnreadable, errno, PathOf(wanted));
+    }
+
+    // The listing gets a descriptor of its own: closedir closes it.
+    DIR* listing = nullptr;
+    const int listFd = ::openat(fd_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd >= 0) {
+        listing = ::fdopendir(listFd);
+        if (listing == nullptr) {
+            ::close(listFd);
+        }
+    }
+    if (listing == nullptr) {
+        return errors.Raise(code::TableNotFound, errno, PathOf(wanted));
+    }
+    std::vector<std::string> matches;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (TextCase::Equal(entry->d_name, wanted)) {
+            matches.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(listing);
+
+    if (matches.empty()) {
+        return errors.Raise(code::TableNotFound, ENOENT, PathOf(wanted));
+    }
+    if (matches.size() > 1) {
+        errors.Raise(code::AmbiguousTable, 0, PathOf(wanted));
+        return errors.Add(code::AmbiguousTable, 0, "for instance " + matches[0] + " and " + matches[1]);
+    }
+    *fileName = matches.front();
+    return code::Ok;
+}
+
+} // namespace engine

@@ -1,0 +1,42 @@
+#include "ErrorStack.h"
+
+namespace engine {
+
+namespace {
+
+// Keeps the last bytes of a long context: for a path those name the file. The cut moves
+// forward past UTF-8 continuation bytes so that no character is split.
+std::string Shorten(std::string_view context) {
+    if (context.size() <= ErrorStack::MaxContext) {
+        return std::string(context);
+    }
+    constexpr std::string_view ellipsis = "...";
+    std::size_t start = context.size() - (ErrorStack::MaxContext - ellipsis.size());
+    while (start < context.size() && (static_cast<unsigned char>(context[start]) & 0xC0) == 0x80) {
+        ++start;
+    }
+    std::string text(ellipsis);
+    text.append(context.substr(start));
+    return text;
+}
+
+} // namespace
+
+Result ErrorStack::Raise(Result code, int nativeCode, std::string_view context) {
+    entries_.clear();
+    return Add(code, nativeCode, context);
+}
+
+Result ErrorStack::Add(Result code, int nativeCode, std::string_view context) {
+    entries_.push_back(ErrorEntry{code, nativeCode, Shorten(context)});
+    return code;
+}
+
+const ErrorEntry* ErrorStack::Entry(int number) const {
+    if (number < 1 || static_cast<std::size_t>(number) > entries_.size()) {
+        return nullptr;
+    }
+    return &entries_[static_cast<std::size_t>(number) - 1];
+}
+
+} // namespace engine

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Engine.h"
+
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// The entries that the last failure left. A new failure starts with Raise, which drops
+// the entries of the one before; Add puts further detail on top.
+class ErrorStack {
+public:
+    // Starts the entries of a new failure and returns its code, so that a failing
+    // operation can end with `return errors_.Raise(...)`.
+    Result Raise(Result code, int nativeCode, std::string_view context);
+
+    // Adds one more entry to the current failure and returns its code.
+    Result Add(Result code, int nativeCode, std::string_view context);
+
+    // Entry `number`, counted from 1; null when there is none.
+    const ErrorEntry* Entry(int number) const;
+
+    void Clear() { entries_.clear(); }
+
+    // Contexts are cut to this many bytes. A path keeps its end, where the file's name is.
+    static constexpr std::size_t MaxContext = 128;
+
+private:
+    std::vector<ErrorEntry> entries_;
+};
+
+} // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ConfigStore.h"
+#include "Database.h"
+#include "Engine.h"
+#include "ErrorStack.h"
+#include "PasswordList.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+// The engine over Paradox tables in folders of the local file system. It reads table
+// headers only, never writes to a table and takes no locks. One session; not meant to
+// be used from more than one thread at a time.
+class ParadoxEngine final : public Engine {
+public:
+    ParadoxEngine() = default;
+    ~ParadoxEngine() override;
+
+    ParadoxEngine(const ParadoxEngine&) = delete;
+    ParadoxEngine& operator=(const ParadoxEngine&) = delete;
+
+    Result Start(std::uint16_t version, const Environment& environment) override;
+    Result Exit() override;
+    Result GetCurrentSession(SessionHandle* session) override;
+    Result GetAliasDescription(std::string_view name, AliasDescription* description) override;
+    Result OpenDatabase(std::string_view name, std::string_view directory, OpenMode openMode,
+                        ShareMode shareMode, std::string_view password, DatabaseHandle* database) override;
+    Result OpenTable(const OpenTableArgs& args, CursorHandle* cursor) override;
+    Result AddPassword(std::string_view password) override;
+    Result RemovePassword(std::optional<std::string_view> password) override;
+    Result GetExactRecordCount(CursorHandle cursor, std::int32_t* count) override;
+    Result GetRecordCount(CursorHandle cursor, std::int32_t* count) override;
+    Result CloseCursor(CursorHandle* cursor) override;
+    Result CloseDatabase(DatabaseHandle* database) override;
+    Result GetErrorText(Result code, std::string* text) override;
+    Result GetErrorEntry(int number, ErrorEntry* entry) override;
+
+private:
+    // Runs one operation so that no exception leaves the engine: running out of memory
+    // becomes OutOfMemory, anything else EngineLoadFailed.
+    Result Guarded(const std::function<Result()>& operation);
+    Result RequireStarted();
+    Result Count(CursorHandle handle, bool exact, std::int32_t* count);
+    Result DirectoryOfAlias(std::string_view name, std::string* directory);
+    Database* FindDatabase(DatabaseHandle handle) const;
+    Database* DatabaseOfCursor(CursorHandle handle) const;
+    std::uint32_t NextHandle() { return ++lastHandle_; }
+    void Shutdown();
+
+    int starts_ = 0;
+    std::uint32_t lastHandle_ = 0;
+    ConfigStore config_;
+    PasswordList passwords_;
+    ErrorStack errors_;
+    std::vector<std::unique_ptr<Database>> databases_;
+};
+
+} // namespace engine

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Engine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace engine {
+
+// The fixed part of a Paradox table's header (levels 3.0 to 7.x): the fields that
+// opening, counting and the password check need, decoded and checked. The header is
+// never encrypted, so all of this can be read without a password.
+class ParadoxHeader {
+public:
+    // How many bytes to read from the start of the file: the fixed header and, from
+    // level 4.x on, the extended data header.
+    static constexpr std::size_t ReadSize = 0x78;
+
+    // The outcome of a check: Ok, or the code and a short text of what is wrong.
+    struct Check {
+        Result code = code::Ok;
+        std::string reason;
+        explicit operator bool() const { return code == code::Ok; }
+    };
+
+    // Decodes the first bytes of a file (as many as were there, at most ReadSize) and
+    // checks the fields against each other: a data table, a known level, sane sizes and
+    // block numbers. On failure the header is left empty.
+    Check Decode(std::span<const std::uint8_t> bytes);
+
+    // Checks the decoded header against the length of the file: the header and the
+    // header of the last block it names must lie inside the file.
+    Check CheckFileSize(std::uint64_t fileSize) const;
+
+    std::int32_t RecordCount() const { return static_cast<std::int32_t>(numRecords_); }
+    std::uint8_t VersionId() const { return versionId_; }
+    std::uint32_t BlockSize() const { return blockSizeCode_ * 1024u; }
+
+    // The password checksum stored in the header; 0 when the table is not protected.
+    std::uint32_t PasswordChecksum() const { return checksum_; }
+    bool IsProtected() const { return checksum_ != 0; }
+
+private:
+    std::uint16_t headerSize_ = 0;
+    std::uint8_t blockSizeCode_ = 0;
+    std::uint32_t numRecords_ = 0;
+    std::uint16_t fileBlocks_ = 0;
+    std::uint8_t versionId_ = 0;
+    std::uint32_t checksum_ = 0;
+};
+
+} // namespace engine

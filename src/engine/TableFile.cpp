@@ -1,0 +1,94 @@
+#include "TableFile.h"
+
+#include "DatabaseDirectory.h"
+#include "ErrorStack.h"
+#include "PasswordList.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace engine {
+
+namespace {
+
+// The errors with which a system refuses write access to a file that may still be read.
+bool RefusesWriting(int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
+}
+
+} // namespace
+
+Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fileName, OpenMode mode,
+                       const PasswordList& passwords, ErrorStack& errors) {
+    const std::string path = directory.PathOf(fileName);
+    // O_NONBLOCK keeps a FIFO in the table's place from hanging the open.
+    const int access = mode == OpenMode::ReadWrite ? O_RDWR : O_RDONLY;
+    UniqueFd fd(::openat(directory.Fd(), fileName.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd) {
+        const int error = errno;
+        if (mode == OpenMode::ReadWrite && RefusesWriting(error)) {
+            return errors.Raise(code::NoWriteAccess, error, path);
+        }
+        if (error == ENOENT) {
+            return errors.Raise(code::TableNotFound, error, path);
+        }
+        errors.Raise(code::TableUnreadable, error, path);
+        if (error == EISDIR) {
+            errors.Add(code::TableUnreadable, error, "the name is a folder, not a file");
+        }
+        return code::TableUnreadable;
+    }
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0) {
+        return errors.Raise(code::TableUnreadable, errno, path);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        errors.Raise(code::TableUnreadable, 0, path);
+        return errors.Add(code::TableUnreadable, 0, "not a regular file");
+    }
+    fd_ = std::move(fd);
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+
+    std::array<std::uint8_t, ParadoxHeader::ReadSize> bytes{};
+    std::size_t size = 0;
+    int error = 0;
+    if (!ReadHeader(bytes, &size, &error)) {
+        fd_.Reset();
+        return errors.Raise(code::TableUnreadable, error, path);
+    }
+    ParadoxHeader::Check check = header_.Decode(std::span(bytes.data(), size));
+    if (check) {
+        check = header_.CheckFileSize(static_cast<std::uint64_t>(info.st_size));
+    }
+    if (!check) {
+        fd_.Reset();
+        errors.Raise(check.code, 0, path);
+        return errors.Add(check.code, 0, check.reason);
+    }
+    if (header_.IsProtected() && !passwords.Opens(header_.PasswordChecksum())) {
+        fd_.Reset();
+        return errors.Raise(code::PasswordRequired, 0, path);
+    }
+    return code::Ok;
+}
+
+bool TableFile::ReadHeader(std::array<std::uint8_t, ParadoxHeader::ReadSize>& bytes, std::size_t* size,
+                           int* error) const {
+    for (;;) {
+        const ssize_t got = ::pread(fd_.Get(), bytes.data(), bytes.size(), 0);
+        if (got >= 0) {
+            *size = static_cast<std::size_t>(got);
+            return true;
+        }
+        if (errno != EINTR) {
+            *error = errno;
+            *size = 0;
+            return false;
+        }
+    }
+}
+
+} // namespace engine

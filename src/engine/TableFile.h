@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Engine.h"
+#include "ParadoxHeader.h"
+#include "UniqueFd.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <sys/stat.h>
+
+namespace engine {
+
+class DatabaseDirectory;
+class ErrorStack;
+class PasswordList;
+
+// One open Paradox table file. It is only ever read: the engine writes no byte to a
+// table, and takes no lock, so other programs go on writing as they please.
+class TableFile {
+public:
+    // Opens `fileName` in `directory` and checks it as a usable data table: a regular
+    // file whose header passes every check, against its size too, and, when protected,
+    // one that a session password opens. Ok; NoWriteAccess (ReadWrite refused);
+    // TableNotFound; TableUnreadable; CorruptHeader; NotATable; UnknownVersion;
+    // PasswordRequired.
+    Result Open(const DatabaseDirectory& directory, const std::string& fileName, OpenMode mode,
+                const PasswordList& passwords, ErrorStack& errors);
+
+    // Reads the header anew with one read. Returns false with `error` set when the read
+    // itself fails; `bytes` then holds nothing.
+    bool ReadHeader(std::array<std::uint8_t, ParadoxHeader::ReadSize>& bytes, std::size_t* size,
+                    int* error) const;
+
+    // Whether the file that a stat of its name found is still this one.
+    bool IsSameFile(const struct stat& info) const { return info.st_dev == device_ && info.st_ino == inode_; }
+
+    int Fd() const { return fd_.Get(); }
+    const ParadoxHeader& Header() const { return header_; }
+
+private:
+    UniqueFd fd_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    ParadoxHeader header_;
+};
+
+} // namespace engine

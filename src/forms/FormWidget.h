@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+namespace forms {
+
+class TForm;
+
+// The native window of a form. It paints the form's background and then its drawn
+// parts in stacking order, and it is where the window's events reach our code: a
+// failure in any of them is reported here and never passes into Qt.
+class FormWidget : public QWidget {
+public:
+    explicit FormWidget(TForm& form);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void PaintControls(QPainter& painter, const QRect& area);
+
+    TForm& form_;
+};
+
+} // namespace forms

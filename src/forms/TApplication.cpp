@@ -1,0 +1,208 @@
+#include "TApplication.h"
+
+#include "ErrorText.h"
+#include "Exception.h"
+#include "QtApplication.h"
+#include "TForm.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <cstdio>
+
+namespace forms {
+
+namespace {
+
+TApplication* current_application = nullptr;
+
+std::vector<std::function<void()>>& InitProcs() {
+    static std::vector<std::function<void()>> procs;
+    return procs;
+}
+
+TApplication::MessageBoxHook& MessageBoxHookSlot() {
+    static TApplication::MessageBoxHook hook;
+    return hook;
+}
+
+} // namespace
+
+TApplication* Application() {
+    return current_application;
+}
+
+TApplication::TApplication(std::string program_name) : program_name_(std::move(program_name)) {
+    if (current_application)
+        throw Exception("There is already an application");
+    argv_[0] = program_name_.data();
+    qt_ = std::make_unique<QtApplication>(argc_, argv_.data());
+    // The application ends when its main form closes, not when its last window does:
+    // an error box closing before the main form is shown must not end it.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    current_application = this;
+}
+
+TApplication::~TApplication() {
+    ShutDown();
+    current_application = nullptr;
+}
+
+void TApplication::ShutDown() noexcept {
+    // The forms go first, while Qt is still there; then the exit procedures, last-added first.
+    main_form_ = nullptr;
+    DestroyComponents();
+    for (auto& clear : clear_references_)
+        clear();
+    clear_references_.clear();
+    while (!exit_procs_.empty()) {
+        std::function<void()> proc = std::move(exit_procs_.back());
+        exit_procs_.pop_back();
+        try {
+            proc();
+        } catch (...) {
+            HandleCurrentException();
+        }
+    }
+}
+
+void TApplication::Initialize() {
+    for (const auto& proc : InitProcs())
+        proc();
+}
+
+void TApplication::AddInitProc(std::function<void()> proc) {
+    InitProcs().push_back(std::move(proc));
+}
+
+void TApplication::AddExitProc(std::function<void()> proc) {
+    exit_procs_.push_back(std::move(proc));
+}
+
+void TApplication::SetTitle(std::string title) {
+    title_ = std::move(title);
+    // The window class and the desktop entry carry the title. The display name stays
+    // unset, so that Qt does not append it to window captions.
+    QCoreApplication::setApplicationName(QString::fromStdString(title_));
+    QGuiApplication::setDesktopFileName(QString::fromStdString(title_));
+}
+
+void TApplication::AdoptForm(std::unique_ptr<TForm> form, std::function<void()> clear_reference) {
+    TForm* raw = Insert(std::move(form));
+    clear_references_.push_back(std::move(clear_reference));
+    if (!main_form_)
+        main_form_ = raw;
+}
+
+void TApplication::Run() {
+    if (!main_form_ || terminated_)
+        return;
+    main_form_->Show();
+    running_ = true;
+    QCoreApplication::exec();
+    running_ = false;
+    terminated_ = true;
+}
+
+void TApplication::Terminate() {
+    // Like a posted quit request: taken from the queue after the current event.
+    QMetaObject::invokeMethod(
+        qt_.get(),
+        [this] {
+            terminated_ = true;
+            if (running_)
+                QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
+}
+
+void TApplication::HandleException(const std::exception& failure) noexcept {
+    if (report_showing_)
+        return;
+    report_showing_ = true;
+    try {
+        if (QWidget* grabber = QWidget::mouseGrabber())
+            grabber->releaseMouse();
+        const std::string text = ErrorReportText(failure.what());
+
+        QPointer<QWidget> active = QApplication::activeWindow();
+        std::vector<QPointer<QWidget>> disabled;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isWindow() && window->isVisible() && window->isEnabled()) {
+                window->setEnabled(false);
+                disabled.emplace_back(window);
+            }
+        }
+        try {
+            ShowErrorBox(text);
+        } catch (...) {
+            std::fprintf(stderr, "%s\n", text.c_str());
+        }
+        for (const QPointer<QWidget>& window : disabled) {
+            if (window)
+                window->setEnabled(true);
+        }
+        if (active)
+            active->activateWindow();
+    } catch (...) {
+        std::fprintf(stderr, "%s\n", failure.what());
+    }
+    report_showing_ = false;
+}
+
+void TApplication::ShowErrorBox(const std::string& text) {
+    if (const MessageBoxHook& hook = MessageBoxHookSlot()) {
+        hook(title_, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_), QString::fromStdString(text),
+                    QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void TApplication::SetMessageBoxHookForTesting(MessageBoxHook hook) {
+    MessageBoxHookSlot() = std::move(hook);
+}
+
+void HandleCurrentException() noexcept {
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        if (TApplication* application = Application())
+            application->HandleException(failure);
+        else
+            std::fprintf(stderr, "%s\n", failure.what());
+    } catch (...) {
+        const Exception unknown("An unknown failure occurred");
+        if (TApplication* application = Application())
+            application->HandleException(unknown);
+        else
+            std::fprintf(stderr, "%s\n", unknown.what());
+    }
+}
+
+void HandleExceptionLater(std::exception_ptr failure) {
+    QObject* target = QCoreApplication::instance();
+    if (!target) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (...) {
+            HandleCurrentException();
+        }
+        return;
+    }
+    QMetaObject::invokeMethod(
+        target,
+        [failure] {
+            try {
+                std::rethrow_exception(failure);
+            } catch (...) {
+                HandleCurrentException();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace forms

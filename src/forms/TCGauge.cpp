@@ -1,0 +1,130 @@
+#include "TCGauge.h"
+
+#include "ClassInfo.h"
+#include "DesignEnum.h"
+#include "Exception.h"
+
+#include <limits>
+#include <string>
+
+namespace forms {
+
+namespace {
+
+TCGauge& AsGauge(TComponent& c) {
+    return static_cast<TCGauge&>(c);
+}
+
+constexpr DesignNames<TCGauge::TGaugeKind, 3> kKinds{{
+    {"gkText", TCGauge::TGaugeKind::gkText},
+    {"gkHorizontalBar", TCGauge::TGaugeKind::gkHorizontalBar},
+    {"gkVerticalBar", TCGauge::TGaugeKind::gkVerticalBar},
+}};
+constexpr DesignNames<TCGauge::TBorderStyle, 2> kBorderStyles{{
+    {"bsNone", TCGauge::TBorderStyle::bsNone},
+    {"bsSingle", TCGauge::TBorderStyle::bsSingle},
+}};
+
+[[noreturn]] void RefuseValue(std::int64_t low, std::int64_t high) {
+    throw Exception("Value must be between " + std::to_string(low) + " and " + std::to_string(high));
+}
+
+} // namespace
+
+const ClassInfo& TCGauge::StaticClass() {
+    static const ClassInfo info{
+        "TCGauge",
+        &TControl::StaticClass(),
+        [](TComponent* owner) -> std::unique_ptr<TComponent> { return std::make_unique<TCGauge>(owner); },
+        {
+            {"Kind",
+             [](TComponent& c, const DesignValue& v) {
+                 AsGauge(c).SetKind(EnumFromDesign(v, kKinds, "gauge kind"));
+             }},
+            {"BorderStyle",
+             [](TComponent& c, const DesignValue& v) {
+                 AsGauge(c).SetBorderStyle(EnumFromDesign(v, kBorderStyles, "border style"));
+             }},
+            {"ForeColor",
+             [](TComponent& c, const DesignValue& v) { AsGauge(c).SetForeColor(ColorFromDesign(v)); }},
+            {"BackColor",
+             [](TComponent& c, const DesignValue& v) { AsGauge(c).SetBackColor(ColorFromDesign(v)); }},
+            {"ShowText", [](TComponent& c, const DesignValue& v) { AsGauge(c).SetShowText(v.AsBoolean()); }},
+            {"MinValue", [](TComponent& c, const DesignValue& v) { AsGauge(c).SetMinValue(v.AsInteger()); }},
+            {"MaxValue", [](TComponent& c, const DesignValue& v) { AsGauge(c).SetMaxValue(v.AsInteger()); }},
+            {"Progress", [](TComponent& c, const DesignValue& v) { AsGauge(c).SetProgress(v.AsInteger()); }},
+        }};
+    return info;
+}
+
+int TCGauge::PercentDone() const {
+    const std::int64_t range = std::int64_t{max_value_} - min_value_;
+    if (range == 0)
+        return 0;
+    const std::int64_t done = std::int64_t{progress_} - min_value_;
+    // Both are kept non-negative by the setters, so the quotient is rounded down.
+    return static_cast<int>(100 * done / range);
+}
+
+void TCGauge::SetMinValue(std::int32_t value) {
+    if (value > max_value_)
+        RefuseValue(std::numeric_limits<std::int32_t>::min(), std::int64_t{max_value_} - 1);
+    min_value_ = value;
+    if (progress_ < value)
+        progress_ = value;
+    Repaint();
+}
+
+void TCGauge::SetMaxValue(std::int32_t value) {
+    if (value == 0)
+        return;
+    if (value < min_value_)
+        RefuseValue(std::int64_t{min_value_} + 1, std::numeric_limits<std::int32_t>::max());
+    max_value_ = value;
+    if (progress_ > value)
+        progress_ = value;
+    Repaint();
+}
+
+void TCGauge::SetProgress(std::int32_t value) {
+    if (value < min_value_)
+        value = min_value_;
+    else if (value > max_value_)
+        value = max_value_;
+    if (value == progress_)
+        return;
+    const int before = PercentDone();
+    progress_ = value;
+    if (PercentDone() != before)
+        Repaint();
+}
+
+void TCGauge::AddProgress(std::int32_t value) {
+    const std::int64_t sum = std::int64_t{progress_} + value;
+    SetProgress(static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, min_value_, max_value_)));
+}
+
+template <class T> void TCGauge::Change(T& field, T value) {
+    if (field == value)
+        return;
+    field = value;
+    Invalidate();
+}
+
+void TCGauge::SetForeColor(TColor color) {
+    Change(fore_color_, color);
+}
+void TCGauge::SetBackColor(TColor color) {
+    Change(back_color_, color);
+}
+void TCGauge::SetKind(TGaugeKind kind) {
+    Change(kind_, kind);
+}
+void TCGauge::SetShowText(bool show) {
+    Change(show_text_, show);
+}
+void TCGauge::SetBorderStyle(TBorderStyle style) {
+    Change(border_style_, style);
+}
+
+} // namespace forms

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "TColor.h"
+#include "TControl.h"
+
+#include <cstdint>
+
+namespace forms {
+
+// A bar gauge showing Progress between MinValue and MaxValue, with its whole-number
+// percentage as text. It paints every pixel of its rectangle, composing the picture
+// off-screen first. The value setters redraw the gauge at once, as their rules say.
+class TCGauge : public TControl {
+public:
+    enum class TGaugeKind { gkText, gkHorizontalBar, gkVerticalBar };
+    enum class TBorderStyle { bsNone, bsSingle };
+
+    explicit TCGauge(TComponent* owner) : TControl(owner) {}
+
+    static const ClassInfo& StaticClass();
+    const ClassInfo& Class() const override { return StaticClass(); }
+
+    std::int32_t MinValue() const { return min_value_; }
+    std::int32_t MaxValue() const { return max_value_; }
+    std::int32_t Progress() const { return progress_; }
+    // 100 × (Progress − MinValue) / (MaxValue − MinValue) rounded down; 0 when the range is empty.
+    int PercentDone() const;
+
+    // Above MaxValue is refused with "Value must be between %d and %d" (the lowest value
+    // and MaxValue − 1); otherwise it is set, Progress raised to it if below, and redrawn.
+    void SetMinValue(std::int32_t value);
+    // 0 is ignored. Below MinValue is refused with "Value must be between %d and %d"
+    // (MinValue + 1 and the highest value), the gauge unchanged. Otherwise it is set,
+    // even when equal, Progress lowered to it if above, and the gauge redrawn at once.
+    void SetMaxValue(std::int32_t value);
+    // Clamped to MinValue..MaxValue; an equal value changes nothing; the gauge is
+    // redrawn at once only when PercentDone changes. Never fails.
+    void SetProgress(std::int32_t value);
+    // Adds to Progress, by the same rules.
+    void AddProgress(std::int32_t value);
+
+    TColor ForeColor() const { return fore_color_; }
+    void SetForeColor(TColor color);
+    TColor BackColor() const { return back_color_; }
+    void SetBackColor(TColor color);
+    TGaugeKind Kind() const { return kind_; }
+    void SetKind(TGaugeKind kind);
+    bool ShowText() const { return show_text_; }
+    void SetShowText(bool show);
+    TBorderStyle BorderStyle() const { return border_style_; }
+    void SetBorderStyle(TBorderStyle style);
+
+    void Paint(QPainter& painter) override;
+
+private:
+    template <class T> void Change(T& field, T value);
+
+    std::int32_t min_value_ = 0;
+    std::int32_t max_value_ = 100;
+    std::int32_t progress_ = 0;
+    TColor fore_color_ = clBlack;
+    TColor back_color_ = clWhite;
+    TGaugeKind kind_ = TGaugeKind::gkHorizontalBar;
+    bool show_text_ = true;
+    TBorderStyle border_style_ = TBorderStyle::bsSingle;
+};
+
+} // namespace forms

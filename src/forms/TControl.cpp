@@ -1,0 +1,76 @@
+#include "TControl.h"
+
+#include "ClassInfo.h"
+#include "DesignValue.h"
+#include "TForm.h"
+
+#include <QWidget>
+
+namespace forms {
+
+TControl::TControl(TComponent* owner) : TComponent(owner), parent_(dynamic_cast<TForm*>(owner)) {
+    if (parent_)
+        parent_->InsertControl(this);
+}
+
+TControl::~TControl() {
+    if (parent_) {
+        InvalidateRect(bounds_);
+        parent_->RemoveControl(this);
+    }
+}
+
+const ClassInfo& TControl::StaticClass() {
+    static const ClassInfo info{
+        "TControl",
+        &TComponent::StaticClass(),
+        nullptr,
+        {
+            {"Left",
+             [](TComponent& c, const DesignValue& v) { static_cast<TControl&>(c).SetLeft(v.AsInteger()); }},
+            {"Top",
+             [](TComponent& c, const DesignValue& v) { static_cast<TControl&>(c).SetTop(v.AsInteger()); }},
+            {"Width",
+             [](TComponent& c, const DesignValue& v) { static_cast<TControl&>(c).SetWidth(v.AsInteger()); }},
+            {"Height",
+             [](TComponent& c, const DesignValue& v) { static_cast<TControl&>(c).SetHeight(v.AsInteger()); }},
+            {"Visible", [](TComponent& c,
+                           const DesignValue& v) { static_cast<TControl&>(c).SetVisible(v.AsBoolean()); }},
+        }};
+    return info;
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    const QRect bounds(left, top, std::max(0, width), std::max(0, height));
+    if (bounds == bounds_)
+        return;
+    // Both the place it leaves and the place it takes need drawing anew.
+    InvalidateRect(bounds_);
+    bounds_ = bounds;
+    Invalidate();
+}
+
+void TControl::SetVisible(bool visible) {
+    if (visible == visible_)
+        return;
+    visible_ = visible;
+    InvalidateRect(bounds_);
+}
+
+void TControl::Invalidate() {
+    ++invalidate_count_;
+    InvalidateRect(bounds_);
+}
+
+void TControl::Repaint() {
+    ++repaint_count_;
+    if (QWidget* widget = parent_ ? parent_->Widget() : nullptr)
+        widget->repaint(bounds_);
+}
+
+void TControl::InvalidateRect(const QRect& rect) {
+    if (QWidget* widget = parent_ ? parent_->Widget() : nullptr; widget && !rect.isEmpty())
+        widget->update(rect);
+}
+
+} // namespace forms

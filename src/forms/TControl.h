@@ -1,0 +1,68 @@
+#pragma once
+
+#include "TComponent.h"
+
+#include <QRect>
+
+class QPainter;
+
+namespace forms {
+
+class TForm;
+
+// A drawn element of a form. It has no window of its own: the form paints its
+// controls in their stacking order (the order they were created in), each one
+// clipped to its own rectangle, and only ever in a paint event.
+class TControl : public TComponent {
+public:
+    // A control owned by a form is drawn on that form.
+    explicit TControl(TComponent* owner);
+    ~TControl() override;
+
+    static const ClassInfo& StaticClass();
+    const ClassInfo& Class() const override { return StaticClass(); }
+
+    TForm* Parent() const { return parent_; }
+
+    int Left() const { return bounds_.x(); }
+    int Top() const { return bounds_.y(); }
+    int Width() const { return bounds_.width(); }
+    int Height() const { return bounds_.height(); }
+    void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
+    void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
+    void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
+    void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+    void SetBounds(int left, int top, int width, int height);
+    // The rectangle within the form's client area.
+    QRect BoundsRect() const { return bounds_; }
+
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+
+    // Marks the control's rectangle for the form's next paint.
+    void Invalidate();
+    // Redraws the control's rectangle now, before returning.
+    void Repaint();
+
+    // Draws the control. The painter's origin is the control's top-left corner and
+    // it is clipped to the control's rectangle.
+    virtual void Paint(QPainter& painter) = 0;
+
+    // The form's font changed; controls that follow it take it over.
+    virtual void ParentFontChanged() {}
+
+    // How often a redraw was asked for, so that callers' redraw rules can be checked.
+    int InvalidateCount() const { return invalidate_count_; }
+    int RepaintCount() const { return repaint_count_; }
+
+private:
+    void InvalidateRect(const QRect& rect);
+
+    TForm* parent_;
+    QRect bounds_;
+    bool visible_ = true;
+    int invalidate_count_ = 0;
+    int repaint_count_ = 0;
+};
+
+} // namespace forms

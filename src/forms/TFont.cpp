@@ -1,0 +1,135 @@
+#include "TFont.h"
+
+#include "SameText.h"
+
+#include <QFont>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace forms {
+
+namespace {
+
+// Designs are laid out for a screen of 96 pixels per inch; the look of other
+// resolutions is worked out when a window is built.
+constexpr int kDesignPixelsPerInch = 96;
+
+} // namespace
+
+void TFont::SetName(std::string name) {
+    if (name == name_)
+        return;
+    name_ = std::move(name);
+    Changed();
+}
+
+void TFont::SetHeight(int height) {
+    if (height == height_)
+        return;
+    height_ = height;
+    Changed();
+}
+
+int TFont::Size() const {
+    // Points from pixels, to the nearest whole point; a negative height is a character height.
+    return static_cast<int>(std::lround(-height_ * 72.0 / kDesignPixelsPerInch));
+}
+
+void TFont::SetSize(int points) {
+    SetHeight(-static_cast<int>(std::lround(points * kDesignPixelsPerInch / 72.0)));
+}
+
+void TFont::SetStyles(unsigned styles) {
+    if (styles == styles_)
+        return;
+    styles_ = styles;
+    Changed();
+}
+
+void TFont::SetColor(TColor color) {
+    if (color == color_)
+        return;
+    color_ = color;
+    Changed();
+}
+
+void TFont::SetCharset(int charset) {
+    if (charset == charset_)
+        return;
+    charset_ = charset;
+    Changed();
+}
+
+void TFont::Assign(const TFont& other) {
+    if (*this == other)
+        return;
+    name_ = other.name_;
+    height_ = other.height_;
+    styles_ = other.styles_;
+    color_ = other.color_;
+    charset_ = other.charset_;
+    Changed();
+}
+
+bool TFont::operator==(const TFont& other) const {
+    return name_ == other.name_ && height_ == other.height_ && styles_ == other.styles_ &&
+           color_ == other.color_ && charset_ == other.charset_;
+}
+
+void TFont::Changed() {
+    if (on_change_)
+        on_change_();
+}
+
+QFont TFont::ToQFont() const {
+    QFont font(QString::fromStdString(name_));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(std::max(1, std::abs(height_)));
+    font.setBold(styles_ & fsBold);
+    font.setItalic(styles_ & fsItalic);
+    font.setUnderline(styles_ & fsUnderline);
+    font.setStrikeOut(styles_ & fsStrikeOut);
+    return font;
+}
+
+unsigned TFont::StylesFromDesign(const DesignValue& value) {
+    static constexpr std::array<std::pair<std::string_view, Style>, 4> kStyles{
+        {{"fsBold", fsBold},
+         {"fsItalic", fsItalic},
+         {"fsUnderline", fsUnderline},
+         {"fsStrikeOut", fsStrikeOut}}};
+    unsigned styles = 0;
+    for (const std::string& member : value.AsSet()) {
+        auto it = std::find_if(kStyles.begin(), kStyles.end(),
+                               [&](const auto& s) { return SameText(s.first, member); });
+        if (it == kStyles.end())
+            value.Fail("unknown font style " + member);
+        styles |= it->second;
+    }
+    return styles;
+}
+
+int TFont::CharsetFromDesign(const DesignValue& value) {
+    if (value.GetKind() == DesignValue::Kind::Integer) {
+        const int charset = value.AsInteger();
+        if (charset < 0 || charset > 255)
+            value.Fail("a character set number must lie between 0 and 255");
+        return charset;
+    }
+    static constexpr std::array<std::pair<std::string_view, int>, 6> kCharsets{{{"ANSI_CHARSET", 0},
+                                                                                {"DEFAULT_CHARSET", 1},
+                                                                                {"SYMBOL_CHARSET", 2},
+                                                                                {"TURKISH_CHARSET", 162},
+                                                                                {"EASTEUROPE_CHARSET", 238},
+                                                                                {"OEM_CHARSET", 255}}};
+    const std::string& name = value.AsIdentifier();
+    for (const auto& [known, charset] : kCharsets) {
+        if (SameText(known, name))
+            return charset;
+    }
+    value.Fail("unknown character set " + name);
+}
+
+} // namespace forms

@@ -1,0 +1,142 @@
+#include "TLabel.h"
+
+#include "ClassInfo.h"
+#include "DesignEnum.h"
+#include "TForm.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace forms {
+
+namespace {
+
+TLabel& AsLabel(TComponent& c) {
+    return static_cast<TLabel&>(c);
+}
+
+constexpr DesignNames<TLabel::TAlignment, 3> kAlignments{{
+    {"taLeftJustify", TLabel::TAlignment::taLeftJustify},
+    {"taRightJustify", TLabel::TAlignment::taRightJustify},
+    {"taCenter", TLabel::TAlignment::taCenter},
+}};
+
+std::vector<PropertyInfo> LabelProperties() {
+    std::vector<PropertyInfo> p{
+        {"Caption", [](TComponent& c, const DesignValue& v) { AsLabel(c).SetCaption(v.AsString()); }},
+        {"AutoSize", [](TComponent& c, const DesignValue& v) { AsLabel(c).SetAutoSize(v.AsBoolean()); }},
+        {"Alignment",
+         [](TComponent& c, const DesignValue& v) {
+             AsLabel(c).SetAlignment(EnumFromDesign(v, kAlignments, "alignment"));
+         }},
+        {"Transparent",
+         [](TComponent& c, const DesignValue& v) { AsLabel(c).SetTransparent(v.AsBoolean()); }},
+        {"Color", [](TComponent& c, const DesignValue& v) { AsLabel(c).SetColor(ColorFromDesign(v)); }},
+        {"ParentFont", [](TComponent& c, const DesignValue& v) { AsLabel(c).SetParentFont(v.AsBoolean()); }},
+    };
+    TFont::AddProperties<TLabel>(p);
+    return p;
+}
+
+} // namespace
+
+TLabel::TLabel(TComponent* owner) : TControl(owner) {
+    if (Parent())
+        font_.Assign(Parent()->Font());
+    font_.SetOnChange([this] { FontChanged(); });
+    AdjustBounds();
+}
+
+const ClassInfo& TLabel::StaticClass() {
+    static const ClassInfo info{
+        "TLabel", &TControl::StaticClass(),
+        [](TComponent* owner) -> std::unique_ptr<TComponent> { return std::make_unique<TLabel>(owner); },
+        LabelProperties()};
+    return info;
+}
+
+void TLabel::SetCaption(std::string caption) {
+    if (caption == caption_)
+        return;
+    caption_ = std::move(caption);
+    AdjustBounds();
+    Invalidate();
+}
+
+void TLabel::SetAutoSize(bool auto_size) {
+    if (auto_size == auto_size_)
+        return;
+    auto_size_ = auto_size;
+    AdjustBounds();
+}
+
+void TLabel::SetAlignment(TAlignment alignment) {
+    if (alignment == alignment_)
+        return;
+    alignment_ = alignment;
+    Invalidate();
+}
+
+void TLabel::SetTransparent(bool transparent) {
+    if (transparent == transparent_)
+        return;
+    transparent_ = transparent;
+    Invalidate();
+}
+
+void TLabel::SetColor(TColor color) {
+    if (color == color_)
+        return;
+    color_ = color;
+    Invalidate();
+}
+
+void TLabel::SetParentFont(bool parent_font) {
+    parent_font_ = parent_font;
+    if (parent_font_)
+        ParentFontChanged();
+}
+
+void TLabel::ParentFontChanged() {
+    if (!parent_font_ || !Parent())
+        return;
+    taking_parent_font_ = true;
+    font_.Assign(Parent()->Font());
+    taking_parent_font_ = false;
+}
+
+void TLabel::FontChanged() {
+    // A font given to the label itself is its own from then on.
+    if (!taking_parent_font_)
+        parent_font_ = false;
+    AdjustBounds();
+    Invalidate();
+}
+
+void TLabel::AdjustBounds() {
+    if (!auto_size_)
+        return;
+    const QFontMetrics metrics(font_.ToQFont());
+    const int width = metrics.horizontalAdvance(QString::fromStdString(caption_));
+    const int left = alignment_ == TAlignment::taRightJustify ? Left() + Width() - width : Left();
+    SetBounds(left, Top(), width, metrics.height());
+}
+
+void TLabel::Paint(QPainter& painter) {
+    const QFont font = font_.ToQFont();
+    const QFontMetrics metrics(font);
+    const QString text = QString::fromStdString(caption_);
+    if (!transparent_)
+        painter.fillRect(0, 0, Width(), Height(), ToQColor(color_));
+    int x = 0;
+    const int free = Width() - metrics.horizontalAdvance(text);
+    if (alignment_ == TAlignment::taCenter)
+        x = free >= 0 ? free / 2 : -((-free + 1) / 2);
+    else if (alignment_ == TAlignment::taRightJustify)
+        x = free;
+    painter.setFont(font);
+    painter.setPen(ToQColor(font_.Color()));
+    painter.drawText(x, metrics.ascent(), text);
+}
+
+} // namespace forms

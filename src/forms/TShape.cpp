@@ -1,0 +1,130 @@
+#include "TShape.h"
+
+#include "ClassInfo.h"
+#include "DesignEnum.h"
+#include "Exception.h"
+
+#include <QPainter>
+#include <algorithm>
+
+namespace forms {
+
+namespace {
+
+TShape& AsShape(TComponent& c) {
+    return static_cast<TShape&>(c);
+}
+
+constexpr DesignNames<TShape::TShapeType, 6> kShapes{{
+    {"stRectangle", TShape::TShapeType::stRectangle},
+    {"stSquare", TShape::TShapeType::stSquare},
+    {"stRoundRect", TShape::TShapeType::stRoundRect},
+    {"stRoundSquare", TShape::TShapeType::stRoundSquare},
+    {"stEllipse", TShape::TShapeType::stEllipse},
+    {"stCircle", TShape::TShapeType::stCircle},
+}};
+constexpr DesignNames<TShape::TBrushStyle, 2> kBrushStyles{{
+    {"bsSolid", TShape::TBrushStyle::bsSolid},
+    {"bsClear", TShape::TBrushStyle::bsClear},
+}};
+constexpr DesignNames<TShape::TPenStyle, 2> kPenStyles{{
+    {"psSolid", TShape::TPenStyle::psSolid},
+    {"psClear", TShape::TPenStyle::psClear},
+}};
+
+} // namespace
+
+const ClassInfo& TShape::StaticClass() {
+    static const ClassInfo info{
+        "TShape",
+        &TControl::StaticClass(),
+        [](TComponent* owner) -> std::unique_ptr<TComponent> { return std::make_unique<TShape>(owner); },
+        {
+            {"Shape", [](TComponent& c,
+                         const DesignValue& v) { AsShape(c).SetShape(EnumFromDesign(v, kShapes, "shape")); }},
+            {"Brush.Color",
+             [](TComponent& c, const DesignValue& v) { AsShape(c).SetBrushColor(ColorFromDesign(v)); }},
+            {"Brush.Style",
+             [](TComponent& c, const DesignValue& v) {
+                 AsShape(c).SetBrushStyle(EnumFromDesign(v, kBrushStyles, "brush style"));
+             }},
+            {"Pen.Color",
+             [](TComponent& c, const DesignValue& v) { AsShape(c).SetPenColor(ColorFromDesign(v)); }},
+            {"Pen.Width", [](TComponent& c, const DesignValue& v) { AsShape(c).SetPenWidth(v.AsInteger()); }},
+            {"Pen.Style",
+             [](TComponent& c, const DesignValue& v) {
+                 AsShape(c).SetPenStyle(EnumFromDesign(v, kPenStyles, "pen style"));
+             }},
+        }};
+    return info;
+}
+
+template <class T> void TShape::Change(T& field, T value) {
+    if (field == value)
+        return;
+    field = value;
+    Invalidate();
+}
+
+void TShape::SetShape(TShapeType shape) {
+    Change(shape_, shape);
+}
+void TShape::SetBrushColor(TColor color) {
+    Change(brush_color_, color);
+}
+void TShape::SetBrushStyle(TBrushStyle style) {
+    Change(brush_style_, style);
+}
+void TShape::SetPenColor(TColor color) {
+    Change(pen_color_, color);
+}
+void TShape::SetPenStyle(TPenStyle style) {
+    Change(pen_style_, style);
+}
+
+void TShape::SetPenWidth(int width) {
+    if (width < 0)
+        throw Exception("The width of a pen cannot be negative");
+    Change(pen_width_, width);
+}
+
+void TShape::Paint(QPainter& painter) {
+    QRect area(0, 0, Width(), Height());
+    if (shape_ == TShapeType::stSquare || shape_ == TShapeType::stRoundSquare ||
+        shape_ == TShapeType::stCircle) {
+        const int side = std::min(Width(), Height());
+        area = QRect((Width() - side) / 2, (Height() - side) / 2, side, side);
+    }
+    if (shape_ == TShapeType::stRectangle || shape_ == TShapeType::stSquare) {
+        PaintRectangle(painter, area);
+        return;
+    }
+    const int pen = pen_style_ == TPenStyle::psClear ? 0 : pen_width_;
+    painter.setPen(pen > 0 ? QPen(ToQColor(pen_color_), pen) : QPen(Qt::NoPen));
+    painter.setBrush(brush_style_ == TBrushStyle::bsSolid ? QBrush(ToQColor(brush_color_))
+                                                          : QBrush(Qt::NoBrush));
+    const QRectF figure = QRectF(area).adjusted(pen / 2.0, pen / 2.0, -pen / 2.0, -pen / 2.0);
+    if (shape_ == TShapeType::stEllipse || shape_ == TShapeType::stCircle)
+        painter.drawEllipse(figure);
+    else
+        painter.drawRoundedRect(figure, area.width() / 4.0, area.height() / 4.0);
+}
+
+void TShape::PaintRectangle(QPainter& painter, const QRect& area) {
+    const int pen = pen_style_ == TPenStyle::psClear ? 0 : pen_width_;
+    const QRect inside = area.adjusted(pen, pen, -pen, -pen);
+    if (brush_style_ == TBrushStyle::bsSolid && inside.isValid())
+        painter.fillRect(inside, ToQColor(brush_color_));
+    if (pen == 0)
+        return;
+    // The outline: the outermost `pen` pixels on every side, the whole area when it is thinner than that.
+    const QColor color = ToQColor(pen_color_);
+    const int band_w = std::min(pen, area.width());
+    const int band_h = std::min(pen, area.height());
+    painter.fillRect(QRect(area.left(), area.top(), area.width(), band_h), color);
+    painter.fillRect(QRect(area.left(), area.bottom() - band_h + 1, area.width(), band_h), color);
+    painter.fillRect(QRect(area.left(), area.top(), band_w, area.height()), color);
+    painter.fillRect(QRect(area.right() - band_w + 1, area.top(), band_w, area.height()), color);
+}
+
+} // namespace forms

@@ -1,0 +1,58 @@
+#include "EngineFixture.h"
+
+#include <filesystem>
+
+namespace code = engine::code;
+
+void EngineFixture::SetUp() {
+    std::filesystem::create_directories(Data());
+    folder_.Write("aliases.conf", "[Vorn2002]\nTYPE = STANDARD\nPATH = " + Data() +
+                                      "\nDEFAULT DRIVER = PARADOX\n\n[NoPath]\nTYPE = STANDARD\n\n"
+                                      "[Relative]\nPATH = data\n");
+    env_.Set("DBENGINE_CONFIG", folder_ / "aliases.conf");
+    ASSERT_EQ(engine_.Start(engine::InterfaceVersion, engine::Environment{}), code::Ok);
+    ASSERT_EQ(engine_.OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadWrite, engine::ShareMode::Shared, {},
+                                   &database_),
+              code::Ok);
+}
+
+void EngineFixture::TearDown() {
+    engine_.Exit();
+}
+
+std::string EngineFixture::Data(const std::string& name) const {
+    return name.empty() ? folder_ / "data" : folder_ / ("data/" + name);
+}
+
+engine::Result EngineFixture::Open(const std::string& name, engine::CursorHandle* cursor,
+                                   engine::OpenMode mode) {
+    engine::OpenTableArgs args;
+    args.database = database_;
+    args.tableName = name;
+    args.openMode = mode;
+    return engine_.OpenTable(args, cursor);
+}
+
+EngineFixture::Counts EngineFixture::CountBoth(engine::CursorHandle cursor) {
+    Counts counts{0, -1, 0, -1};
+    counts.exactCode = engine_.GetExactRecordCount(cursor, &counts.exact);
+    counts.plainCode = engine_.GetRecordCount(cursor, &counts.plain);
+    return counts;
+}
+
+std::int32_t EngineFixture::Count(engine::CursorHandle cursor) {
+    const Counts counts = CountBoth(cursor);
+    EXPECT_EQ(counts.exactCode, code::Ok) << ErrorContexts();
+    EXPECT_EQ(counts.plainCode, code::Ok) << ErrorContexts();
+    EXPECT_EQ(counts.exact, counts.plain);
+    return counts.exactCode == code::Ok ? counts.exact : -1;
+}
+
+std::string EngineFixture::ErrorContexts() {
+    std::string text;
+    engine::ErrorEntry entry;
+    for (int i = 1; engine_.GetErrorEntry(i, &entry) != code::Ok; ++i) {
+        text += (i > 1 ? " | " : "") + entry.context;
+    }
+    return text;
+}

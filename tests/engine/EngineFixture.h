@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ParadoxEngine.h"
+#include "ScopedEnv.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+// A started engine whose configuration names one alias, "Vorn2002", over the folder
+// Data(), and an open database on it.
+class EngineFixture : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string Data(const std::string& name = {}) const;
+
+    // Opens a table of the database; returns the engine's code.
+    engine::Result Open(const std::string& name, engine::CursorHandle* cursor,
+                        engine::OpenMode mode = engine::OpenMode::ReadWrite);
+
+    struct Counts {
+        engine::Result exactCode;
+        std::int32_t exact;
+        engine::Result plainCode;
+        std::int32_t plain;
+    };
+    Counts CountBoth(engine::CursorHandle cursor);
+
+    // Both counts succeed and agree: the number, else -1.
+    std::int32_t Count(engine::CursorHandle cursor);
+
+    // The contexts of the error stack, joined by " | ".
+    std::string ErrorContexts();
+
+    TempFolder folder_;
+    ScopedEnv env_;
+    engine::ParadoxEngine engine_;
+    engine::DatabaseHandle database_ = engine::DatabaseHandle::Null;
+};

@@ -1,0 +1,81 @@
+#include "EngineFixture.h"
+#include "HandMadeTable.h"
+#include "PxTable.h"
+
+#include <cstdio>
+
+namespace {
+
+namespace code = engine::code;
+using engine::CursorHandle;
+
+using PasswordTest = EngineFixture;
+
+TEST_F(PasswordTest, ProtectedTableOpensOnlyWithItsPassword) {
+    ASSERT_TRUE(PxTable::Create(Data("TakipData.DB"), 9, PxTable::Options{"secret", 70}));
+    ASSERT_TRUE(PxTable::Create(Data("TakipData2.DB"), 4, PxTable::Options{"secret", 50}));
+    CursorHandle cursor = CursorHandle::Null;
+    EXPECT_EQ(Open("TakipData.DB", &cursor), code::PasswordRequired);
+    EXPECT_EQ(ErrorContexts(), Data("TakipData.DB"));
+
+    ASSERT_EQ(engine_.AddPassword("Secret"), code::Ok);
+    EXPECT_EQ(Open("TakipData.DB", &cursor), code::PasswordRequired) << "the check is case-sensitive";
+    ASSERT_EQ(engine_.AddPassword("secret"), code::Ok);
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
+    EXPECT_EQ(Count(cursor), 9);
+    ASSERT_TRUE(PxTable::Append(Data("TakipData.DB"), 5));
+    EXPECT_EQ(Count(cursor), 14);
+
+    // A second table with the same password opens without another one.
+    CursorHandle second = CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData2.DB", &second), code::Ok);
+    EXPECT_EQ(Count(second), 4);
+
+    // Removing passwords affects later opens, not the cursors already open.
+    ASSERT_EQ(engine_.RemovePassword("secret"), code::Ok);
+    CursorHandle third = CursorHandle::Null;
+    EXPECT_EQ(Open("TakipData.DB", &third), code::PasswordRequired);
+    EXPECT_EQ(Count(cursor), 14);
+    ASSERT_EQ(engine_.AddPassword("secret"), code::Ok);
+    ASSERT_EQ(engine_.RemovePassword(std::nullopt), code::Ok);
+    EXPECT_EQ(Open("TakipData.DB", &third), code::PasswordRequired);
+}
+
+TEST_F(PasswordTest, EveryLevelKeepsTheChecksumWhereItBelongs) {
+    ASSERT_EQ(engine_.AddPassword("123"), code::Ok);
+    for (std::uint8_t id : {3, 4, 9, 11, 12}) {
+        const std::string name = "Level" + std::to_string(id) + ".DB";
+        folder_.Write("data/" + name, HandMadeTable(id, 30).Protect(0x0A25E09A).Bytes());
+        folder_.Write("data/Other" + name, HandMadeTable(id, 30).Protect(0x0903CEFF).Bytes());
+        CursorHandle cursor = CursorHandle::Null;
+        ASSERT_EQ(Open(name, &cursor), code::Ok) << name;
+        EXPECT_EQ(Count(cursor), 30);
+        EXPECT_EQ(Open("Other" + name, &cursor), code::PasswordRequired) << name;
+    }
+}
+
+TEST_F(PasswordTest, ReplacementProtectedByAnUnknownPasswordFailsTheCount) {
+    ASSERT_TRUE(PxTable::Create(Data("TakipData.DB"), 3));
+    CursorHandle cursor = CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
+    ASSERT_TRUE(PxTable::Create(Data("new.tmp"), 8, PxTable::Options{"other", 70}));
+    ASSERT_EQ(std::rename(Data("new.tmp").c_str(), Data("TakipData.DB").c_str()), 0);
+    const Counts counts = CountBoth(cursor);
+    EXPECT_EQ(counts.exactCode, code::PasswordRequired);
+    EXPECT_EQ(counts.plainCode, code::PasswordRequired);
+    ASSERT_EQ(engine_.AddPassword("other"), code::Ok);
+    EXPECT_EQ(Count(cursor), 8);
+}
+
+TEST_F(PasswordTest, BadPasswordsAreRefusedAndNeverEchoed) {
+    const std::string longest(255, 'p');
+    const std::string tooLong(256, 'p');
+    EXPECT_EQ(engine_.AddPassword(longest), code::Ok);
+    EXPECT_EQ(engine_.AddPassword(tooLong), code::PasswordTooLong);
+    EXPECT_EQ(ErrorContexts().find("ppp"), std::string::npos);
+    EXPECT_EQ(engine_.AddPassword(""), code::InvalidParameter);
+    EXPECT_EQ(engine_.AddPassword(std::string_view("ab\0c", 4)), code::InvalidParameter);
+    EXPECT_EQ(engine_.RemovePassword("never added"), code::Ok);
+}
+
+} // namespace

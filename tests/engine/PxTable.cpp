@@ -1,0 +1,67 @@
+#include "PxTable.h"
+
+#include <cstring>
+extern "C" {
+#include <paradox.h>
+}
+#include <vector>
+
+namespace {
+
+void Silent(pxdoc_t*, int, const char*, void*) {}
+
+pxdoc_t* NewDocument() {
+    static const bool booted = (PX_boot(), true);
+    (void)booted;
+    return PX_new2(Silent, nullptr, nullptr, nullptr);
+}
+
+bool PutRecords(pxdoc_t* doc, int first, int records) {
+    char record[24];
+    for (int i = 0; i < records; ++i) {
+        std::memset(record, 0, sizeof record);
+        PX_put_data_long(doc, record, 4, first + i);
+        char name[] = "record";
+        PX_put_data_alpha(doc, record + 4, 20, name);
+        if (PX_put_record(doc, record) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool PxTable::Create(const std::string& path, int records, const Options& options) {
+    pxdoc_t* doc = NewDocument();
+    // pxlib takes the field descriptions over and frees them itself.
+    auto* fields = static_cast<pxfield_t*>(doc->malloc(doc, 2 * sizeof(pxfield_t), "fields"));
+    fields[0] = pxfield_t{PX_strdup(doc, "Id"), pxfLong, 4, 0};
+    fields[1] = pxfield_t{PX_strdup(doc, "Name"), pxfAlpha, 20, 0};
+    if (PX_create_file(doc, fields, 2, path.c_str(), pxfFileTypNonIndexDB) < 0) {
+        PX_delete(doc);
+        return false;
+    }
+    doc->px_head->px_fileversion = options.level;
+    if (!options.password.empty() && PX_set_parameter(doc, "password", options.password.c_str()) < 0) {
+        PX_close(doc);
+        PX_delete(doc);
+        return false;
+    }
+    const bool ok = PutRecords(doc, 0, records);
+    PX_close(doc);
+    PX_delete(doc);
+    return ok;
+}
+
+bool PxTable::Append(const std::string& path, int records) {
+    pxdoc_t* doc = NewDocument();
+    if (PX_open_file(doc, path.c_str()) < 0) {
+        PX_delete(doc);
+        return false;
+    }
+    const bool ok = PutRecords(doc, PX_get_num_records(doc), records);
+    PX_close(doc);
+    PX_delete(doc);
+    return ok;
+}

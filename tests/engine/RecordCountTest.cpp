@@ -1,0 +1,121 @@
+#include "EngineFixture.h"
+#include "HandMadeTable.h"
+#include "PxTable.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+namespace code = engine::code;
+using engine::CursorHandle;
+
+using RecordCountTest = EngineFixture;
+
+struct GrowthCase {
+    const char* name;
+    int level;
+    int initial;
+    std::vector<int> appends;
+};
+
+void PrintTo(const GrowthCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TableGrowthTest : public EngineFixture, public testing::WithParamInterface<GrowthCase> {};
+
+TEST_P(TableGrowthTest, EveryCountSeesWhatTheOtherProgramAppended) {
+    const GrowthCase& c = GetParam();
+    ASSERT_TRUE(PxTable::Create(Data("TakipData.DB"), c.initial, PxTable::Options{{}, c.level}));
+    CursorHandle cursor = CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok) << ErrorContexts();
+    int expected = c.initial;
+    EXPECT_EQ(Count(cursor), expected);
+    for (int more : c.appends) {
+        ASSERT_TRUE(PxTable::Append(Data("TakipData.DB"), more));
+        expected += more;
+        EXPECT_EQ(Count(cursor), expected) << "after appending " << more;
+    }
+}
+
+// A 2 KiB block holds 85 records of 24 bytes, so the cases cross block boundaries.
+INSTANTIATE_TEST_SUITE_P(Tables, TableGrowthTest,
+                         testing::Values(GrowthCase{"empty_stays_empty", 70, 0, {}},
+                                         GrowthCase{"empty_then_five", 70, 0, {5}},
+                                         GrowthCase{"one_block_filled_exactly", 70, 80, {5, 1}},
+                                         GrowthCase{"many_blocks", 70, 1000, {5, 300, 85}},
+                                         GrowthCase{"level5x", 50, 10, {5, 200}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordCountTest, ReplacedFileIsCountedInsteadOfTheOldOne) {
+    ASSERT_TRUE(PxTable::Create(Data("TakipData.DB"), 10));
+    CursorHandle cursor = CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
+    EXPECT_EQ(Count(cursor), 10);
+
+    // Written under another name and renamed over the table, as careful writers do.
+    ASSERT_TRUE(PxTable::Create(Data("new.tmp"), 42));
+    ASSERT_EQ(std::rename(Data("new.tmp").c_str(), Data("TakipData.DB").c_str()), 0);
+    EXPECT_EQ(Count(cursor), 42);
+    ASSERT_TRUE(PxTable::Append(Data("TakipData.DB"), 3));
+    EXPECT_EQ(Count(cursor), 45);
+
+    // Replaced by something that is no table: the counts fail, and recover with the next table.
+    folder_.Write("data/new.tmp", "not a table at all, just some text that is long enough to be looked at" +
+                                      std::string(100, '.'));
+    ASSERT_EQ(std::rename(Data("new.tmp").c_str(), Data("TakipData.DB").c_str()), 0);
+    const Counts broken = CountBoth(cursor);
+    EXPECT_EQ(broken.exactCode, code::CorruptHeader);
+    EXPECT_EQ(broken.plainCode, code::CorruptHeader);
+    ASSERT_TRUE(PxTable::Create(Data("new.tmp"), 7));
+    ASSERT_EQ(std::rename(Data("new.tmp").c_str(), Data("TakipData.DB").c_str()), 0);
+    EXPECT_EQ(Count(cursor), 7);
+}
+
+TEST_F(RecordCountTest, DeletedFileFailsBothCountsUntilItComesBack) {
+    ASSERT_TRUE(PxTable::Create(Data("TakipData.DB"), 10));
+    CursorHandle cursor = CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
+    ASSERT_EQ(::unlink(Data("TakipData.DB").c_str()), 0);
+    const Counts gone = CountBoth(cursor);
+    EXPECT_EQ(gone.exactCode, code::TableGone);
+    EXPECT_EQ(gone.plainCode, code::TableGone);
+    EXPECT_EQ(ErrorContexts(), Data("TakipData.DB"));
+    engine::ErrorEntry entry;
+    engine_.GetErrorEntry(1, &entry);
+    EXPECT_EQ(entry.nativeCode, ENOENT);
+
+    // The writer puts it back under the name in capitals, as a copy from Windows would.
+    ASSERT_TRUE(PxTable::Create(Data("TAKIPDATA.DB"), 2));
+    EXPECT_EQ(Count(cursor), 2);
+}
+
+TEST_F(RecordCountTest, HeaderThatNamesBlocksBeyondTheFileFailsOnlyTheExactCount) {
+    ASSERT_TRUE(PxTable::Create(Data("TakipData.DB"), 200));
+    CursorHandle cursor = CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
+    // Cut in place, keeping the file: the header still claims three blocks.
+    ASSERT_EQ(::truncate(Data("TakipData.DB").c_str(), 0x800 + 2048), 0);
+    const Counts counts = CountBoth(cursor);
+    EXPECT_EQ(counts.exactCode, code::CorruptHeader);
+    EXPECT_NE(ErrorContexts().find("end before block 3"), std::string::npos) << ErrorContexts();
+    EXPECT_EQ(counts.plainCode, code::Ok);
+    EXPECT_EQ(counts.plain, 200);
+}
+
+TEST_F(RecordCountTest, HeaderDamagedInPlaceFailsBothCounts) {
+    folder_.Write("data/TakipData.DB", HandMadeTable(12, 20).Bytes());
+    CursorHandle cursor = CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
+    EXPECT_EQ(Count(cursor), 20);
+    folder_.Write("data/TakipData.DB", HandMadeTable(12, 20).Set16(0x00, 0).Bytes());
+    const Counts counts = CountBoth(cursor);
+    EXPECT_EQ(counts.exactCode, code::CorruptHeader);
+    EXPECT_EQ(counts.plainCode, code::CorruptHeader);
+    folder_.Write("data/TakipData.DB", HandMadeTable(12, 21).Bytes());
+    EXPECT_EQ(Count(cursor), 21);
+}
+
+} // namespace
