@@ -18,7 +18,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 
 app=build/src/app/VornChart
-writer=build/tools/demo/vorn-demo-writer
+writer=build/tools/vorn-demo-writer
 for program in "$app" "$writer"; do
     if [ ! -x "$program" ]; then
         echo "demo.sh: $program was not built" >&2
