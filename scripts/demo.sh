@@ -87,6 +87,13 @@ else
     echo "Close VornChart's window to end the demo."
 fi
 
+# Qt wants a private runtime folder; where the session has none, it gets one inside the
+# demo's folder rather than a shared one under /tmp.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    mkdir -m 700 "$demo/runtime"
+    export XDG_RUNTIME_DIR=$demo/runtime
+fi
+
 # VornChart runs as a child that the script waits for, so that Ctrl-C or a TERM sent to
 # the script ends the demo at once and the cleanup above still runs.
 DBENGINE_CONFIG=$demo/engine.ini "$app" &
