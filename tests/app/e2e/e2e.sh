@@ -186,49 +186,67 @@ labels() { "$probe" text "$win" "${rects[@]}"; }
 # Milliseconds since the epoch; whole seconds are too coarse for a deadline of ticks.
 now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
 
-# Waits until the labels' text masks satisfy a condition: at most two ticks (3 s) plus
-# a margin after the write that should have changed them. The condition sees the three
-# masks as m1 m2 m3 and their numbers of text pixels as n1 n2 n3.
+# The labels' masks as the last look saw them, and their numbers of text pixels.
+m=()
+n=()
+# Waits until the labels satisfy a check (a command run on m and n): at most two ticks
+# (3 s) plus a margin after the write that should have changed them.
 wait_labels() {
-    local what=$1 condition=$2 deadline=$(($(now_ms) + 4500)) seen
+    local what=$1 deadline=$(($(now_ms) + 4500)) seen
+    shift
     while :; do
         alive || fail "VornChart ended while waiting until $what"
         [ -z "$(boxes)" ] || fail "an error box appeared while waiting until $what"
         seen=$(labels) || fail "cannot look at the labels"
-        read -r m1 n1 m2 n2 m3 n3 <<<"$(echo $seen)"
-        if eval "$condition"; then
+        read -r "m[1]" "n[1]" "m[2]" "n[2]" "m[3]" "n[3]" <<<"${seen//$'\n'/ }"
+        if "$@"; then
             return 0
         fi
-        [ "$(now_ms)" -lt $deadline ] || fail "labels not $what within two ticks: $(echo $seen)"
+        [ "$(now_ms)" -lt $deadline ] || fail "labels not $what within two ticks: ${seen//$'\n'/ }"
         sleep 0.1
     done
 }
+# Checks: each label shows some text, and label I shows what mask M stands for ("=M"),
+# or anything but that ("!M").
+showing() {
+    local i
+    for i in 1 2 3; do
+        [ "${n[i]}" -gt 0 ] || return 1
+        case ${!i} in
+        =*) [ "${m[i]}" = "${!i#=}" ] || return 1 ;;
+        !*) [ "${m[i]}" != "${!i#!}" ] || return 1 ;;
+        esac
+    done
+}
+same_text() { [ "${m[1]}" = "${m[2]}" ] && [ "${m[2]}" = "${m[3]}" ]; }
 
 step "all tables empty: the three labels show the same text"
-wait_labels "equal" '[ "$m1" = "$m2" ] && [ "$m2" = "$m3" ] && [ "$n1" -gt 0 ]'
-zero=$m1
+wait_labels "equal" same_text
+zero=${m[1]}
 
 step "7, 7, 7 records: the labels change together"
 for t in 1 2 3; do "$writer" append "$db" $t 7 >/dev/null; done
-wait_labels "showing 7, 7, 7" '[ "$m1" != "$zero" ] && [ "$m1" = "$m2" ] && [ "$m2" = "$m3" ] && [ "$n1" -gt 0 ]'
-seven=$m1
+sevens() { same_text && showing "!$zero" - -; }
+wait_labels "showing 7, 7, 7" sevens
+seven=${m[1]}
 
 step "7, 12, 7: only the second label changes"
 "$writer" append "$db" 2 5 >/dev/null
-wait_labels "showing 7, 12, 7" '[ "$m1" = "$seven" ] && [ "$m3" = "$seven" ] && [ "$m2" != "$seven" ] && [ "$m2" != "$zero" ] && [ "$n2" -gt 0 ]'
-twelve=$m2
+twelve_between_sevens() { showing "=$seven" "!$seven" "=$seven" && showing - "!$zero" -; }
+wait_labels "showing 7, 12, 7" twelve_between_sevens
+twelve=${m[2]}
 
 step "12, 12, 12: the others catch up with the second"
 "$writer" append "$db" 1 5 >/dev/null
 "$writer" append "$db" 3 5 >/dev/null
-wait_labels "showing 12, 12, 12" '[ "$m1" = "$twelve" ] && [ "$m2" = "$twelve" ] && [ "$m3" = "$twelve" ]'
+wait_labels "showing 12, 12, 12" showing "=$twelve" "=$twelve" "=$twelve"
 
 step "the window stays up across three ticks"
 sleep 4.5
 alive || fail "VornChart ended"
 [ -z "$(boxes)" ] || fail "an error box appeared"
 xdotool search --onlyvisible --name '^Vorn2002 \[DataBase Grafi' | grep -qx "$win" || fail "the window vanished"
-wait_labels "still showing 12, 12, 12" '[ "$m1" = "$twelve" ] && [ "$m2" = "$twelve" ] && [ "$m3" = "$twelve" ]'
+wait_labels "still showing 12, 12, 12" showing "=$twelve" "=$twelve" "=$twelve"
 
 step "another program appends at its own pace for four ticks: no error, no stall"
 "$writer" run "$db" >/dev/null &
@@ -239,7 +257,7 @@ wait "$writer_pid" || fail "the writer failed"
 writer_pid=
 alive || fail "VornChart ended while the writer ran"
 [ -z "$(boxes)" ] || fail "an error box appeared while the writer ran"
-wait_labels "following the writer" '[ "$m1" != "$twelve" ] && [ "$n1" -gt 0 ]'
+wait_labels "following the writer" showing "!$twelve" - -
 
 step "close the window: the process ends with exit code 0"
 if [ -n "$wm_pid" ]; then
