@@ -26,6 +26,16 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     return lines;
 }
 
+// Builds a line by appending, which GCC 12's -Wrestrict (wrongly) objects to less than
+// to a chain of operator+ on a literal.
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (std::string_view part : parts) {
+        text.append(part);
+    }
+    return text;
+}
+
 bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != npos;
 }
@@ -152,7 +162,7 @@ void ConfigDocument::Set(std::string_view alias, std::string_view key, std::stri
             lines_.push_back(Line{});
         }
         header = lines_.size();
-        lines_.push_back(Line{Kind::Section, "[" + std::string(alias) + "]", std::string(alias), {}});
+        lines_.push_back(Line{Kind::Section, Joined({"[", alias, "]"}), std::string(alias), {}});
     }
     const std::size_t end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {

@@ -17,7 +17,6 @@ Password::Password(std::string_view bytes) : size_(std::min(bytes.size(), MaxSiz
 
 Password::~Password() {
     WipeMemory(bytes_.data(), bytes_.size());
-    size_ = 0;
 }
 
 bool Password::Equals(std::string_view other) const {

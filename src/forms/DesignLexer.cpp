@@ -3,6 +3,8 @@
 #include "ErrorText.h"
 #include "Exception.h"
 
+#include <algorithm>
+
 namespace forms {
 
 namespace {
@@ -157,21 +159,18 @@ DesignToken DesignLexer::Number() {
         base = 16;
         pos_ += 2;
     }
+    const std::size_t first_digit = pos_;
+    while (pos_ < text_.size() && (IsLetter(text_[pos_]) || IsDigit(text_[pos_]) || text_[pos_] == '.'))
+        ++pos_;
+    const std::string_view literal = text_.substr(start, pos_ - start);
+    const std::string_view digits = text_.substr(first_digit, pos_ - first_digit);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), base == 16 ? IsHexDigit : IsDigit))
+        Fail("invalid number " + std::string(literal));
     std::int64_t value = 0;
-    std::size_t digits = 0;
-    while (pos_ < text_.size() && (base == 16 ? IsHexDigit(text_[pos_]) : IsDigit(text_[pos_]))) {
-        const char c = text_[pos_++];
-        const int digit = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
-        value = value * base + digit;
-        ++digits;
+    for (const char c : digits) {
+        value = value * base + (IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
         if (value > kLargest)
-            Fail("the number " + std::string(text_.substr(start, pos_ - start)) + "... is too large");
-    }
-    if (digits == 0 ||
-        (pos_ < text_.size() && (IsLetter(text_[pos_]) || IsDigit(text_[pos_]) || text_[pos_] == '.'))) {
-        while (pos_ < text_.size() && (IsLetter(text_[pos_]) || IsDigit(text_[pos_]) || text_[pos_] == '.'))
-            ++pos_;
-        Fail("invalid number " + std::string(text_.substr(start, pos_ - start)));
+            Fail("the number " + std::string(literal) + " is too large");
     }
     token.integer = negative ? -value : value;
     token.text = std::string(text_.substr(start, pos_ - start));

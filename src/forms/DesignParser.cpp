@@ -36,7 +36,8 @@ bool DesignParser::AtKeyword(std::string_view keyword) const {
 }
 
 std::string DesignParser::ExpectIdentifier(const char* what) {
-    if (token_.kind != Kind::Identifier || token_.text.find('.') != std::string::npos)
+    if (token_.kind != Kind::Identifier || token_.text.find('.') != std::string::npos || AtKeyword("end") ||
+        AtKeyword("object"))
         Fail(std::string(what) + " expected, found " + token_.Describe());
     std::string text = std::move(token_.text);
     Advance();

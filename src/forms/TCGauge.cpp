@@ -104,27 +104,20 @@ void TCGauge::AddProgress(std::int32_t value) {
     SetProgress(static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, min_value_, max_value_)));
 }
 
-template <class T> void TCGauge::Change(T& field, T value) {
-    if (field == value)
-        return;
-    field = value;
-    Invalidate();
-}
-
 void TCGauge::SetForeColor(TColor color) {
-    Change(fore_color_, color);
+    SetLook(fore_color_, color);
 }
 void TCGauge::SetBackColor(TColor color) {
-    Change(back_color_, color);
+    SetLook(back_color_, color);
 }
 void TCGauge::SetKind(TGaugeKind kind) {
-    Change(kind_, kind);
+    SetLook(kind_, kind);
 }
 void TCGauge::SetShowText(bool show) {
-    Change(show_text_, show);
+    SetLook(show_text_, show);
 }
 void TCGauge::SetBorderStyle(TBorderStyle style) {
-    Change(border_style_, style);
+    SetLook(border_style_, style);
 }
 
 } // namespace forms

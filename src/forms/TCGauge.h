@@ -53,8 +53,6 @@ public:
     void Paint(QPainter& painter) override;
 
 private:
-    template <class T> void Change(T& field, T value);
-
     std::int32_t min_value_ = 0;
     std::int32_t max_value_ = 100;
     std::int32_t progress_ = 0;

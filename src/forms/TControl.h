@@ -3,6 +3,7 @@
 #include "TComponent.h"
 
 #include <QRect>
+#include <utility>
 
 class QPainter;
 
@@ -54,6 +55,15 @@ public:
     // How often a redraw was asked for, so that callers' redraw rules can be checked.
     int InvalidateCount() const { return invalidate_count_; }
     int RepaintCount() const { return repaint_count_; }
+
+protected:
+    // Sets a look setting; a changed one marks the control for the next paint.
+    template <class T> void SetLook(T& field, T value) {
+        if (field == value)
+            return;
+        field = std::move(value);
+        Invalidate();
+    }
 
 private:
     void InvalidateRect(const QRect& rect);

@@ -1,5 +1,6 @@
 #include "TFont.h"
 
+#include "DesignEnum.h"
 #include "SameText.h"
 
 #include <QFont>
@@ -18,18 +19,19 @@ constexpr int kDesignPixelsPerInch = 96;
 
 } // namespace
 
-void TFont::SetName(std::string name) {
-    if (name == name_)
+template <class T> void TFont::Change(T& field, T value) {
+    if (field == value)
         return;
-    name_ = std::move(name);
+    field = std::move(value);
     Changed();
 }
 
+void TFont::SetName(std::string name) {
+    Change(name_, std::move(name));
+}
+
 void TFont::SetHeight(int height) {
-    if (height == height_)
-        return;
-    height_ = height;
-    Changed();
+    Change(height_, height);
 }
 
 int TFont::Size() const {
@@ -42,24 +44,15 @@ void TFont::SetSize(int points) {
 }
 
 void TFont::SetStyles(unsigned styles) {
-    if (styles == styles_)
-        return;
-    styles_ = styles;
-    Changed();
+    Change(styles_, styles);
 }
 
 void TFont::SetColor(TColor color) {
-    if (color == color_)
-        return;
-    color_ = color;
-    Changed();
+    Change(color_, color);
 }
 
 void TFont::SetCharset(int charset) {
-    if (charset == charset_)
-        return;
-    charset_ = charset;
-    Changed();
+    Change(charset_, charset);
 }
 
 void TFont::Assign(const TFont& other) {
@@ -95,20 +88,11 @@ QFont TFont::ToQFont() const {
 }
 
 unsigned TFont::StylesFromDesign(const DesignValue& value) {
-    static constexpr std::array<std::pair<std::string_view, Style>, 4> kStyles{
-        {{"fsBold", fsBold},
-         {"fsItalic", fsItalic},
-         {"fsUnderline", fsUnderline},
-         {"fsStrikeOut", fsStrikeOut}}};
-    unsigned styles = 0;
-    for (const std::string& member : value.AsSet()) {
-        auto it = std::find_if(kStyles.begin(), kStyles.end(),
-                               [&](const auto& s) { return SameText(s.first, member); });
-        if (it == kStyles.end())
-            value.Fail("unknown font style " + member);
-        styles |= it->second;
-    }
-    return styles;
+    static constexpr DesignNames<Style, 4> kStyles{{{"fsBold", fsBold},
+                                                    {"fsItalic", fsItalic},
+                                                    {"fsUnderline", fsUnderline},
+                                                    {"fsStrikeOut", fsStrikeOut}}};
+    return SetFromDesign(value, kStyles, "font style");
 }
 
 int TFont::CharsetFromDesign(const DesignValue& value) {

@@ -47,6 +47,7 @@ public:
     static int CharsetFromDesign(const DesignValue& value);
 
 private:
+    template <class T> void Change(T& field, T value);
     void Changed();
 
     std::string name_ = "MS Sans Serif";

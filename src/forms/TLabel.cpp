@@ -71,24 +71,15 @@ void TLabel::SetAutoSize(bool auto_size) {
 }
 
 void TLabel::SetAlignment(TAlignment alignment) {
-    if (alignment == alignment_)
-        return;
-    alignment_ = alignment;
-    Invalidate();
+    SetLook(alignment_, alignment);
 }
 
 void TLabel::SetTransparent(bool transparent) {
-    if (transparent == transparent_)
-        return;
-    transparent_ = transparent;
-    Invalidate();
+    SetLook(transparent_, transparent);
 }
 
 void TLabel::SetColor(TColor color) {
-    if (color == color_)
-        return;
-    color_ = color;
-    Invalidate();
+    SetLook(color_, color);
 }
 
 void TLabel::SetParentFont(bool parent_font) {

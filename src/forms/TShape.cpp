@@ -59,33 +59,26 @@ const ClassInfo& TShape::StaticClass() {
     return info;
 }
 
-template <class T> void TShape::Change(T& field, T value) {
-    if (field == value)
-        return;
-    field = value;
-    Invalidate();
-}
-
 void TShape::SetShape(TShapeType shape) {
-    Change(shape_, shape);
+    SetLook(shape_, shape);
 }
 void TShape::SetBrushColor(TColor color) {
-    Change(brush_color_, color);
+    SetLook(brush_color_, color);
 }
 void TShape::SetBrushStyle(TBrushStyle style) {
-    Change(brush_style_, style);
+    SetLook(brush_style_, style);
 }
 void TShape::SetPenColor(TColor color) {
-    Change(pen_color_, color);
+    SetLook(pen_color_, color);
 }
 void TShape::SetPenStyle(TPenStyle style) {
-    Change(pen_style_, style);
+    SetLook(pen_style_, style);
 }
 
 void TShape::SetPenWidth(int width) {
     if (width < 0)
         throw Exception("The width of a pen cannot be negative");
-    Change(pen_width_, width);
+    SetLook(pen_width_, width);
 }
 
 void TShape::Paint(QPainter& painter) {

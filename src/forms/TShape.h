@@ -35,7 +35,6 @@ public:
 
 private:
     void PaintRectangle(QPainter& painter, const QRect& area);
-    template <class T> void Change(T& field, T value);
 
     TShapeType shape_ = TShapeType::stRectangle;
     TColor brush_color_ = clWhite;

@@ -3,6 +3,7 @@
 #include "PxTable.h"
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -76,6 +77,33 @@ TEST_F(PasswordTest, BadPasswordsAreRefusedAndNeverEchoed) {
     EXPECT_EQ(engine_.AddPassword(""), code::InvalidParameter);
     EXPECT_EQ(engine_.AddPassword(std::string_view("ab\0c", 4)), code::InvalidParameter);
     EXPECT_EQ(engine_.RemovePassword("never added"), code::Ok);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PasswordTest, ExitForgetsThePasswords) {
+    ASSERT_TRUE(PxTable::Create(Data("TakipData.DB"), 2, PxTable::Options{"secret", 70}));
+    ASSERT_EQ(engine_.AddPassword("secret"), engine::code::Ok);
+    engine_.Exit();
+    ASSERT_EQ(engine_.Start(engine::InterfaceVersion, {}), engine::code::Ok);
+    ASSERT_EQ(engine_.OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadWrite, engine::ShareMode::Shared, {},
+                                   &database_),
+              engine::code::Ok);
+    engine::CursorHandle cursor = engine::CursorHandle::Null;
+    EXPECT_EQ(Open("TakipData.DB", &cursor), engine::code::PasswordRequired);
+}
+
+TEST(PasswordBuffer, IsOverwrittenWhenDestroyed) {
+    alignas(engine::Password) unsigned char storage[sizeof(engine::Password)];
+    auto* password = new (storage) engine::Password("hunter2");
+    ASSERT_TRUE(password->Equals("hunter2"));
+    password->~Password();
+    // The password's bytes come first in the object; its length follows them.
+    for (std::size_t i = 0; i < engine::Password::MaxSize; ++i) {
+        ASSERT_EQ(storage[i], 0) << i;
+    }
 }
 
 } // namespace

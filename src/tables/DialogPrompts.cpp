@@ -1,0 +1,36 @@
+#include "DialogPrompts.h"
+
+#include "TLoginDialog.h"
+#include "TPasswordDialog.h"
+
+#include <QApplication>
+
+namespace tables {
+
+namespace {
+
+bool CanShowDialogs() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
+
+bool DialogPrompts::Password(TSession& session) {
+    if (!CanShowDialogs())
+        return false;
+    TPasswordDialog dialog(session);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool DialogPrompts::Login(const std::string& databaseName, std::string& userName, Secret& password) {
+    if (!CanShowDialogs())
+        return false;
+    TLoginDialog dialog(QString::fromStdString(databaseName), QString::fromStdString(userName));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    userName = dialog.UserName().toStdString();
+    dialog.TakePassword(password);
+    return true;
+}
+
+} // namespace tables

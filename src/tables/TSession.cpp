@@ -1,0 +1,178 @@
+#include "TSession.h"
+
+#include "BusyCursor.h"
+#include "DialogPrompts.h"
+#include "TDatabase.h"
+#include "engine/ParadoxEngine.h"
+#include "forms/SameText.h"
+#include "forms/TApplication.h"
+
+#include <algorithm>
+#include <new>
+
+namespace tables {
+
+namespace {
+
+std::unique_ptr<TSession>& DefaultSlot() {
+    static std::unique_ptr<TSession> session;
+    return session;
+}
+
+} // namespace
+
+TSession::TSession(EngineFactory factory, std::unique_ptr<Prompts> prompts)
+    : factory_(std::move(factory)),
+      prompts_(prompts ? std::move(prompts) : std::make_unique<DialogPrompts>()),
+      self_(std::make_shared<TSession*>(this)) {}
+
+TSession::~TSession() {
+    End();
+}
+
+TSession::EngineFactory TSession::DefaultEngineFactory() {
+    return []() -> std::unique_ptr<engine::Engine> { return std::make_unique<engine::ParadoxEngine>(); };
+}
+
+TSession& TSession::Default() {
+    std::unique_ptr<TSession>& slot = DefaultSlot();
+    if (!slot)
+        slot = std::make_unique<TSession>(DefaultEngineFactory());
+    return *slot;
+}
+
+void TSession::SetDefault(std::unique_ptr<TSession> session) {
+    DefaultSlot() = std::move(session);
+}
+
+void TSession::Start() {
+    if (state_ == State::Started)
+        return;
+    if (state_ == State::Failed)
+        throw EDBEngineError::StartFailure(start_failure_);
+
+    engine::Result result;
+    {
+        BusyCursor busy;
+        result = StartEngine();
+    }
+    if (result != engine::code::Ok) {
+        state_ = State::Failed;
+        start_failure_ = result;
+        throw EDBEngineError::StartFailure(result);
+    }
+    state_ = State::Started;
+    EndAtProgramExit();
+}
+
+engine::Result TSession::StartEngine() {
+    std::unique_ptr<engine::Engine> engine;
+    try {
+        if (factory_)
+            engine = factory_();
+    } catch (const std::bad_alloc&) {
+        return engine::code::OutOfMemory;
+    } catch (...) {
+        return engine::code::EngineLoadFailed;
+    }
+    if (!engine)
+        return engine::code::EngineNotFound;
+
+    engine::Result result = engine->Start(engine::InterfaceVersion, engine::Environment{"0009"});
+    if (result != engine::code::Ok && result != engine::code::AlreadyStarted)
+        return result;
+    result = engine->GetCurrentSession(&handle_);
+    if (result != engine::code::Ok) {
+        engine->Exit();
+        return result;
+    }
+    engine_ = std::move(engine);
+    return engine::code::Ok;
+}
+
+void TSession::EndAtProgramExit() {
+    forms::TApplication* application = forms::Application();
+    if (application == nullptr)
+        return;
+    // The application may outlive a session that tests replace; the procedure then
+    // finds the session gone and does nothing.
+    std::weak_ptr<TSession*> self = self_;
+    application->AddExitProc([self] {
+        if (std::shared_ptr<TSession*> session = self.lock())
+            (*session)->End();
+    });
+}
+
+void TSession::End() noexcept {
+    if (state_ != State::Started)
+        return;
+    while (!databases_.empty()) {
+        databases_.back()->Close();
+        databases_.pop_back();
+    }
+    engine_->Exit();
+    engine_.reset();
+    handle_ = engine::SessionHandle::Null;
+    state_ = State::Unstarted;
+}
+
+TDatabase* TSession::FindDatabase(std::string_view name) const {
+    auto it = std::find_if(databases_.begin(), databases_.end(), [name](const std::unique_ptr<TDatabase>& d) {
+        return forms::SameText(d->DatabaseName(), name);
+    });
+    return it == databases_.end() ? nullptr : it->get();
+}
+
+TDatabase& TSession::OpenDatabase(std::string_view name) {
+    Start();
+    TDatabase* database = FindDatabase(name);
+    if (database == nullptr) {
+        databases_.push_back(std::make_unique<TDatabase>(*this, std::string(name), true));
+        database = databases_.back().get();
+    }
+    if (database->Connected())
+        return *database;
+    try {
+        database->Open();
+    } catch (...) {
+        if (database->Temporary() && database->TableCount() == 0) {
+            auto it =
+                std::find_if(databases_.begin(), databases_.end(),
+                             [database](const std::unique_ptr<TDatabase>& d) { return d.get() == database; });
+            databases_.erase(it);
+        }
+        throw;
+    }
+    return *database;
+}
+
+void TSession::AddPassword(std::string_view password) {
+    Start();
+    engine::Result result = engine_->AddPassword(password);
+    if (result != engine::code::Ok)
+        throw EngineError(result);
+}
+
+void TSession::RemovePassword(std::string_view password) noexcept {
+    if (Started())
+        engine_->RemovePassword(password);
+}
+
+void TSession::RemoveAllPasswords() noexcept {
+    if (Started())
+        engine_->RemovePassword(std::nullopt);
+}
+
+engine::Engine& TSession::Engine() {
+    if (!Started())
+        throw EDatabaseError("The database engine session is not started");
+    return *engine_;
+}
+
+EDBEngineError TSession::EngineError(engine::Result code) {
+    if (!Started())
+        return EDBEngineError::StartFailure(code);
+    return EDBEngineError::FromEngine(*engine_, code);
+}
+
+} // namespace tables

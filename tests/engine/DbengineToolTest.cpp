@@ -1,0 +1,158 @@
+#include "HandMadeTable.h"
+#include "PxTable.h"
+#include "ScopedEnv.h"
+#include "TempFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quoted(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// Runs the built dbengine tool with its own HOME and XDG folders inside `folder`.
+class DbengineToolTest : public testing::Test {
+protected:
+    void SetUp() override {
+        env_.Set("HOME", folder_ / "home");
+        env_.Unset("DBENGINE_CONFIG");
+        env_.Unset("XDG_CONFIG_HOME");
+        env_.Set("XDG_CONFIG_DIRS", folder_ / "etc");
+        std::filesystem::create_directories(folder_ / "data");
+    }
+
+    ToolRun Tool(const std::vector<std::string>& args, const std::string& input = {}) {
+        folder_.Write("stdin", input);
+        std::string command = Quoted(DBENGINE_TOOL);
+        for (const std::string& arg : args) {
+            command += " " + Quoted(arg);
+        }
+        command += " <" + Quoted(folder_ / "stdin") + " >" + Quoted(folder_ / "stdout") + " 2>" +
+                   Quoted(folder_ / "stderr");
+        const int status = std::system(command.c_str());
+        ToolRun run;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = folder_.Read("stdout");
+        run.err = folder_.Read("stderr");
+        return run;
+    }
+
+    std::string UserFile() const { return folder_ / "home/.config/dbengine/aliases.conf"; }
+
+    TempFolder folder_;
+    ScopedEnv env_;
+};
+
+TEST_F(DbengineToolTest, SetShowListRemoveKeepCommentsAndOtherAliases) {
+    std::filesystem::create_directories(folder_ / "home/.config/dbengine");
+    TempFolder::WriteFile(UserFile(), "# kept\n[Other]\nPATH = /other ; not a comment\n");
+    ASSERT_EQ(::chmod(UserFile().c_str(), 0640), 0);
+
+    ToolRun run = Tool({"set", "Vorn2002", "PATH=" + (folder_ / "data"), "TYPE=STANDARD"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Tool({"list"}).out, "Other\nVorn2002\n");
+    EXPECT_EQ(Tool({"show", "VORN2002"}).out,
+              "[Vorn2002]\nPATH = " + (folder_ / "data") + "\nTYPE = STANDARD\n");
+    ASSERT_EQ(Tool({"set", "vorn2002", "TYPE=PARADOX"}).exitCode, 0);
+    ASSERT_EQ(Tool({"remove", "Other"}).exitCode, 0);
+    EXPECT_EQ(folder_.Read("home/.config/dbengine/aliases.conf"),
+              "# kept\n[Vorn2002]\nPATH = " + (folder_ / "data") + "\nTYPE = PARADOX\n");
+
+    struct stat info {};
+    ASSERT_EQ(::stat(UserFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    // Nothing is left behind beside the file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_ / "home/.config/dbengine"), {}), 1);
+
+    run = Tool({"show", "Missing"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "dbengine: Unknown alias. (Missing)\n");
+    EXPECT_EQ(Tool({"remove", "Missing"}).exitCode, 1);
+}
+
+TEST_F(DbengineToolTest, FirstSetCarriesTheSystemAliasesIntoTheUsersFile) {
+    std::filesystem::create_directories(folder_ / "etc/dbengine");
+    folder_.Write("etc/dbengine/aliases.conf", "[System]\nPATH = /srv\n");
+    EXPECT_EQ(Tool({"list"}).out, "System\n");
+    ASSERT_EQ(Tool({"set", "Mine", "PATH=/mine"}).exitCode, 0);
+    EXPECT_EQ(Tool({"list"}).out, "System\nMine\n");
+    EXPECT_EQ(folder_.Read("etc/dbengine/aliases.conf"), "[System]\nPATH = /srv\n");
+}
+
+TEST_F(DbengineToolTest, RefusesBadInputAndLeavesABrokenFileAlone) {
+    EXPECT_EQ(Tool({}).exitCode, 2);
+    EXPECT_EQ(Tool({"frobnicate"}).exitCode, 2);
+    EXPECT_EQ(Tool({"show"}).exitCode, 2);
+    EXPECT_EQ(Tool({"list", "--password-stdin"}).exitCode, 2);
+    EXPECT_EQ(Tool({"set", "A", "NOEQUALS"}).exitCode, 1);
+    EXPECT_EQ(Tool({"set", "A]", "PATH=/x"}).exitCode, 1);
+    EXPECT_EQ(Tool({"--help"}).exitCode, 0);
+
+    std::filesystem::create_directories(folder_ / "home/.config/dbengine");
+    const std::string broken = "[A]\nPATH = /a\noops\n";
+    TempFolder::WriteFile(UserFile(), broken);
+    ToolRun run = Tool({"set", "A", "PATH=/b"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(UserFile() + ":3: "), std::string::npos) << run.err;
+    EXPECT_EQ(folder_.Read("home/.config/dbengine/aliases.conf"), broken);
+    run = Tool({"list"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("line 3"), std::string::npos) << run.err;
+}
+
+TEST_F(DbengineToolTest, CountPrintsOneLinePerTableAndFailsWhenOneDoesNotOpen) {
+    ASSERT_EQ(Tool({"set", "Vorn2002", "PATH=" + (folder_ / "data")}).exitCode, 0);
+    ASSERT_TRUE(PxTable::Create(folder_ / "data/TAKIPDATA.DB", 1234));
+    ASSERT_TRUE(PxTable::Create(folder_ / "data/TakipData2.DB", 0));
+    ASSERT_TRUE(PxTable::Create(folder_ / "data/TakipData4.DB", 3, PxTable::Options{"s3cret", 70}));
+    const ImmutableFile readOnly(folder_ / "data/TakipData2.DB");
+
+    ToolRun run = Tool({"count", "Vorn2002", "TakipData.DB", "TakipData2.DB", "TakipData4.DB"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "TakipData.DB\t1234\nTakipData2.DB\t0\nTakipData4.DB\t-1\n");
+    EXPECT_NE(run.err.find("TakipData4.DB: The table is password-protected"), std::string::npos) << run.err;
+
+    run = Tool({"count", "--password-stdin", "Vorn2002", "TakipData.DB", "TakipData4.DB"},
+               "wrong\r\n\ns3cret\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "TakipData.DB\t1234\nTakipData4.DB\t3\n");
+    EXPECT_EQ(run.err, "");
+
+    // A name with a slash is a folder rather than an alias.
+    run = Tool({"count", folder_ / "data", "TakipData2.DB", "Missing.DB"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "TakipData2.DB\t0\nMissing.DB\t-1\n");
+    EXPECT_EQ(run.err,
+              "dbengine: Missing.DB: Table does not exist. (" + (folder_ / "data/Missing.DB") + ")\n");
+}
+
+TEST_F(DbengineToolTest, CountWithAnUnknownAliasGivesMinusOneForEveryTable) {
+    const ToolRun run = Tool({"count", "Vorn2002", "TakipData.DB", "TakipData2.DB"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "TakipData.DB\t-1\nTakipData2.DB\t-1\n");
+    EXPECT_NE(run.err.find("Vorn2002: Unknown alias."), std::string::npos) << run.err;
+}
+
+TEST_F(DbengineToolTest, OverlongPasswordIsRefusedWithoutShowingIt) {
+    const ToolRun run =
+        Tool({"count", "--password-stdin", folder_ / "data", "T.DB"}, "ok\n" + std::string(256, 'q') + "\n");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "dbengine: the password on line 2 has 256 bytes or more\n");
+    EXPECT_EQ(run.out, "");
+}
+
+} // namespace

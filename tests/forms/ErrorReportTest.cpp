@@ -1,0 +1,120 @@
+#include "TestApplication.h"
+#include "TestForm.h"
+#include "forms/Exception.h"
+#include "forms/TApplication.h"
+#include "forms/TTimer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using forms_test::BoxRecorder;
+
+TEST(ErrorReport, DisablesTheVisibleWindowsWhileTheBoxIsUp) {
+    forms_test::TestForm form;
+    form.CreateFromText("object Form1: TForm\n  Visible = True\nend\n");
+    BoxRecorder boxes;
+    bool enabled_during_box = true;
+    boxes.SetWhileShown([&](const BoxRecorder::Box&) { enabled_during_box = form.Widget()->isEnabled(); });
+    forms::Application()->HandleException(forms::Exception("Table1: Cannot open"));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Vorn2002");
+    EXPECT_EQ(boxes.Boxes()[0].text, "Table1: Cannot open.");
+    EXPECT_FALSE(enabled_during_box);
+    EXPECT_TRUE(form.Widget()->isEnabled());
+}
+
+TEST(ErrorReport, ReportsAnEmptyMessageAsEmptyText) {
+    BoxRecorder boxes;
+    forms::Application()->HandleException(forms::Exception(""));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "");
+}
+
+// A timer whose every tick fails, as a tick does while a table is not open.
+class FailingTicks : public testing::Test {
+protected:
+    FailingTicks() {
+        timer.SetInterval(5);
+        timer.SetOnTimer([this](forms::TComponent*) {
+            ++ticks;
+            throw forms::Exception("Cannot perform this operation on a closed dataset");
+        });
+    }
+
+    forms::TTimer timer{nullptr};
+    int ticks = 0;
+};
+
+TEST_F(FailingTicks, OneBoxAtATimeWhileTicksKeepComing) {
+    BoxRecorder boxes;
+    int ticks_while_first_box = 0;
+    boxes.SetWhileShown([&](const BoxRecorder::Box&) {
+        if (boxes.Boxes().size() > 1)
+            return;
+        // The first box stays up until three more ticks have come and failed.
+        const int at_show = ticks;
+        forms_test::WaitUntil([&] { return ticks >= at_show + 3; });
+        ticks_while_first_box = ticks - at_show;
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << "a second box was stacked";
+    });
+    ASSERT_TRUE(forms_test::WaitUntil([&] { return boxes.Boxes().size() >= 2; }));
+    timer.SetEnabled(false);
+    EXPECT_GE(ticks_while_first_box, 3);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Cannot perform this operation on a closed dataset.");
+    EXPECT_EQ(boxes.Boxes()[1].text, boxes.Boxes()[0].text);
+}
+
+TEST_F(FailingTicks, TheRealBoxHasTheTitleAStopIconAndOneOkButton) {
+    // The box runs its own modal loop; this looks at it from inside that loop and
+    // dismisses it once further ticks have come while it was up.
+    struct Seen {
+        QString caption, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttons = 0;
+        bool ok = false;
+        int ticks_while_up = 0;
+        int boxes = 0;
+    } seen;
+    int ticks_at_show = -1;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (ticks_at_show < 0) {
+            ticks_at_show = ticks;
+            seen.caption = box->windowTitle();
+            seen.text = box->text();
+            seen.icon = box->icon();
+            seen.buttons = static_cast<int>(box->buttons().size());
+            seen.ok = box->button(QMessageBox::Ok) != nullptr;
+        }
+        if (ticks < ticks_at_show + 3)
+            return;
+        seen.ticks_while_up = ticks - ticks_at_show;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            seen.boxes += qobject_cast<QMessageBox*>(w) && w->isVisible();
+        timer.SetEnabled(false);
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    ASSERT_TRUE(forms_test::WaitUntil([&] { return seen.ticks_while_up > 0; }));
+    poll.stop();
+    EXPECT_EQ(seen.caption, "Vorn2002");
+    EXPECT_EQ(seen.text, "Cannot perform this operation on a closed dataset.");
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons, 1);
+    EXPECT_TRUE(seen.ok);
+    EXPECT_GE(seen.ticks_while_up, 3);
+    EXPECT_EQ(seen.boxes, 1);
+    EXPECT_FALSE(forms::Application()->ReportShowing());
+}
+
+} // namespace

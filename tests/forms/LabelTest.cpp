@@ -1,0 +1,50 @@
+#include "TestForm.h"
+#include "forms/TLabel.h"
+
+#include <QFontMetrics>
+#include <gtest/gtest.h>
+
+namespace {
+
+using forms::TLabel;
+
+TEST(Label, TheSameCaptionChangesNothingAnotherIsMarkedForRedraw) {
+    TLabel label(nullptr);
+    label.SetAutoSize(false);
+    label.SetBounds(40, 224, 41, 13);
+    label.SetCaption("0");
+    const int marks = label.InvalidateCount();
+    label.SetCaption("0");
+    EXPECT_EQ(label.InvalidateCount(), marks);
+    label.SetCaption("12");
+    EXPECT_EQ(label.InvalidateCount(), marks + 1);
+    EXPECT_EQ(label.RepaintCount(), 0);
+    // A fixed-size label neither moves nor resizes for its text.
+    label.SetCaption("2147483647");
+    EXPECT_EQ(label.BoundsRect(), QRect(40, 224, 41, 13));
+}
+
+TEST(Label, AutoSizeFitsTheText) {
+    TLabel label(nullptr);
+    label.SetCaption("Örnek No : 1");
+    const QFontMetrics metrics(label.Font().ToQFont());
+    EXPECT_EQ(label.Width(), metrics.horizontalAdvance(QString::fromUtf8("Örnek No : 1")));
+    EXPECT_EQ(label.Height(), metrics.height());
+}
+
+TEST(Label, FollowsTheFormsFontUntilGivenItsOwn) {
+    forms_test::TestForm form;
+    form.CreateFromText(
+        "object Form1: TForm\n  Font.Height = -11\n  object Label1: TLabel\n  end\n"
+        "  object Label7: TLabel\n    Font.Height = -13\n    Font.Style = [fsBold]\n  end\nend\n");
+    auto* plain = static_cast<TLabel*>(form.FindComponent("Label1"));
+    auto* bold = static_cast<TLabel*>(form.FindComponent("Label7"));
+    EXPECT_TRUE(plain->ParentFont());
+    EXPECT_FALSE(bold->ParentFont());
+    EXPECT_EQ(bold->Font().Styles(), forms::TFont::fsBold);
+    form.Font().SetHeight(-20);
+    EXPECT_EQ(plain->Font().Height(), -20);
+    EXPECT_EQ(bold->Font().Height(), -13);
+}
+
+} // namespace

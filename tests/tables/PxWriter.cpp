@@ -1,0 +1,63 @@
+#include "PxWriter.h"
+
+#include <cstring>
+// pxlib's header does not declare C linkage itself.
+extern "C" {
+#include <paradox.h>
+}
+
+namespace tables::test {
+
+namespace {
+
+void IgnoreErrors(pxdoc_t*, int, const char*, void*) {}
+
+pxdoc_t* NewDocument() {
+    static const bool booted = (PX_boot(), true);
+    (void)booted;
+    return PX_new2(IgnoreErrors, nullptr, nullptr, nullptr);
+}
+
+bool Fill(pxdoc_t* doc, int first, int records) {
+    char record[4];
+    for (int i = 0; i < records; ++i) {
+        std::memset(record, 0, sizeof record);
+        PX_put_data_long(doc, record, 4, first + i + 1);
+        if (PX_put_record(doc, record) < 0)
+            return false;
+    }
+    return true;
+}
+
+bool Finish(pxdoc_t* doc, bool ok) {
+    PX_close(doc);
+    PX_delete(doc);
+    return ok;
+}
+
+} // namespace
+
+bool PxWriter::Create(const std::string& path, int records, const std::string& password) {
+    pxdoc_t* doc = NewDocument();
+    // pxlib owns the field list once the file is created.
+    auto* fields = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t), "fields"));
+    fields[0] = pxfield_t{PX_strdup(doc, "No"), pxfLong, 4, 0};
+    if (PX_create_file(doc, fields, 1, path.c_str(), pxfFileTypNonIndexDB) < 0) {
+        PX_delete(doc);
+        return false;
+    }
+    if (!password.empty() && PX_set_parameter(doc, "password", password.c_str()) < 0)
+        return Finish(doc, false);
+    return Finish(doc, Fill(doc, 0, records));
+}
+
+bool PxWriter::Append(const std::string& path, int records) {
+    pxdoc_t* doc = NewDocument();
+    if (PX_open_file(doc, path.c_str()) < 0) {
+        PX_delete(doc);
+        return false;
+    }
+    return Finish(doc, Fill(doc, PX_get_num_records(doc), records));
+}
+
+} // namespace tables::test

@@ -1,0 +1,119 @@
+#include "PxWriter.h"
+#include "TablesFixture.h"
+#include "engine/ParadoxEngine.h"
+#include "tables/EDBEngineError.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace tables::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The real engine over a private folder that the alias "Vorn2002" names.
+class RealEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tables-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        std::ofstream(folder_ / "aliases.conf")
+            << "[Vorn2002]\nTYPE = STANDARD\nPATH = " << folder_.string() << "\nDEFAULT DRIVER = PARADOX\n";
+        setenv("DBENGINE_CONFIG", (folder_ / "aliases.conf").c_str(), 1);
+
+        auto scripted = std::make_unique<ScriptedPrompts>();
+        prompts = scripted.get();
+        TSession::SetDefault(
+            std::make_unique<TSession>(TSession::DefaultEngineFactory(), std::move(scripted)));
+    }
+
+    void TearDown() override {
+        form_.reset();
+        TSession::SetDefault(nullptr);
+        unsetenv("DBENGINE_CONFIG");
+        fs::remove_all(folder_);
+    }
+
+    std::string Path(const std::string& table) const { return (folder_ / table).string(); }
+
+    TTable& AddTable(const std::string& name, const std::string& tableName) {
+        auto table = std::make_unique<TTable>(form_.get());
+        table->SetName(name);
+        table->SetTableName(tableName);
+        table->SetDatabaseName("Vorn2002");
+        return *form_->Insert(std::move(table));
+    }
+
+    ScriptedPrompts* prompts = nullptr;
+
+private:
+    fs::path folder_;
+    std::unique_ptr<forms::TComponent> form_ = std::make_unique<forms::TComponent>();
+};
+
+TEST_F(RealEngineTest, OpensAndCountsAndSeesRecordsAppendedLater) {
+    ASSERT_TRUE(PxWriter::Create(Path("TakipData.DB"), 12));
+    ASSERT_TRUE(PxWriter::Create(Path("TakipData2.DB"), 0));
+    TTable& table1 = AddTable("Table1", "TakipData.DB");
+    TTable& table2 = AddTable("Table2", "TakipData2.DB");
+    table1.Open();
+    table2.Open();
+    EXPECT_EQ(table1.RecordCount(), 12);
+    EXPECT_EQ(table2.RecordCount(), 0);
+
+    ASSERT_TRUE(PxWriter::Append(Path("TakipData.DB"), 5));
+    EXPECT_EQ(table1.RecordCount(), 17);
+    EXPECT_EQ(table2.RecordCount(), 0);
+}
+
+TEST_F(RealEngineTest, AMissingTableFailsWithTheEnginesText) {
+    ASSERT_TRUE(PxWriter::Create(Path("TakipData.DB"), 1));
+    AddTable("Table1", "TakipData.DB").Open();
+    TTable& table2 = AddTable("Table2", "TakipData2.DB");
+    std::optional<EDBEngineError> error = Raised<EDBEngineError>([&] { table2.Open(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->ErrorCode(), engine::code::TableNotFound);
+    std::string text;
+    engine::ParadoxEngine().GetErrorText(engine::code::TableNotFound, &text);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(error->Message().substr(0, text.size()), text);
+    EXPECT_FALSE(table2.Active());
+    std::optional<EDatabaseError> countError = Raised<EDatabaseError>([&] { table2.RecordCount(); });
+    ASSERT_TRUE(countError);
+    EXPECT_EQ(countError->Message(), "Table2: Cannot perform this operation on a closed dataset");
+}
+
+TEST_F(RealEngineTest, APasswordProtectedTableAsksUntilTheRightPassword) {
+    ASSERT_TRUE(PxWriter::Create(Path("TakipData.DB"), 4, "geheim"));
+    ASSERT_TRUE(PxWriter::Create(Path("TakipData2.DB"), 6, "geheim"));
+    std::vector<std::string> answers{"falsch", "geheim"};
+    prompts->password = [&](TSession& session) {
+        session.AddPassword(answers.at(static_cast<std::size_t>(prompts->password_prompts - 1)));
+        return true;
+    };
+    TTable& table1 = AddTable("Table1", "TakipData.DB");
+    table1.Open();
+    EXPECT_EQ(prompts->password_prompts, 2);
+    EXPECT_EQ(table1.RecordCount(), 4);
+
+    TTable& table2 = AddTable("Table2", "TakipData2.DB");
+    table2.Open();
+    EXPECT_EQ(prompts->password_prompts, 2);
+    EXPECT_EQ(table2.RecordCount(), 6);
+}
+
+TEST_F(RealEngineTest, CancellingThePasswordPromptFailsWithTheEngineError) {
+    ASSERT_TRUE(PxWriter::Create(Path("TakipData.DB"), 4, "geheim"));
+    prompts->password = [](TSession&) { return false; };
+    TTable& table = AddTable("Table1", "TakipData.DB");
+    std::optional<EDBEngineError> error = Raised<EDBEngineError>([&] { table.Open(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->ErrorCode(), engine::code::PasswordRequired);
+    EXPECT_FALSE(error->Message().empty());
+    EXPECT_FALSE(table.Active());
+}
+
+} // namespace
+} // namespace tables::test

@@ -1,0 +1,76 @@
+#include "CommandLine.h"
+
+#include <string_view>
+
+namespace dbengine {
+
+namespace {
+
+struct CommandShape {
+    std::string_view name;
+    std::size_t minArguments;
+    std::size_t maxArguments;
+};
+
+constexpr std::size_t Many = static_cast<std::size_t>(-1);
+constexpr CommandShape Shapes[] = {
+    {"list", 0, 0}, {"show", 1, 1}, {"set", 2, Many}, {"remove", 1, 1}, {"count", 2, Many},
+};
+
+} // namespace
+
+const char* CommandLine::Usage() {
+    return "usage: dbengine list\n"
+           "       dbengine show ALIAS\n"
+           "       dbengine set ALIAS KEY=VALUE...\n"
+           "       dbengine remove ALIAS\n"
+           "       dbengine count [--password-stdin] ALIAS|FOLDER TABLE...\n"
+           "\n"
+           "count prints TABLE<TAB>COUNT for each table, -1 when there is no count.\n"
+           "--password-stdin reads the passwords of protected tables from standard input, one per line.\n";
+}
+
+bool CommandLine::Parse(int argc, char** argv, std::string* error) {
+    std::vector<std::string> words;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (!optionsEnded && word == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && (word == "--help" || word == "-h")) {
+            command_ = "help";
+            return true;
+        } else if (!optionsEnded && word == "--password-stdin") {
+            passwordStdin_ = true;
+        } else if (!optionsEnded && word.size() > 1 && word.front() == '-') {
+            *error = "unknown option " + std::string(word);
+            return false;
+        } else {
+            words.emplace_back(word);
+        }
+    }
+    if (words.empty()) {
+        *error = "no command given";
+        return false;
+    }
+    command_ = words.front();
+    arguments_.assign(words.begin() + 1, words.end());
+    for (const CommandShape& shape : Shapes) {
+        if (shape.name != command_) {
+            continue;
+        }
+        if (arguments_.size() < shape.minArguments || arguments_.size() > shape.maxArguments) {
+            *error = "wrong number of arguments for " + command_;
+            return false;
+        }
+        if (passwordStdin_ && command_ != "count") {
+            *error = "--password-stdin belongs to count";
+            return false;
+        }
+        return true;
+    }
+    *error = "unknown command " + command_;
+    return false;
+}
+
+} // namespace dbengine

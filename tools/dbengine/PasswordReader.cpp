@@ -1,0 +1,73 @@
+#include "PasswordReader.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <unistd.h>
+
+namespace dbengine {
+
+namespace {
+
+// Wipes both buffers whichever way Read ends.
+struct Buffers {
+    std::array<char, 4096> chunk{};
+    std::array<char, engine::Password::MaxSize + 1> line{};
+    ~Buffers() {
+        engine::WipeMemory(chunk.data(), chunk.size());
+        engine::WipeMemory(line.data(), line.size());
+    }
+};
+
+} // namespace
+
+bool PasswordReader::Read(int fd, std::string* error) {
+    Buffers buffers;
+    std::size_t length = 0;
+    bool tooLong = false;
+    int lineNumber = 1;
+    auto finishLine = [&]() {
+        if (length > 0 && !tooLong && buffers.line[length - 1] == '\r') {
+            --length;
+        }
+        if (tooLong || length > engine::Password::MaxSize) {
+            *error = "the password on line " + std::to_string(lineNumber) + " has 256 bytes or more";
+            return false;
+        }
+        if (length > 0) {
+            passwords_.push_back(
+                std::make_unique<engine::Password>(std::string_view(buffers.line.data(), length)));
+        }
+        length = 0;
+        ++lineNumber;
+        return true;
+    };
+    for (;;) {
+        const ssize_t got = ::read(fd, buffers.chunk.data(), buffers.chunk.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            *error = std::string("cannot read the passwords: ") + std::strerror(errno);
+            return false;
+        }
+        if (got == 0) {
+            return length == 0 || finishLine();
+        }
+        for (ssize_t i = 0; i < got; ++i) {
+            const char c = buffers.chunk[static_cast<std::size_t>(i)];
+            if (c == '\n') {
+                if (!finishLine()) {
+                    return false;
+                }
+            } else if (length < buffers.line.size()) {
+                buffers.line[length++] = c;
+            } else {
+                tooLong = true;
+            }
+        }
+    }
+}
+
+} // namespace dbengine

@@ -1,0 +1,46 @@
+#include "AliasCommands.h"
+#include "CommandLine.h"
+#include "CountCommand.h"
+#include "ParadoxEngine.h"
+#include "PasswordReader.h"
+
+#include <iostream>
+#include <unistd.h>
+
+// dbengine: the database engine's administration tool. It lists, shows, sets and
+// removes aliases, and counts the records of tables as the monitor would.
+int main(int argc, char** argv) {
+    dbengine::CommandLine line;
+    std::string error;
+    if (!line.Parse(argc, argv, &error)) {
+        std::cerr << "dbengine: " << error << "\n\n" << dbengine::CommandLine::Usage();
+        return 2;
+    }
+    if (line.Command() == "help") {
+        std::cout << dbengine::CommandLine::Usage();
+        return 0;
+    }
+    const std::vector<std::string>& args = line.Arguments();
+    dbengine::AliasCommands aliases(std::cout, std::cerr);
+    if (line.Command() == "list") {
+        return aliases.List();
+    }
+    if (line.Command() == "show") {
+        return aliases.Show(args[0]);
+    }
+    if (line.Command() == "set") {
+        return aliases.Set(args[0], {args.begin() + 1, args.end()});
+    }
+    if (line.Command() == "remove") {
+        return aliases.Remove(args[0]);
+    }
+    dbengine::PasswordReader passwords;
+    if (line.PasswordsFromStdin() && !passwords.Read(STDIN_FILENO, &error)) {
+        std::cerr << "dbengine: " << error << '\n';
+        return 2;
+    }
+    engine::ParadoxEngine engine;
+    dbengine::CountCommand count(engine, std::cout, std::cerr);
+    return count.Run(args[0], {args.begin() + 1, args.end()},
+                     line.PasswordsFromStdin() ? &passwords : nullptr);
+}
