@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Runs VornChart on a demo database that another program keeps filling.
+#
+# Installs what is missing, builds, then sets up a private demo database in a temporary
+# folder with an engine configuration of its own (the alias "Vorn2002" points there),
+# starts the demo writer, which appends to the three tables at different rates, and
+# runs VornChart until its window is closed. Then the writer is stopped and the folder
+# removed. Nothing of the user's own configuration is read or changed: the engine
+# configuration is handed to VornChart alone, through DBENGINE_CONFIG.
+#
+# Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) VornChart runs on a
+# virtual X server, invisibly, until Ctrl-C.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/bootstrap.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build
+
+app=build/src/app/VornChart
+writer=build/tools/vorn-demo-writer
+for program in "$app" "$writer"; do
+    if [ ! -x "$program" ]; then
+        echo "demo.sh: $program was not built" >&2
+        exit 1
+    fi
+done
+
+demo=$(mktemp -d -t vornchart-demo.XXXXXX)
+writer_pid=
+app_pid=
+xvfb_pid=
+stop() {
+    local pid=$1
+    if [ -n "$pid" ]; then
+        kill -TERM "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+}
+cleanup() {
+    trap - EXIT INT TERM
+    stop "$app_pid"
+    if [ -n "$writer_pid" ]; then
+        # The writer ends with 0 on a stop signal; anything else is a failure worth showing.
+        kill -TERM "$writer_pid" 2>/dev/null || true
+        local status=0
+        wait "$writer_pid" 2>/dev/null || status=$?
+        if [ "$status" -ne 0 ]; then
+            echo "demo.sh: the demo writer failed:" >&2
+            tail -n 3 "$demo/writer.log" >&2
+        fi
+    fi
+    stop "$xvfb_pid"
+    rm -rf "$demo"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+mkdir "$demo/db"
+cat >"$demo/engine.ini" <<EOF
+[Vorn2002]
+TYPE = STANDARD
+PATH = $demo/db
+DEFAULT DRIVER = PARADOX
+EOF
+"$writer" create "$demo/db"
+"$writer" run "$demo/db" >"$demo/writer.log" 2>&1 &
+writer_pid=$!
+echo "Demo database: $demo/db (removed when the demo ends)"
+echo "The demo writer appends to TakipData.DB, TakipData2.DB and TakipData4.DB."
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    # The X server chooses a free display number and reports it once it is ready.
+    mkfifo "$demo/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$demo/display" 2>"$demo/xvfb.log" &
+    xvfb_pid=$!
+    if ! read -r -t 30 display <"$demo/display"; then
+        echo "demo.sh: the virtual X server did not start:" >&2
+        cat "$demo/xvfb.log" >&2
+        exit 1
+    fi
+    export DISPLAY=:$display
+    echo "No display found: VornChart runs on a virtual X server ($DISPLAY) and is not visible."
+    echo "Press Ctrl-C to end the demo."
+else
+    echo "Close VornChart's window to end the demo."
+fi
+
+# Qt wants a private runtime folder; where the session has none, it gets one inside the
+# demo's folder rather than a shared one under /tmp.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    mkdir -m 700 "$demo/runtime"
+    export XDG_RUNTIME_DIR=$demo/runtime
+fi
+
+# VornChart runs as a child that the script waits for, so that Ctrl-C or a TERM sent to
+# the script ends the demo at once and the cleanup above still runs.
+DBENGINE_CONFIG=$demo/engine.ini "$app" &
+app_pid=$!
+status=0
+wait "$app_pid" || status=$?
+app_pid=
+exit "$status"
