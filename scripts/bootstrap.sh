@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev
     pxlib-dev
-    xvfb xauth x11-utils xdotool openbox
+    xvfb xauth x11-utils xdotool openbox libxcb1-dev
     fonts-dejavu-core
 )
 
