@@ -81,19 +81,19 @@ void PxTable::Create(const std::filesystem::path& file) {
     }
 
     // pxlib takes the field array and the names over and frees them with its own allocator.
-    struct FieldSpec {
+    struct FieldDef {
         const char* name;
         char type;
         int size;
     };
-    const FieldSpec specs[] = {
+    const FieldDef defs[] = {
         {"SiraNo", pxfLong, SequenceSize}, {"Zaman", pxfAlpha, TimestampSize}, {"Deger", pxfLong, ValueSize}};
-    constexpr int fieldCount = sizeof specs / sizeof specs[0];
+    constexpr int fieldCount = sizeof defs / sizeof defs[0];
     auto* fields = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t) * fieldCount, "demo fields"));
     for (int i = 0; i < fieldCount; ++i) {
-        fields[i].px_fname = PX_strdup(doc, specs[i].name);
-        fields[i].px_ftype = specs[i].type;
-        fields[i].px_flen = specs[i].size;
+        fields[i].px_fname = PX_strdup(doc, defs[i].name);
+        fields[i].px_ftype = defs[i].type;
+        fields[i].px_flen = defs[i].size;
         fields[i].px_fdc = 0;
     }
 
