@@ -29,7 +29,10 @@ void FormWidget::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(this);
         try {
-            PaintControls(painter, event->rect());
+            // Each rectangle of the region on its own: labels marked together lie apart,
+            // and their bounding rectangle would draw what lies between them as well.
+            for (const QRect& area : event->region())
+                PaintControls(painter, area);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -2,6 +2,7 @@
 #include "forms/ClassRegistry.h"
 #include "forms/TCGauge.h"
 #include "forms/TForm.h"
+#include "forms/TLabel.h"
 #include "forms/TShape.h"
 
 #include <QCoreApplication>
@@ -108,6 +109,120 @@ TEST(LookRedraw, GaugeRedrawDrawsOnlyItAndWhatLiesAbove) {
     EXPECT_EQ(form.below->paints, 1);
     EXPECT_EQ(form.beside->paints, 1);
     EXPECT_EQ(form.above->paints, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A label that counts how often it is drawn.
+class CountedLabel : public forms::TLabel {
+public:
+    using TLabel::TLabel;
+    static const forms::ClassInfo& StaticClass() {
+        static const forms::ClassInfo info{"TLookCountedLabel",
+                                           &TLabel::StaticClass(),
+                                           [](TComponent* owner) -> std::unique_ptr<TComponent> {
+                                               return std::make_unique<CountedLabel>(owner);
+                                           },
+                                           {}};
+        return info;
+    }
+    const forms::ClassInfo& Class() const override { return StaticClass(); }
+    void Paint(QPainter& painter) override {
+        ++paints;
+        TLabel::Paint(painter);
+    }
+    int paints = 0;
+};
+
+class LabelsForm : public forms::TForm {
+public:
+    LabelsForm() : TForm(nullptr, "") {
+        PublishMember("Below", below);
+        PublishMember("Left", left);
+        PublishMember("Right", right);
+        PublishMember("LeftCount", left_count);
+        PublishMember("RightCount", right_count);
+    }
+    CountedShape* below = nullptr;
+    forms::TCGauge* left = nullptr;
+    forms::TCGauge* right = nullptr;
+    CountedLabel* left_count = nullptr;
+    CountedLabel* right_count = nullptr;
+};
+
+constexpr const char* kLabelsDesign = R"(
+object Form1: TForm
+  ClientWidth = 200
+  ClientHeight = 120
+  BorderStyle = bsSingle
+  object Below: TLookCountedShape
+    Left = 0
+    Top = 0
+    Width = 200
+    Height = 120
+  end
+  object Left: TCGauge
+    Left = 10
+    Top = 10
+    Width = 50
+    Height = 100
+    Kind = gkVerticalBar
+    BorderStyle = bsNone
+  end
+  object Right: TCGauge
+    Left = 120
+    Top = 10
+    Width = 50
+    Height = 100
+    Kind = gkVerticalBar
+    BorderStyle = bsNone
+  end
+  object LeftCount: TLookCountedLabel
+    Left = 15
+    Top = 80
+    Width = 40
+    Height = 13
+    AutoSize = False
+    Transparent = True
+    Caption = "0"
+  end
+  object RightCount: TLookCountedLabel
+    Left = 125
+    Top = 80
+    Width = 40
+    Height = 13
+    AutoSize = False
+    Transparent = True
+    Caption = "0"
+  end
+end
+)";
+
+// Labels marked in the same tick are painted each in its own rectangle: each lies wholly
+// on a gauge, so nothing beneath the gauges is drawn again.
+TEST(LookRedraw, LabelsMarkedTogetherRedrawOnlyTheirRectangles) {
+    forms::ClassRegistry::Register(CountedShape::StaticClass());
+    forms::ClassRegistry::Register(CountedLabel::StaticClass());
+    LabelsForm form;
+    form.CreateFromText(kLabelsDesign);
+    form.Show();
+    while (!form.Widget()->windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+    ASSERT_GT(form.below->paints, 0);
+
+    form.below->paints = form.left_count->paints = form.right_count->paints = 0;
+    form.left_count->SetCaption("12");
+    form.right_count->SetCaption("34");
+    QElapsedTimer clock;
+    clock.start();
+    while (form.right_count->paints < 1 && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(form.left_count->paints, 1);
+    EXPECT_EQ(form.right_count->paints, 1);
+    EXPECT_EQ(form.below->paints, 0);
 }
 
 } // namespace
