@@ -29,10 +29,7 @@ void FormWidget::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(this);
         try {
-            // Each rectangle of the region on its own: labels marked together lie apart,
-            // and their bounding rectangle would draw what lies between them as well.
-            for (const QRect& area : event->region())
-                PaintControls(painter, area);
+            PaintControls(painter, event->rect());
         } catch (...) {
             failure = std::current_exception();
         }

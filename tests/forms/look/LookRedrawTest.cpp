@@ -2,7 +2,6 @@
 #include "forms/ClassRegistry.h"
 #include "forms/TCGauge.h"
 #include "forms/TForm.h"
-#include "forms/TLabel.h"
 #include "forms/TShape.h"
 
 #include <QCoreApplication>
@@ -36,14 +35,11 @@ public:
 };
 
 constexpr char kCountedShape[] = "TLookCountedShape";
-constexpr char kCountedLabel[] = "TLookCountedLabel";
 using CountedShape = Counted<forms::TShape, kCountedShape>;
-using CountedLabel = Counted<forms::TLabel, kCountedLabel>;
 
 // Builds the form from its design, shows it and waits until it is on the screen.
 void BuildAndShow(forms::TForm& form, const char* design) {
     forms::ClassRegistry::Register(CountedShape::StaticClass());
-    forms::ClassRegistry::Register(CountedLabel::StaticClass());
     form.CreateFromText(design);
     form.Show();
     while (!form.Widget()->windowHandle()->isExposed())
@@ -126,86 +122,6 @@ TEST(LookRedraw, GaugeRedrawDrawsOnlyItAndWhatLiesAbove) {
     EXPECT_EQ(form.below->paints, 1);
     EXPECT_EQ(form.beside->paints, 1);
     EXPECT_EQ(form.above->paints, 1);
-}
-
-class LabelsForm : public forms::TForm {
-public:
-    LabelsForm() : TForm(nullptr, "") {
-        PublishMember("Below", below);
-        PublishMember("Left", left);
-        PublishMember("Right", right);
-        PublishMember("LeftCount", left_count);
-        PublishMember("RightCount", right_count);
-    }
-    CountedShape* below = nullptr;
-    forms::TCGauge* left = nullptr;
-    forms::TCGauge* right = nullptr;
-    CountedLabel* left_count = nullptr;
-    CountedLabel* right_count = nullptr;
-};
-
-constexpr const char* kLabelsDesign = R"(
-object Form1: TForm
-  ClientWidth = 200
-  ClientHeight = 120
-  BorderStyle = bsSingle
-  object Below: TLookCountedShape
-    Left = 0
-    Top = 0
-    Width = 200
-    Height = 120
-  end
-  object Left: TCGauge
-    Left = 10
-    Top = 10
-    Width = 50
-    Height = 100
-    Kind = gkVerticalBar
-    BorderStyle = bsNone
-  end
-  object Right: TCGauge
-    Left = 120
-    Top = 10
-    Width = 50
-    Height = 100
-    Kind = gkVerticalBar
-    BorderStyle = bsNone
-  end
-  object LeftCount: TLookCountedLabel
-    Left = 15
-    Top = 80
-    Width = 40
-    Height = 13
-    AutoSize = False
-    Transparent = True
-    Caption = "0"
-  end
-  object RightCount: TLookCountedLabel
-    Left = 125
-    Top = 80
-    Width = 40
-    Height = 13
-    AutoSize = False
-    Transparent = True
-    Caption = "0"
-  end
-end
-)";
-
-// Labels marked in the same tick are painted each in its own rectangle: each lies wholly
-// on a gauge, so nothing beneath the gauges is drawn again.
-TEST(LookRedraw, LabelsMarkedTogetherRedrawOnlyTheirRectangles) {
-    LabelsForm form;
-    BuildAndShow(form, kLabelsDesign);
-    ASSERT_GT(form.below->paints, 0);
-
-    form.below->paints = form.left_count->paints = form.right_count->paints = 0;
-    form.left_count->SetCaption("12");
-    form.right_count->SetCaption("34");
-    WaitUntilDrawn(*form.right_count);
-    EXPECT_EQ(form.left_count->paints, 1);
-    EXPECT_EQ(form.right_count->paints, 1);
-    EXPECT_EQ(form.below->paints, 0);
 }
 
 } // namespace
