@@ -37,9 +37,14 @@ QString GaugePicture::PercentText(int percent) {
 
 const QImage& GaugePicture::Compose(QSize size, int percent, const Look& look, const QFont& font) {
     if (size.isEmpty()) {
+        composed_ = false;
         picture_ = QImage();
         return picture_;
     }
+    if (composed_ && picture_.size() == size && percent == percent_ && look == look_ && font == font_)
+        return picture_;
+    // Until this composition completes the picture shows nothing that can be given again.
+    composed_ = false;
     EnsureImage(picture_, size, QImage::Format_RGB32);
     picture_.fill(look.back);
 
@@ -63,6 +68,10 @@ const QImage& GaugePicture::Compose(QSize size, int percent, const Look& look, c
         painter.fillRect(0, 0, 1, h, Qt::black);
         painter.fillRect(w - 1, 0, 1, h, Qt::black);
     }
+    percent_ = percent;
+    look_ = look;
+    font_ = font;
+    composed_ = true;
     return picture_;
 }
 

@@ -10,7 +10,9 @@ namespace forms {
 // Composes the whole picture of a bar gauge off-screen: background, bar and the
 // percentage text, so that the gauge reaches the window in a single copy and no
 // redraw ever shows it half drawn. The buffers are kept between compositions
-// because a gauge is redrawn on every change of its percentage.
+// because a gauge is redrawn on every change of its percentage, and the picture itself
+// is kept as long as nothing it is composed from changes: a gauge is redrawn on every
+// refresh, and wherever a label over it is redrawn, mostly with the same values.
 class GaugePicture {
 public:
     // Which way the bar grows: up from the bottom edge, right from the left edge, or not
@@ -23,6 +25,8 @@ public:
         Bar bar = Bar::Vertical;
         bool show_text = true;
         bool border = false; // a black line on the outermost pixels, drawn last
+
+        bool operator==(const Look&) const = default;
     };
 
     // The bar's reach F along an extent (the height of a vertical bar): p × (extent + 1)
@@ -34,8 +38,9 @@ public:
     // The text shown in the middle of the gauge, e.g. "25%".
     static QString PercentText(int percent);
 
-    // Composes the picture for a gauge of `size` showing `percent` (0 to 100); a gauge
-    // without area has a null picture.
+    // Composes the picture for a gauge of `size` showing `percent` (0 to 100), or gives
+    // the last one again when it was composed from the same values; a gauge without area
+    // has a null picture.
     // Every pixel a glyph covers shows the complement of the colour beneath it.
     // Throws forms::Exception when the off-screen picture cannot be had.
     const QImage& Compose(QSize size, int percent, const Look& look, const QFont& font);
@@ -49,6 +54,11 @@ private:
 
     QImage picture_;
     QImage mask_;
+    // What picture_ shows; `composed_` is false until a composition has completed.
+    bool composed_ = false;
+    int percent_ = 0;
+    Look look_;
+    QFont font_;
 };
 
 } // namespace forms

@@ -29,8 +29,11 @@ void ScreenScale::DisableToolkitScaling() {
 int ScreenScale::MulDiv(int a, int b, int c) {
     const std::int64_t product = std::int64_t(a) * b;
     const std::int64_t divisor = c;
-    const std::int64_t magnitude =
-        (std::llabs(product) * 2 + std::llabs(divisor)) / (std::llabs(divisor) * 2);
+    // |a × b| reaches 2^62, so the half is added through the remainder rather than by
+    // doubling the product, which would leave the range of 64 bits.
+    const std::int64_t whole = std::llabs(product) / std::llabs(divisor);
+    const std::int64_t rest = std::llabs(product) % std::llabs(divisor);
+    const std::int64_t magnitude = whole + (rest * 2 >= std::llabs(divisor) ? 1 : 0);
     const std::int64_t result = (product < 0) != (divisor < 0) ? -magnitude : magnitude;
     return int(std::clamp<std::int64_t>(result, INT_MIN, INT_MAX));
 }

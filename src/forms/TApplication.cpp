@@ -164,6 +164,9 @@ void TApplication::ShowErrorBox(const std::string& text) {
     }
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_), QString::fromStdString(text),
                     QMessageBox::Ok);
+    // Messages carry names and texts from outside, such as a table's; they are shown as
+    // they stand, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -67,6 +67,8 @@ int TCGauge::PercentDone() const {
 }
 
 void TCGauge::SetMinValue(std::int32_t value) {
+    if (value == min_value_)
+        return;
     if (value > max_value_)
         RefuseValue(std::numeric_limits<std::int32_t>::min(), std::int64_t{max_value_} - 1);
     min_value_ = value;

@@ -27,8 +27,9 @@ public:
     // 100 × (Progress − MinValue) / (MaxValue − MinValue) rounded down; 0 when the range is empty.
     int PercentDone() const;
 
-    // Above MaxValue is refused with "Value must be between %d and %d" (the lowest value
-    // and MaxValue − 1); otherwise it is set, Progress raised to it if below, and redrawn.
+    // An equal value changes nothing. Above MaxValue is refused with "Value must be
+    // between %d and %d" (the lowest value and MaxValue − 1); otherwise it is set,
+    // Progress raised to it if below, and redrawn.
     void SetMinValue(std::int32_t value);
     // 0 is ignored. Below MinValue is refused with "Value must be between %d and %d"
     // (MinValue + 1 and the highest value), the gauge unchanged. Otherwise it is set,

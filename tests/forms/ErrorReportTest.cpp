@@ -76,6 +76,7 @@ TEST_F(FailingTicks, TheRealBoxHasTheTitleAStopIconAndOneOkButton) {
     struct Seen {
         QString caption, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
+        Qt::TextFormat format = Qt::AutoText;
         int buttons = 0;
         bool ok = false;
         int ticks_while_up = 0;
@@ -93,6 +94,7 @@ TEST_F(FailingTicks, TheRealBoxHasTheTitleAStopIconAndOneOkButton) {
             seen.caption = box->windowTitle();
             seen.text = box->text();
             seen.icon = box->icon();
+            seen.format = box->textFormat();
             seen.buttons = static_cast<int>(box->buttons().size());
             seen.ok = box->button(QMessageBox::Ok) != nullptr;
         }
@@ -110,6 +112,7 @@ TEST_F(FailingTicks, TheRealBoxHasTheTitleAStopIconAndOneOkButton) {
     EXPECT_EQ(seen.caption, "Vorn2002");
     EXPECT_EQ(seen.text, "Cannot perform this operation on a closed dataset.");
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.format, Qt::PlainText) << "a message is never read as markup";
     EXPECT_EQ(seen.buttons, 1);
     EXPECT_TRUE(seen.ok);
     EXPECT_GE(seen.ticks_while_up, 3);

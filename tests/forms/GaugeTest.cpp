@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Values, PercentDoneTest,
 struct RuleCase {
     const char* what;
     std::int32_t max, progress;
-    enum { SetMax, SetProgress } op;
+    enum { SetMin, SetMax, SetProgress } op;
     std::int32_t value;
     std::int32_t expect_max, expect_progress;
     int expect_repaints;
@@ -66,7 +66,9 @@ TEST_P(GaugeRuleTest, FollowsTheValueRules) {
     const int repaints = gauge.RepaintCount();
     std::optional<std::string> error;
     try {
-        if (c.op == RuleCase::SetMax)
+        if (c.op == RuleCase::SetMin)
+            gauge.SetMinValue(c.value);
+        else if (c.op == RuleCase::SetMax)
             gauge.SetMaxValue(c.value);
         else
             gauge.SetProgress(c.value);
@@ -83,6 +85,7 @@ TEST_P(GaugeRuleTest, FollowsTheValueRules) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, GaugeRuleTest,
     testing::Values(
+        RuleCase{"equal min changes nothing", 40, 10, RuleCase::SetMin, 0, 40, 10, 0, nullptr},
         RuleCase{"max 0 is ignored", 40, 10, RuleCase::SetMax, 0, 40, 10, 0, nullptr},
         RuleCase{"max below min is refused", 40, 10, RuleCase::SetMax, -1, 40, 10, 0,
                  "Value must be between 1 and 2147483647"},

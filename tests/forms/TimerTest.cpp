@@ -66,8 +66,10 @@ protected:
         });
         timer_.SetInterval(1500);
         timer_.SetOnTimer([this](forms::TComponent*) { ++ticks_; });
-        TTimer::SetTimerSourceForTesting(nullptr);
     }
+    // The source stays until the end: a test that gives the timer another handler starts
+    // it afresh, and the new system timer must be one the test drives too.
+    ~TimerByHand() override { TTimer::SetTimerSourceForTesting(nullptr); }
 
     void FallDue() {
         QTimerEvent event(id_);

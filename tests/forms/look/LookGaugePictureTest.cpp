@@ -210,3 +210,40 @@ TEST(GaugePictureLook, HorizontalBarGrowsFromTheLeftAndBorderIsDrawnLast) {
 }
 
 } // namespace
+
+namespace {
+
+// A gauge is redrawn on every refresh, mostly with unchanged values: the picture is then
+// given again as it stands, and drawn anew as soon as anything it shows changes.
+TEST(GaugePictureReuse, SameValuesGiveThePictureAgainAndAnyChangeDrawsItAnew) {
+    struct Change {
+        const char* what;
+        QSize size;
+        int percent;
+        GaugePicture::Look look;
+        QFont font;
+    };
+    const GaugePicture::Look red{kRed, kWhite};
+    const Change changes[] = {
+        {"percentage", QSize(kW, kH), 26, red, WindowFont()},
+        {"bar colour", QSize(kW, kH), 25, GaugePicture::Look{kBlue, kWhite}, WindowFont()},
+        {"back colour", QSize(kW, kH), 25, GaugePicture::Look{kRed, kGreen}, WindowFont()},
+        {"text shown", QSize(kW, kH), 25,
+         GaugePicture::Look{kRed, kWhite, GaugePicture::Bar::Vertical, false}, WindowFont()},
+        {"font", QSize(kW, kH), 25, red, forms::FontFace::Make(14, true)},
+        {"size", QSize(kW, kH + 1), 25, red, WindowFont()},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        GaugePicture composer;
+        const qint64 first = composer.Compose(QSize(kW, kH), 25, red, WindowFont()).cacheKey();
+        EXPECT_EQ(composer.Compose(QSize(kW, kH), 25, red, WindowFont()).cacheKey(), first);
+
+        const QImage& changed = composer.Compose(change.size, change.percent, change.look, change.font);
+        EXPECT_NE(changed.cacheKey(), first);
+        GaugePicture fresh;
+        EXPECT_EQ(changed, fresh.Compose(change.size, change.percent, change.look, change.font));
+    }
+}
+
+} // namespace

@@ -12,26 +12,48 @@
 
 namespace {
 
-// A shape that counts how often it is drawn.
-class CountedShape : public forms::TShape {
+// An element that counts how often it is drawn; `kName` is its class name in designs.
+template <class Base, const char* kName> class Counted : public Base {
 public:
-    using TShape::TShape;
+    using Base::Base;
     static const forms::ClassInfo& StaticClass() {
-        static const forms::ClassInfo info{"TLookCountedShape",
-                                           &TShape::StaticClass(),
-                                           [](TComponent* owner) -> std::unique_ptr<TComponent> {
-                                               return std::make_unique<CountedShape>(owner);
-                                           },
-                                           {}};
+        static const forms::ClassInfo info{
+            kName,
+            &Base::StaticClass(),
+            [](forms::TComponent* owner) -> std::unique_ptr<forms::TComponent> {
+                return std::make_unique<Counted>(owner);
+            },
+            {}};
         return info;
     }
     const forms::ClassInfo& Class() const override { return StaticClass(); }
     void Paint(QPainter& painter) override {
         ++paints;
-        TShape::Paint(painter);
+        Base::Paint(painter);
     }
     int paints = 0;
 };
+
+constexpr char kCountedShape[] = "TLookCountedShape";
+using CountedShape = Counted<forms::TShape, kCountedShape>;
+
+// Builds the form from its design, shows it and waits until it is on the screen.
+void BuildAndShow(forms::TForm& form, const char* design) {
+    forms::ClassRegistry::Register(CountedShape::StaticClass());
+    form.CreateFromText(design);
+    form.Show();
+    while (!form.Widget()->windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+}
+
+// Runs the event loop until `element` has been drawn, as the window's next paint does.
+template <class E> void WaitUntilDrawn(const E& element) {
+    QElapsedTimer clock;
+    clock.start();
+    while (element.paints < 1 && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
 
 class RedrawForm : public forms::TForm {
 public:
@@ -84,13 +106,8 @@ end
 // A gauge paints every pixel of its rectangle, so its redraw draws it and the elements
 // above it that overlap it, never what lies beneath or beside it.
 TEST(LookRedraw, GaugeRedrawDrawsOnlyItAndWhatLiesAbove) {
-    forms::ClassRegistry::Register(CountedShape::StaticClass());
     RedrawForm form;
-    form.CreateFromText(kDesign);
-    form.Show();
-    while (!form.Widget()->windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents();
+    BuildAndShow(form, kDesign);
     ASSERT_GT(form.below->paints, 0);
 
     form.below->paints = form.above->paints = form.beside->paints = 0;
@@ -101,10 +118,7 @@ TEST(LookRedraw, GaugeRedrawDrawsOnlyItAndWhatLiesAbove) {
 
     // Anything else that is redrawn is drawn from the bottom of the stacking order up.
     form.beside->SetBrushColor(forms::clRed);
-    QElapsedTimer clock;
-    clock.start();
-    while (form.beside->paints < 1 && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    WaitUntilDrawn(*form.beside);
     EXPECT_EQ(form.below->paints, 1);
     EXPECT_EQ(form.beside->paints, 1);
     EXPECT_EQ(form.above->paints, 1);

@@ -15,6 +15,10 @@ TEST(ScreenScaleMulDiv, RoundsHalvesAwayFromZero) {
     EXPECT_EQ(ScreenScale::MulDiv(2147483647, 13, 13), 2147483647) << "no overflow in the product";
     EXPECT_EQ(ScreenScale::MulDiv(2147483647, 14, 13), 2147483647) << "held to the range of int";
     EXPECT_EQ(ScreenScale::MulDiv(-2147483647, 14, 13), -2147483647 - 1);
+    EXPECT_EQ(ScreenScale::MulDiv(-2147483647 - 1, -2147483647 - 1, 1), 2147483647) << "the largest product";
+    EXPECT_EQ(ScreenScale::MulDiv(-2147483647 - 1, -2147483647 - 1, -2147483647 - 1), -2147483647 - 1);
+    EXPECT_EQ(ScreenScale::MulDiv(-2147483647 - 1, 2147483647, 2147483647), -2147483647 - 1);
+    EXPECT_EQ(ScreenScale::MulDiv(5, 1, -2), -3);
 }
 
 TEST(ScreenScale, DesignLineHeightLeavesEverythingAsDesigned) {
