@@ -19,6 +19,15 @@ using engine::ShareMode;
 
 constexpr std::uint32_t ChecksumOf123 = 0x0A25E09A;
 
+// The number of file descriptors the process holds.
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
 // Runs every operation of the engine, along its main paths and its failures, and keeps
 // each code. Nothing in here may allocate on its own behalf once the allocator is armed,
 // so the codes go into a vector reserved beforehand.
@@ -75,7 +84,7 @@ void EveryOperation(engine::ParadoxEngine& engine, const std::string& folder, co
 
 // The engine answers with codes and never throws: when memory runs out at any
 // allocation of any operation, that operation says so with a code, and everything it
-// took is given back.
+// took is given back: its descriptors here, its memory under the leak checker.
 TEST(AllocationFailureTest, RunningOutOfMemoryAnywhereGivesCodesNotExceptions) {
     TempFolder folder;
     std::filesystem::create_directories(folder / "data");
@@ -95,6 +104,7 @@ TEST(AllocationFailureTest, RunningOutOfMemoryAnywhereGivesCodesNotExceptions) {
         TempFolder::WriteFile(replacement, HandMadeTable(12, 9).Bytes());
         folder.Write("data/Secret.DB", HandMadeTable(12, 2).Protect(ChecksumOf123).Bytes());
         codes.clear();
+        const std::size_t descriptors = OpenDescriptors();
         bool threw = false;
         {
             engine::ParadoxEngine engine;
@@ -107,6 +117,8 @@ TEST(AllocationFailureTest, RunningOutOfMemoryAnywhereGivesCodesNotExceptions) {
             FailingAllocator::Disarm();
         }
         ASSERT_FALSE(threw) << "an exception left the engine when allocation " << allowed << " failed";
+        ASSERT_EQ(OpenDescriptors(), descriptors)
+            << "a descriptor leaked when allocation " << allowed << " failed";
         if (!FailingAllocator::Failed()) {
             break;
         }
