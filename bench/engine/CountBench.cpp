@@ -3,7 +3,7 @@
 // with the table: it reads the header only.
 
 #include "ParadoxEngine.h"
-#include "PxTable.h"
+#include "PxWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -16,6 +16,8 @@ extern "C" {
 }
 
 namespace {
+
+using tables::test::PxWriter;
 
 // The tables, written once per run into a folder that is removed at exit.
 class BenchTables {
@@ -30,7 +32,7 @@ public:
     std::string Table(int records) {
         const std::string name = std::string("T").append(std::to_string(records)).append(".DB");
         if (!made_[records]) {
-            if (!PxTable::Create(folder_ + "/" + name, records)) {
+            if (!PxWriter::Create(folder_ + "/" + name, records)) {
                 throw std::runtime_error("pxlib could not write " + name);
             }
             made_[records] = true;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <vector>
 
@@ -52,25 +53,24 @@ Result DatabaseDirectory::FindTable(std::string_view name, std::string* fileName
         return errors.Raise(code::TableUnreadable, errno, PathOf(wanted));
     }
 
-    // The listing gets a descriptor of its own: closedir closes it.
-    DIR* listing = nullptr;
+    // The listing gets a descriptor of its own, which closedir closes; the listing is
+    // closed however this ends, also when collecting the names runs out of memory.
     const int listFd = ::openat(fd_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd >= 0) {
-        listing = ::fdopendir(listFd);
-        if (listing == nullptr) {
-            ::close(listFd);
-        }
-    }
-    if (listing == nullptr) {
+    if (listFd < 0) {
         return errors.Raise(code::TableNotFound, errno, PathOf(wanted));
     }
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(listFd), &::closedir);
+    if (!listing) {
+        const int error = errno;
+        ::close(listFd);
+        return errors.Raise(code::TableNotFound, error, PathOf(wanted));
+    }
     std::vector<std::string> matches;
-    while (const dirent* entry = ::readdir(listing)) {
+    while (const dirent* entry = ::readdir(listing.get())) {
         if (TextCase::Equal(entry->d_name, wanted)) {
             matches.emplace_back(entry->d_name);
         }
     }
-    ::closedir(listing);
 
     if (matches.empty()) {
         return errors.Raise(code::TableNotFound, ENOENT, PathOf(wanted));

@@ -22,13 +22,21 @@ std::string Shorten(std::string_view context) {
 
 } // namespace
 
-Result ErrorStack::Raise(Result code, int nativeCode, std::string_view context) {
+Result ErrorStack::Raise(Result code, int nativeCode, std::string_view context) noexcept {
     entries_.clear();
     return Add(code, nativeCode, context);
 }
 
-Result ErrorStack::Add(Result code, int nativeCode, std::string_view context) {
-    entries_.push_back(ErrorEntry{code, nativeCode, Shorten(context)});
+Result ErrorStack::Add(Result code, int nativeCode, std::string_view context) noexcept {
+    try {
+        entries_.push_back(ErrorEntry{code, nativeCode, Shorten(context)});
+    } catch (...) {
+        try {
+            entries_.push_back(ErrorEntry{code, nativeCode, {}});
+        } catch (...) {
+            // Not even room for the entry: the code alone tells the caller what failed.
+        }
+    }
     return code;
 }
 

@@ -8,20 +8,22 @@
 namespace engine {
 
 // The entries that the last failure left. A new failure starts with Raise, which drops
-// the entries of the one before; Add puts further detail on top.
+// the entries of the one before; Add puts further detail on top. Neither throws: they
+// run on the way out of failures, running out of memory among them, so without memory
+// an entry loses its context or, at worst, is left off; the code is returned all the same.
 class ErrorStack {
 public:
     // Starts the entries of a new failure and returns its code, so that a failing
     // operation can end with `return errors_.Raise(...)`.
-    Result Raise(Result code, int nativeCode, std::string_view context);
+    Result Raise(Result code, int nativeCode, std::string_view context) noexcept;
 
     // Adds one more entry to the current failure and returns its code.
-    Result Add(Result code, int nativeCode, std::string_view context);
+    Result Add(Result code, int nativeCode, std::string_view context) noexcept;
 
     // Entry `number`, counted from 1; null when there is none.
     const ErrorEntry* Entry(int number) const;
 
-    void Clear() { entries_.clear(); }
+    void Clear() noexcept { entries_.clear(); }
 
     // Contexts are cut to this many bytes. A path keeps its end, where the file's name is.
     static constexpr std::size_t MaxContext = 128;

@@ -27,13 +27,13 @@ void ParadoxEngine::Shutdown() {
     starts_ = 0;
 }
 
-Result ParadoxEngine::Guarded(const std::function<Result()>& operation) {
+template <class Operation> Result ParadoxEngine::Guarded(Operation&& operation) noexcept {
     try {
         return operation();
     } catch (const std::bad_alloc&) {
         return errors_.Raise(code::OutOfMemory, 0, {});
     } catch (...) {
-        return code::EngineLoadFailed;
+        return errors_.Raise(code::EngineLoadFailed, 0, {});
     }
 }
 
@@ -283,24 +283,33 @@ Result ParadoxEngine::CloseDatabase(DatabaseHandle* database) {
 }
 
 Result ParadoxEngine::GetErrorText(Result result, std::string* text) {
-    if (text != nullptr) {
+    if (text == nullptr) {
+        return code::Ok;
+    }
+    // Describing a failure must not fail in turn: without memory for the text the
+    // caller gets none and falls back to the bare code.
+    try {
         *text = ErrorText(result);
+    } catch (const std::bad_alloc&) {
+        text->clear();
     }
     return code::Ok;
 }
 
 Result ParadoxEngine::GetErrorEntry(int number, ErrorEntry* entry) {
     const ErrorEntry* found = errors_.Entry(number);
-    if (found == nullptr) {
-        if (entry != nullptr) {
-            *entry = ErrorEntry{};
-        }
-        return code::Ok;
-    }
     if (entry != nullptr) {
-        *entry = *found;
+        entry->code = found != nullptr ? found->code : code::Ok;
+        entry->nativeCode = found != nullptr ? found->nativeCode : 0;
+        // Reading the stack leaves it as it is, so a copy that runs out of memory only
+        // loses the context.
+        try {
+            entry->context = found != nullptr ? found->context : std::string();
+        } catch (const std::bad_alloc&) {
+            entry->context.clear();
+        }
     }
-    return found->code;
+    return found != nullptr ? found->code : code::Ok;
 }
 
 Database* ParadoxEngine::FindDatabase(DatabaseHandle handle) const {

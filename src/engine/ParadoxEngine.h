@@ -6,7 +6,6 @@
 #include "ErrorStack.h"
 #include "PasswordList.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,8 +40,10 @@ public:
 
 private:
     // Runs one operation so that no exception leaves the engine: running out of memory
-    // becomes OutOfMemory, anything else EngineLoadFailed.
-    Result Guarded(const std::function<Result()>& operation);
+    // becomes OutOfMemory, anything else EngineLoadFailed. It takes the operation as it
+    // is rather than as a std::function, whose making could itself run out of memory
+    // before the guard is in place.
+    template <class Operation> Result Guarded(Operation&& operation) noexcept;
     Result RequireStarted();
     Result Count(CursorHandle handle, bool exact, std::int32_t* count);
     Result DirectoryOfAlias(std::string_view name, std::string* directory);

@@ -1,5 +1,5 @@
 #include "HandMadeTable.h"
-#include "PxTable.h"
+#include "PxWriter.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
 
@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 
 namespace {
+
+using tables::test::PxWriter;
 
 struct ToolRun {
     int exitCode = -1;
@@ -116,9 +118,9 @@ TEST_F(DbengineToolTest, RefusesBadInputAndLeavesABrokenFileAlone) {
 
 TEST_F(DbengineToolTest, CountPrintsOneLinePerTableAndFailsWhenOneDoesNotOpen) {
     ASSERT_EQ(Tool({"set", "Vorn2002", "PATH=" + (folder_ / "data")}).exitCode, 0);
-    ASSERT_TRUE(PxTable::Create(folder_ / "data/TAKIPDATA.DB", 1234));
-    ASSERT_TRUE(PxTable::Create(folder_ / "data/TakipData2.DB", 0));
-    ASSERT_TRUE(PxTable::Create(folder_ / "data/TakipData4.DB", 3, PxTable::Options{"s3cret", 70}));
+    ASSERT_TRUE(PxWriter::Create(folder_ / "data/TAKIPDATA.DB", 1234));
+    ASSERT_TRUE(PxWriter::Create(folder_ / "data/TakipData2.DB", 0));
+    ASSERT_TRUE(PxWriter::Create(folder_ / "data/TakipData4.DB", 3, PxWriter::Options{"s3cret", 70}));
     const ImmutableFile readOnly(folder_ / "data/TakipData2.DB");
 
     ToolRun run = Tool({"count", "Vorn2002", "TakipData.DB", "TakipData2.DB", "TakipData4.DB"});

@@ -1,11 +1,13 @@
 #include "EngineFixture.h"
 #include "HandMadeTable.h"
-#include "PxTable.h"
+#include "PxWriter.h"
 
 #include <cstdio>
 #include <new>
 
 namespace {
+
+using tables::test::PxWriter;
 
 namespace code = engine::code;
 using engine::CursorHandle;
@@ -13,8 +15,8 @@ using engine::CursorHandle;
 using PasswordTest = EngineFixture;
 
 TEST_F(PasswordTest, ProtectedTableOpensOnlyWithItsPassword) {
-    ASSERT_TRUE(PxTable::Create(Data("TakipData.DB"), 9, PxTable::Options{"secret", 70}));
-    ASSERT_TRUE(PxTable::Create(Data("TakipData2.DB"), 4, PxTable::Options{"secret", 50}));
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 9, PxWriter::Options{"secret", 70}));
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData2.DB"), 4, PxWriter::Options{"secret", 50}));
     CursorHandle cursor = CursorHandle::Null;
     EXPECT_EQ(Open("TakipData.DB", &cursor), code::PasswordRequired);
     EXPECT_EQ(ErrorContexts(), Data("TakipData.DB"));
@@ -24,7 +26,7 @@ TEST_F(PasswordTest, ProtectedTableOpensOnlyWithItsPassword) {
     ASSERT_EQ(engine_.AddPassword("secret"), code::Ok);
     ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
     EXPECT_EQ(Count(cursor), 9);
-    ASSERT_TRUE(PxTable::Append(Data("TakipData.DB"), 5));
+    ASSERT_TRUE(PxWriter::Append(Data("TakipData.DB"), 5));
     EXPECT_EQ(Count(cursor), 14);
 
     // A second table with the same password opens without another one.
@@ -56,10 +58,10 @@ TEST_F(PasswordTest, EveryLevelKeepsTheChecksumWhereItBelongs) {
 }
 
 TEST_F(PasswordTest, ReplacementProtectedByAnUnknownPasswordFailsTheCount) {
-    ASSERT_TRUE(PxTable::Create(Data("TakipData.DB"), 3));
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 3));
     CursorHandle cursor = CursorHandle::Null;
     ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
-    ASSERT_TRUE(PxTable::Create(Data("new.tmp"), 8, PxTable::Options{"other", 70}));
+    ASSERT_TRUE(PxWriter::Create(Data("new.tmp"), 8, PxWriter::Options{"other", 70}));
     ASSERT_EQ(std::rename(Data("new.tmp").c_str(), Data("TakipData.DB").c_str()), 0);
     const Counts counts = CountBoth(cursor);
     EXPECT_EQ(counts.exactCode, code::PasswordRequired);
@@ -84,7 +86,7 @@ TEST_F(PasswordTest, BadPasswordsAreRefusedAndNeverEchoed) {
 namespace {
 
 TEST_F(PasswordTest, ExitForgetsThePasswords) {
-    ASSERT_TRUE(PxTable::Create(Data("TakipData.DB"), 2, PxTable::Options{"secret", 70}));
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 2, PxWriter::Options{"secret", 70}));
     ASSERT_EQ(engine_.AddPassword("secret"), engine::code::Ok);
     engine_.Exit();
     ASSERT_EQ(engine_.Start(engine::InterfaceVersion, {}), engine::code::Ok);

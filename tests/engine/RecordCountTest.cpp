@@ -1,12 +1,14 @@
 #include "EngineFixture.h"
 #include "HandMadeTable.h"
-#include "PxTable.h"
+#include "PxWriter.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
 
 namespace {
+
+using tables::test::PxWriter;
 
 namespace code = engine::code;
 using engine::CursorHandle;
@@ -28,13 +30,13 @@ class TableGrowthTest : public EngineFixture, public testing::WithParamInterface
 
 TEST_P(TableGrowthTest, EveryCountSeesWhatTheOtherProgramAppended) {
     const GrowthCase& c = GetParam();
-    ASSERT_TRUE(PxTable::Create(Data("TakipData.DB"), c.initial, PxTable::Options{{}, c.level}));
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), c.initial, PxWriter::Options{{}, c.level}));
     CursorHandle cursor = CursorHandle::Null;
     ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok) << ErrorContexts();
     int expected = c.initial;
     EXPECT_EQ(Count(cursor), expected);
     for (int more : c.appends) {
-        ASSERT_TRUE(PxTable::Append(Data("TakipData.DB"), more));
+        ASSERT_TRUE(PxWriter::Append(Data("TakipData.DB"), more));
         expected += more;
         EXPECT_EQ(Count(cursor), expected) << "after appending " << more;
     }
@@ -50,16 +52,16 @@ INSTANTIATE_TEST_SUITE_P(Tables, TableGrowthTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordCountTest, ReplacedFileIsCountedInsteadOfTheOldOne) {
-    ASSERT_TRUE(PxTable::Create(Data("TakipData.DB"), 10));
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 10));
     CursorHandle cursor = CursorHandle::Null;
     ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
     EXPECT_EQ(Count(cursor), 10);
 
     // Written under another name and renamed over the table, as careful writers do.
-    ASSERT_TRUE(PxTable::Create(Data("new.tmp"), 42));
+    ASSERT_TRUE(PxWriter::Create(Data("new.tmp"), 42));
     ASSERT_EQ(std::rename(Data("new.tmp").c_str(), Data("TakipData.DB").c_str()), 0);
     EXPECT_EQ(Count(cursor), 42);
-    ASSERT_TRUE(PxTable::Append(Data("TakipData.DB"), 3));
+    ASSERT_TRUE(PxWriter::Append(Data("TakipData.DB"), 3));
     EXPECT_EQ(Count(cursor), 45);
 
     // Replaced by something that is no table: the counts fail, and recover with the next table.
@@ -69,13 +71,13 @@ TEST_F(RecordCountTest, ReplacedFileIsCountedInsteadOfTheOldOne) {
     const Counts broken = CountBoth(cursor);
     EXPECT_EQ(broken.exactCode, code::CorruptHeader);
     EXPECT_EQ(broken.plainCode, code::CorruptHeader);
-    ASSERT_TRUE(PxTable::Create(Data("new.tmp"), 7));
+    ASSERT_TRUE(PxWriter::Create(Data("new.tmp"), 7));
     ASSERT_EQ(std::rename(Data("new.tmp").c_str(), Data("TakipData.DB").c_str()), 0);
     EXPECT_EQ(Count(cursor), 7);
 }
 
 TEST_F(RecordCountTest, DeletedFileFailsBothCountsUntilItComesBack) {
-    ASSERT_TRUE(PxTable::Create(Data("TakipData.DB"), 10));
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 10));
     CursorHandle cursor = CursorHandle::Null;
     ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
     ASSERT_EQ(::unlink(Data("TakipData.DB").c_str()), 0);
@@ -88,12 +90,12 @@ TEST_F(RecordCountTest, DeletedFileFailsBothCountsUntilItComesBack) {
     EXPECT_EQ(entry.nativeCode, ENOENT);
 
     // The writer puts it back under the name in capitals, as a copy from Windows would.
-    ASSERT_TRUE(PxTable::Create(Data("TAKIPDATA.DB"), 2));
+    ASSERT_TRUE(PxWriter::Create(Data("TAKIPDATA.DB"), 2));
     EXPECT_EQ(Count(cursor), 2);
 }
 
 TEST_F(RecordCountTest, HeaderThatNamesBlocksBeyondTheFileFailsOnlyTheExactCount) {
-    ASSERT_TRUE(PxTable::Create(Data("TakipData.DB"), 200));
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 200));
     CursorHandle cursor = CursorHandle::Null;
     ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
     // Cut in place, keeping the file: the header still claims three blocks.
