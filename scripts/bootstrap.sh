@@ -10,6 +10,7 @@ packages=(
     pxlib-dev
     xvfb xauth x11-utils xdotool openbox libxcb1-dev
     fonts-dejavu-core
+    libbenchmark-dev
 )
 
 missing=()
