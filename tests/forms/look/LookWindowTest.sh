@@ -5,6 +5,8 @@
 #   LookWindowTest.sh <VornChart> <LookWindowCheck> <work dir>
 # Exits 77 (skipped) when the X tools are missing.
 set -euo pipefail
+# xprop prints text outside ASCII, as in the caption, escaped unless the locale is UTF-8.
+export LC_ALL=C.UTF-8
 
 vornchart=$1
 check=$2
