@@ -70,8 +70,9 @@ BENCHMARK(ComposeGauge)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    forms::TApplication application("look_bench");
-    forms::FontFace::Pin(QStringLiteral("DejaVu Sans"));
+    forms::ApplicationSettings settings;
+    settings.font_family = "DejaVu Sans";
+    forms::TApplication application("look_bench", std::move(settings));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     Window().reset();
