@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace forms {
 
@@ -23,6 +25,13 @@ private:
 class EReadError : public Exception {
 public:
     using Exception::Exception;
+
+    // A failure at a line of the design: "Line N: text".
+    static EReadError AtLine(int line, std::string_view text) {
+        std::string message = "Line " + std::to_string(line) + ": ";
+        message.append(text);
+        return EReadError(std::move(message));
+    }
 };
 
 // The system cannot give what is asked for, such as a timer.
