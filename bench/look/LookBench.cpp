@@ -1,7 +1,7 @@
 // The cost of the window's drawing: one refresh tick's redraws (three gauges redrawn at
 // once, three count labels marked and painted), and a full repaint of the window.
 #include "../../tests/forms/look/LookWindow.h"
-#include "forms/FontFace.h"
+#include "FontFace.h"
 #include "forms/GaugePicture.h"
 #include "forms/TApplication.h"
 

@@ -1,4 +1,4 @@
-#include "forms/DesignParser.h"
+#include "DesignParser.h"
 
 #include "forms/Exception.h"
 

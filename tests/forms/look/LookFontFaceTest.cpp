@@ -1,4 +1,4 @@
-#include "forms/FontFace.h"
+#include "FontFace.h"
 #include "forms/TApplication.h"
 
 #include <QFontInfo>

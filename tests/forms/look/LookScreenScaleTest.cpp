@@ -1,4 +1,4 @@
-#include "forms/ScreenScale.h"
+#include "ScreenScale.h"
 #include "forms/TApplication.h"
 
 #include <gtest/gtest.h>
