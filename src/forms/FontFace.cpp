@@ -51,17 +51,13 @@ QString FontFace::Choose() {
     return QFontInfo(any).family();
 }
 
-void FontFace::ApplyRendering(QFont& font) {
+QFont FontFace::Make(int character_height, bool bold, const QString& family) {
+    QFont font(family);
+    font.setPixelSize(character_height > 0 ? character_height : 1);
+    font.setBold(bold);
     font.setStyleHint(QFont::SansSerif, QFont::NoAntialias);
     font.setHintingPreference(QFont::PreferFullHinting);
     font.setKerning(false);
-}
-
-QFont FontFace::Make(int character_height, bool bold) {
-    QFont font(Family());
-    font.setPixelSize(character_height > 0 ? character_height : 1);
-    font.setBold(bold);
-    ApplyRendering(font);
     return font;
 }
 

@@ -22,14 +22,11 @@ public:
     // name if they do, else the named family where it is installed, else the family in use.
     static QString FamilyFor(const QString& designed);
 
-    // A font of the face in use whose character height (line height less internal
-    // leading, i.e. the em) is `character_height` pixels. Glyphs are drawn without
+    // A font of `family` whose character height (line height less internal leading,
+    // i.e. the em) is `character_height` pixels, at least 1. Glyphs are drawn without
     // smoothing so every pixel they cover is whole, and without kerning so a text is
     // as wide as the sum of its characters' advances.
-    static QFont Make(int character_height, bool bold);
-
-    // Gives an existing font the same rendering settings as Make().
-    static void ApplyRendering(QFont& font);
+    static QFont Make(int character_height, bool bold, const QString& family = Family());
 
 private:
     static QString Choose();
