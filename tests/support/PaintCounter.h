@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QWidget>
 #include <QWindow>
+#include <gtest/gtest.h>
 
 namespace forms_test {
 
@@ -36,8 +37,13 @@ inline void ShowAndDraw(QWidget& window) {
     window.show();
     QElapsedTimer clock;
     clock.start();
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && clock.elapsed() < 10000)
+    while (!(window.windowHandle() && window.windowHandle()->isExposed())) {
+        if (clock.elapsed() > 10000) {
+            ADD_FAILURE() << "the window never came on the screen";
+            return;
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
     QCoreApplication::processEvents();
 }
 
@@ -50,8 +56,14 @@ inline void DrawMarked(QWidget& window) {
     window.update(probe);
     QElapsedTimer clock;
     clock.start();
-    while (drawn.Paints() == 0 && clock.elapsed() < 10000)
+    while (drawn.Paints() == 0) {
+        // Without the paint, a count of paints that did not happen would prove nothing.
+        if (clock.elapsed() > 10000) {
+            ADD_FAILURE() << "the window did not paint what was marked";
+            return;
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
 }
 
 } // namespace forms_test
