@@ -165,10 +165,6 @@ std::size_t ConfigDocument::SectionEnd(std::size_t header) const {
     return end;
 }
 
-bool ConfigDocument::Has(std::string_view alias) const {
-    return FindSection(alias) != NotFound;
-}
-
 void ConfigDocument::Set(std::string_view alias, std::string_view key, std::string_view value) {
     Line entry{Kind::Entry, std::string(key) + " = " + std::string(value), std::string(key),
                std::string(value)};

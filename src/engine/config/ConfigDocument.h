@@ -32,8 +32,6 @@ public:
     // Removes an alias and its parameters. Returns false when there is no such alias.
     bool Remove(std::string_view alias);
 
-    bool Has(std::string_view alias) const;
-
     // The document as text, one line per line with "\n" after each.
     std::string Text() const;
 
