@@ -7,8 +7,11 @@
 
 namespace app {
 
-int Run(const char* program_name) noexcept {
+int Run(const char* program_name, tables::TSession::EngineFactory make_engine) noexcept {
     try {
+        // Made before the application so that it outlives it: the session ends as the
+        // application's last exit procedure, once the window has closed its tables.
+        tables::TSession session(std::move(make_engine));
         forms::TApplication application(program_name && *program_name ? program_name : "VornChart");
         try {
             application.Initialize();

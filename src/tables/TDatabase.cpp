@@ -4,19 +4,11 @@
 #include "Secret.h"
 #include "TSession.h"
 #include "TTable.h"
+#include "engine/access/TableAccess.h"
 
 #include <algorithm>
 
 namespace tables {
-
-namespace {
-
-// A name with a drive or directory separator names a directory, not an alias.
-bool IsDirectoryPath(std::string_view name) {
-    return name.find_first_of(":\\/") != std::string_view::npos;
-}
-
-} // namespace
 
 TDatabase::TDatabase(TSession& session, std::string name, bool temporary)
     : session_(session), name_(std::move(name)), temporary_(temporary) {}
@@ -43,12 +35,8 @@ void TDatabase::Open() {
         }
     }
 
-    bool directory = IsDirectoryPath(name_);
     engine::DatabaseHandle handle = engine::DatabaseHandle::Null;
-    engine::Result result =
-        engine.OpenDatabase(directory ? std::string_view() : std::string_view(name_),
-                            directory ? std::string_view(name_) : std::string_view(),
-                            engine::OpenMode::ReadWrite, engine::ShareMode::Shared, password.View(), &handle);
+    engine::Result result = engine::OpenNamedDatabase(engine, name_, password.View(), &handle);
     EngineDatabase connection(engine, handle);
     if (result != engine::code::Ok)
         throw session_.EngineError(result);

@@ -22,8 +22,8 @@ protected:
         forms::TApplication::SetMessageBoxHookForTesting([](const std::string&, const std::string& text) {
             ADD_FAILURE() << "unexpected error box: " << text;
         });
-        tables::TSession::SetDefault(std::make_unique<tables::TSession>(
-            [] { return std::make_unique<tables::test::ScriptedEngine>(script); }));
+        session = std::make_unique<tables::TSession>(
+            [] { return std::make_unique<tables::test::ScriptedEngine>(script); });
         application = new forms::TApplication("design_tests");
         application->SetTitle("Vorn2002");
         application->CreateForm(monitor::Form1);
@@ -31,11 +31,12 @@ protected:
     static void TearDownTestSuite() {
         delete application;
         application = nullptr;
-        tables::TSession::SetDefault(nullptr);
+        session.reset();
         forms::TApplication::SetMessageBoxHookForTesting(nullptr);
     }
 
     static inline tables::test::Script script;
+    static inline std::unique_ptr<tables::TSession> session;
     static inline forms::TApplication* application = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // The monitor window over real tables that another program (pxlib) writes: what the
 // creation handler opens and what each tick shows.
 #include "PxWriter.h"
+#include "engine/ParadoxEngine.h"
 #include "forms/TApplication.h"
 #include "monitor/Unit1.h"
 #include "tables/EDatabaseError.h"
@@ -47,13 +48,13 @@ protected:
         std::ofstream(folder_ / "aliases.conf")
             << "[Vorn2002]\nTYPE = STANDARD\nPATH = " << folder_.string() << "\nDEFAULT DRIVER = PARADOX\n";
         setenv("DBENGINE_CONFIG", (folder_ / "aliases.conf").c_str(), 1);
-        tables::TSession::SetDefault(
-            std::make_unique<tables::TSession>(tables::TSession::DefaultEngineFactory()));
+        session_ =
+            std::make_unique<tables::TSession>([] { return std::make_unique<engine::ParadoxEngine>(); });
     }
 
     void TearDown() override {
         form_.reset();
-        tables::TSession::SetDefault(nullptr);
+        session_.reset();
         unsetenv("DBENGINE_CONFIG");
         fs::remove_all(folder_);
     }
@@ -95,6 +96,7 @@ protected:
     static inline forms::TApplication* application = nullptr;
     static inline std::vector<std::string> boxes;
     fs::path folder_;
+    std::unique_ptr<tables::TSession> session_;
     std::unique_ptr<monitor::TForm1> form_;
 };
 
