@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <string>
-#include <string_view>
 
 namespace forms {
 
@@ -31,13 +30,5 @@ class EOutOfResources : public Exception {
 public:
     using Exception::Exception;
 };
-
-// The text of a message raised on behalf of a named component: "Name: text".
-inline std::string ComponentMessage(std::string_view name, std::string_view text) {
-    std::string message;
-    message.reserve(name.size() + 2 + text.size());
-    message.append(name).append(": ").append(text);
-    return message;
-}
 
 } // namespace forms
