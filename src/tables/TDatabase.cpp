@@ -22,21 +22,20 @@ void TDatabase::Open() {
         return;
     engine::Engine& engine = session_.Engine();
 
-    // The user name is asked for and shown, but the engine's database open has no
-    // place for it: only the password reaches the engine.
-    std::string userName;
+    // A login's user name and password go with the open; without one both are empty.
+    std::string user_name;
     Secret password;
     engine::AliasDescription alias;
     if (engine.GetAliasDescription(name_, &alias) == engine::code::Ok) {
         if (std::optional<std::string> configured = alias.Param("USER NAME")) {
-            userName = std::move(*configured);
-            if (!session_.Prompter().Login(name_, userName, password))
+            user_name = std::move(*configured);
+            if (!session_.Prompter().Login(name_, user_name, password))
                 throw EDatabaseError("Cannot connect to database '" + name_ + "'");
         }
     }
 
     engine::DatabaseHandle handle = engine::DatabaseHandle::Null;
-    engine::Result result = engine::OpenNamedDatabase(engine, name_, password.View(), &handle);
+    engine::Result result = engine::OpenNamedDatabase(engine, name_, user_name, password.View(), &handle);
     EngineDatabase connection(engine, handle);
     if (result != engine::code::Ok)
         throw session_.EngineError(result);

@@ -1,7 +1,6 @@
 // The monitor window over real tables that another program (pxlib) writes: what the
 // creation handler opens and what each tick shows.
 #include "PxWriter.h"
-#include "engine/ParadoxEngine.h"
 #include "forms/TApplication.h"
 #include "monitor/Unit1.h"
 #include "tables/EDatabaseError.h"
@@ -48,8 +47,7 @@ protected:
         std::ofstream(folder_ / "aliases.conf")
             << "[Vorn2002]\nTYPE = STANDARD\nPATH = " << folder_.string() << "\nDEFAULT DRIVER = PARADOX\n";
         setenv("DBENGINE_CONFIG", (folder_ / "aliases.conf").c_str(), 1);
-        session_ =
-            std::make_unique<tables::TSession>([] { return std::make_unique<engine::ParadoxEngine>(); });
+        session_ = std::make_unique<tables::TSession>(engine::CreateEngine);
     }
 
     void TearDown() override {

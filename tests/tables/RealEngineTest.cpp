@@ -1,6 +1,6 @@
 #include "PxWriter.h"
 #include "TablesFixture.h"
-#include "engine/ParadoxEngine.h"
+#include "engine/Engine.h"
 #include "tables/EDBEngineError.h"
 
 #include <cstdlib>
@@ -25,8 +25,7 @@ protected:
 
         auto scripted = std::make_unique<ScriptedPrompts>();
         prompts = scripted.get();
-        session_ = std::make_unique<TSession>([] { return std::make_unique<engine::ParadoxEngine>(); },
-                                              std::move(scripted));
+        session_ = std::make_unique<TSession>(engine::CreateEngine, std::move(scripted));
     }
 
     void TearDown() override {
@@ -77,7 +76,7 @@ TEST_F(RealEngineTest, AMissingTableFailsWithTheEnginesText) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->ErrorCode(), engine::code::TableNotFound);
     std::string text;
-    engine::ParadoxEngine().GetErrorText(engine::code::TableNotFound, &text);
+    engine::CreateEngine()->GetErrorText(engine::code::TableNotFound, &text);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(error->Message().substr(0, text.size()), text);
     EXPECT_FALSE(table2.Active());

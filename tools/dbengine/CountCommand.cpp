@@ -51,7 +51,7 @@ int CountCommand::Run(const std::string& name, const std::vector<std::string>& t
     }
     int status = 0;
     DatabaseHandle database = DatabaseHandle::Null;
-    if (const Result code = OpenNamedDatabase(engine_, name, {}, &database); code != code::Ok) {
+    if (const Result code = OpenNamedDatabase(engine_, name, {}, {}, &database); code != code::Ok) {
         status = Error(name, code);
     }
     for (const std::string& table : tables) {

@@ -16,11 +16,11 @@ bool NamesFolder(std::string_view database_name) {
     return database_name.find_first_of(":\\/") != std::string_view::npos;
 }
 
-Result OpenNamedDatabase(Engine& engine, std::string_view name, std::string_view password,
-                         DatabaseHandle* database) {
+Result OpenNamedDatabase(Engine& engine, std::string_view name, std::string_view user_name,
+                         std::string_view password, DatabaseHandle* database) {
     const bool folder = NamesFolder(name);
     return engine.OpenDatabase(folder ? std::string_view() : name, folder ? name : std::string_view(),
-                               OpenMode::ReadWrite, ShareMode::Shared, password, database);
+                               OpenMode::ReadWrite, ShareMode::Shared, user_name, password, database);
 }
 
 Result OpenTableShared(Engine& engine, OpenTableArgs& args, CursorHandle* cursor) {

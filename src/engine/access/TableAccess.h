@@ -20,8 +20,8 @@ bool NamesFolder(std::string_view database_name);
 
 // Opens the database a name names, shared and read-write: an alias by its name, a
 // folder (see NamesFolder) with an empty name and the folder as its directory.
-Result OpenNamedDatabase(Engine& engine, std::string_view name, std::string_view password,
-                         DatabaseHandle* database);
+Result OpenNamedDatabase(Engine& engine, std::string_view name, std::string_view user_name,
+                         std::string_view password, DatabaseHandle* database);
 
 // Opens a table as `args` asks. When the engine will not give write access, the open
 // is tried again read-only and `args.open_mode` says so afterwards, so that a later
