@@ -1,8 +1,8 @@
 #include "CountCommand.h"
 
 #include "PasswordReader.h"
-#include "access/FailureText.h"
-#include "access/TableAccess.h"
+#include "engine/access/FailureText.h"
+#include "engine/access/TableAccess.h"
 
 #include <ostream>
 
