@@ -8,6 +8,7 @@
 // null. Closing a null handle is harmless. Each failure also leaves entries on the
 // engine's error stack (see GetErrorEntry), replacing those of the previous failure.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -71,6 +72,9 @@ struct Environment {
 };
 
 inline constexpr std::uint16_t InterfaceVersion = 500;
+
+// The longest password the session keeps, in bytes.
+inline constexpr std::size_t MaxPasswordSize = 255;
 
 // An alias as configured: its name as written in the configuration, and its
 // parameters in the order they appear ("PATH", "TYPE", "DEFAULT DRIVER", "USER NAME", ...).
@@ -150,7 +154,8 @@ public:
 
     // Adds a password to the current session. Passwords are kept in memory only, compared
     // byte for byte (case matters), and wiped when removed and at Exit. Ok;
-    // InvalidParameter (empty, or holding a zero byte); PasswordTooLong; NotStarted.
+    // InvalidParameter (empty, or holding a zero byte); PasswordTooLong (longer than
+    // MaxPasswordSize); NotStarted.
     virtual Result AddPassword(std::string_view password) = 0;
 
     // Removes one password from the current session, or all of them when none is given.

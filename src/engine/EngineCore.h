@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ConfigStore.h"
 #include "Database.h"
 #include "DriverRegistry.h"
 #include "Engine.h"
 #include "ErrorStack.h"
 #include "PasswordList.h"
+#include "config/ConfigStore.h"
 
 #include <memory>
 #include <vector>

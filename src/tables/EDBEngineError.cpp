@@ -1,6 +1,6 @@
 #include "EDBEngineError.h"
 
-#include "engine/access/FailureText.h"
+#include "engine/FailureText.h"
 
 namespace tables {
 

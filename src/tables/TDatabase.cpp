@@ -4,7 +4,7 @@
 #include "Secret.h"
 #include "TSession.h"
 #include "TTable.h"
-#include "engine/access/TableAccess.h"
+#include "engine/TableAccess.h"
 
 #include <algorithm>
 

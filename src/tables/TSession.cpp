@@ -3,7 +3,7 @@
 #include "BusyCursor.h"
 #include "DialogPrompts.h"
 #include "TDatabase.h"
-#include "engine/access/TableAccess.h"
+#include "engine/TableAccess.h"
 #include "forms/SameText.h"
 #include "forms/TApplication.h"
 

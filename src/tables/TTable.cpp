@@ -4,7 +4,7 @@
 #include "ENoResultSet.h"
 #include "TDatabase.h"
 #include "TSession.h"
-#include "engine/access/TableAccess.h"
+#include "engine/TableAccess.h"
 #include "forms/ClassInfo.h"
 #include "forms/DesignEnum.h"
 #include "forms/SameText.h"

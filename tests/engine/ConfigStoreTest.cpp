@@ -1,9 +1,9 @@
-#include "ConfigStore.h"
+#include "config/ConfigStore.h"
 
-#include "ConfigLocation.h"
 #include "ErrorStack.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
+#include "config/ConfigLocation.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

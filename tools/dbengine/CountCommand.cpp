@@ -1,8 +1,8 @@
 #include "CountCommand.h"
 
 #include "PasswordReader.h"
-#include "engine/access/FailureText.h"
-#include "engine/access/TableAccess.h"
+#include "engine/FailureText.h"
+#include "engine/TableAccess.h"
 
 #include <ostream>
 
@@ -42,9 +42,7 @@ int CountCommand::Run(const std::string& name, const std::vector<std::string>& t
     }
     if (passwords != nullptr) {
         for (const auto& password : passwords->Passwords()) {
-            const auto bytes = password->Bytes();
-            const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            if (const Result code = engine_.AddPassword(text); code != code::Ok) {
+            if (const Result code = engine_.AddPassword(password->View()); code != code::Ok) {
                 Error("password", code);
             }
         }
