@@ -102,12 +102,11 @@ void TTable::SetActive(bool active) {
 }
 
 TSession& TTable::Session() const {
+    // An empty name means the default session, whose name is "Default".
+    const std::string name = session_name_.empty() ? "Default" : session_name_;
     TSession* session = TSession::Default();
-    if (session == nullptr ||
-        (!session_name_.empty() && !forms::SameText(session_name_, session->SessionName())))
-        throw EDatabaseError::For(
-            *this, "Session name '" + (session_name_.empty() ? std::string("Default") : session_name_) +
-                       "' not found");
+    if (session == nullptr || !forms::SameText(name, session->SessionName()))
+        throw EDatabaseError::For(*this, "Session name '" + name + "' not found");
     return *session;
 }
 
