@@ -170,7 +170,7 @@ EngineCursor TTable::OpenCursor(TSession& session, TDatabase& database) {
 
     for (;;) {
         engine::CursorHandle handle = engine::CursorHandle::Null;
-        engine::Result result = engine::OpenTableShared(engine, args, &handle);
+        engine::Result result = engine::OpenTableOrReadOnly(engine, args, &handle);
         EngineCursor cursor(engine, handle);
         if (result == engine::code::Ok) {
             if (!cursor)

@@ -24,7 +24,7 @@ bool CountCommand::CountTable(engine::DatabaseHandle database, const std::string
     args.database = database;
     args.table_name = table;
     CursorHandle cursor = CursorHandle::Null;
-    if (const Result code = OpenTableShared(engine_, args, &cursor); code != code::Ok) {
+    if (const Result code = OpenTableOrReadOnly(engine_, args, &cursor); code != code::Ok) {
         Error(table, code);
         return false;
     }

@@ -23,7 +23,7 @@ Result OpenNamedDatabase(Engine& engine, std::string_view name, std::string_view
                                OpenMode::ReadWrite, ShareMode::Shared, user_name, password, database);
 }
 
-Result OpenTableShared(Engine& engine, OpenTableArgs& args, CursorHandle* cursor) {
+Result OpenTableOrReadOnly(Engine& engine, OpenTableArgs& args, CursorHandle* cursor) {
     Result result = engine.OpenTable(args, cursor);
     if (result == code::NoWriteAccess && args.open_mode == OpenMode::ReadWrite) {
         args.open_mode = OpenMode::ReadOnly;

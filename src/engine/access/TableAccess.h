@@ -26,7 +26,7 @@ Result OpenNamedDatabase(Engine& engine, std::string_view name, std::string_view
 // Opens a table as `args` asks. When the engine will not give write access, the open
 // is tried again read-only and `args.open_mode` says so afterwards, so that a later
 // attempt (after a password prompt, say) asks for the same modes.
-Result OpenTableShared(Engine& engine, OpenTableArgs& args, CursorHandle* cursor);
+Result OpenTableOrReadOnly(Engine& engine, OpenTableArgs& args, CursorHandle* cursor);
 
 // The number of records in the cursor's table now: the exact count, else the count the
 // table's header states, else -1 when the engine gives neither.
