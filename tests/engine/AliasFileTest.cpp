@@ -15,10 +15,7 @@ using engine::AliasFile;
 class AliasFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        env_.Set("HOME", folder_ / "home");
-        env_.Unset("DBENGINE_CONFIG");
-        env_.Unset("XDG_CONFIG_HOME");
-        env_.Set("XDG_CONFIG_DIRS", folder_ / "etc");
+        env_.IsolateConfiguration(folder_ / "home", folder_ / "etc");
         std::filesystem::create_directories(folder_ / "home/.config/dbengine");
         std::filesystem::create_directories(folder_ / "etc/dbengine");
     }
