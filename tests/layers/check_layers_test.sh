@@ -3,11 +3,10 @@
 # passes, and each case below adds one include that breaks a wall and must be caught.
 #   check_layers_test.sh CHECK_LAYERS
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/common.sh"
 check=$1
 work=$(mktemp -d /tmp/vorn-layers.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT HUP
-trap 'exit 143' TERM
+on_exit 'rm -rf "$work"'
 
 # A file of the clean tree and what it includes.
 tree() {
