@@ -86,9 +86,9 @@ bool AliasCommands::LoadForEditing(engine::ConfigDocument* document, std::string
         Error("cannot read " + source + ": " + std::strerror(error));
         return false;
     }
-    engine::ConfigDocument::ParseError parseError;
-    if (!document->Parse(text, &parseError)) {
-        Error(source + ":" + std::to_string(parseError.line) + ": " + parseError.message +
+    engine::ConfigDocument::ParseError parse_error;
+    if (!document->Parse(text, &parse_error)) {
+        Error(source + ":" + std::to_string(parse_error.line) + ": " + parse_error.message +
               "; the file is left as it is");
         return false;
     }
