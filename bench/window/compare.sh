@@ -23,45 +23,7 @@ for program in "$monitor" "$bare" "$watch" "$writer"; do
     [ -x "$program" ] || { echo "compare.sh: $program was not built" >&2; exit 1; }
 done
 
-export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-work=$(mktemp -d /tmp/vorn-compare.XXXXXX)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The server accepts only clients that hold the cookie; it reads every cookie in its
-# file whatever display the entry names, so the entry is written before the number is known.
-cookie=$(mcookie)
-touch "$work/server.auth" "$work/client.auth"
-xauth -q -f "$work/server.auth" add :0 . "$cookie"
-mkfifo "$work/display"
-Xvfb -displayfd 3 -auth "$work/server.auth" -screen 0 1024x768x24 -nolisten tcp -noreset \
-    3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-read -r -t 30 display <"$work/display"
-export DISPLAY=:$display XAUTHORITY=$work/client.auth
-xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
-
-mkfifo "$work/wm"
-printf '#!/bin/sh\necho ready >"%s"\n' "$work/wm" >"$work/wm-ready"
-chmod +x "$work/wm-ready"
-openbox --startup "$work/wm-ready" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-read -r -t 30 _ <"$work/wm"
-
-mkdir "$work/db"
-printf '[Vorn2002]\nTYPE = STANDARD\nPATH = %s\nDEFAULT DRIVER = PARADOX\n' "$work/db" >"$work/engine.ini"
-"$writer" create "$work/db" >/dev/null
+source "$(dirname "$0")/session.sh"
 "$writer" run "$work/db" >"$work/writer.log" 2>&1 &
 pids+=($!)
 

@@ -1,0 +1,34 @@
+# Sourced by the window benchmarks: a private virtual X server with its own cookie,
+# openbox managing it, and a demo database with an engine configuration of its own
+# ($work/db, $work/engine.ini). Needs $writer; sets $work, DISPLAY and XAUTHORITY, and
+# ends every pid added to `pids` when the script ends.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
+export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+work=$(mktemp -d /tmp/vorn-bench.XXXXXX)
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}" ${xvfb_pid:-}; do
+        kill -TERM "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+on_exit cleanup
+start_xvfb "$work" -screen 0 1024x768x24 -noreset
+
+# openbox runs its --startup command once it manages the screen; the command reports
+# through a pipe, so the wait ends the moment the window manager is ready.
+mkfifo "$work/wm"
+printf '#!/bin/sh\necho ready >"%s"\n' "$work/wm" >"$work/wm-ready"
+chmod +x "$work/wm-ready"
+openbox --sm-disable --startup "$work/wm-ready" >"$work/openbox.log" 2>&1 &
+pids+=($!)
+read -r -t 30 _ <"$work/wm"
+
+mkdir "$work/db"
+printf '[Vorn2002]\nTYPE = STANDARD\nPATH = %s\nDEFAULT DRIVER = PARADOX\n' "$work/db" >"$work/engine.ini"
+"$writer" create "$work/db" >/dev/null
