@@ -2,6 +2,7 @@
 // with nothing but Qt Widgets and a file read: every 1500 ms it opens the three tables'
 // headers, reads each record count, and paints three bars with their counts. Whatever
 // VornChart costs beyond this program is the monitor's own share.
+// It draws in the widget's default font, one font where the monitor has two.
 //
 // Usage: vorn-bare-window DIR   (DIR holds TakipData.DB, TakipData2.DB and TakipData4.DB)
 
@@ -67,15 +68,12 @@ protected:
 
 private:
     void Refresh() {
-        std::array<std::int32_t, 3> read{};
         for (std::size_t i = 0; i < TableNames.size(); ++i) {
-            read[i] = ReadCount(dir_ + "/" + TableNames[i]);
+            counts_[i] = ReadCount(dir_ + "/" + TableNames[i]);
         }
-        // Like the monitor, it repaints only when a count has changed.
-        if (read != counts_) {
-            counts_ = read;
-            update();
-        }
+        // The monitor's gauges are redrawn on every tick, whether or not a count changed;
+        // the same job redraws the bars every tick too.
+        update();
     }
 
     std::string dir_;

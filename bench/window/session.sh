@@ -32,3 +32,7 @@ read -r -t 30 _ <"$work/wm"
 mkdir "$work/db"
 printf '[Vorn2002]\nTYPE = STANDARD\nPATH = %s\nDEFAULT DRIVER = PARADOX\n' "$work/db" >"$work/engine.ini"
 "$writer" create "$work/db" >/dev/null
+# Counts above 0, as in real use: a gauge ignores a largest count of 0.
+"$writer" append "$work/db" 1 120 >/dev/null
+"$writer" append "$work/db" 2 45 >/dev/null
+"$writer" append "$work/db" 3 20 >/dev/null

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LabelPicture.h"
 #include "TColor.h"
 #include "TControl.h"
 #include "TFont.h"
@@ -38,6 +39,10 @@ public:
     void Paint(QPainter& painter) override;
     void ParentFontChanged() override;
 
+protected:
+    // A label read from a design sizes itself once, to its final text and font.
+    void Loaded() override { AdjustBounds(); }
+
 private:
     void FontChanged();
     void AdjustBounds();
@@ -50,6 +55,7 @@ private:
     TFont font_;
     bool parent_font_ = true;
     bool taking_parent_font_ = false;
+    LabelPicture picture_;
 };
 
 } // namespace forms
