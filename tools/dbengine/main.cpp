@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "CountCommand.h"
 #include "PasswordReader.h"
+#include "StopSignals.h"
 #include "engine/Engine.h"
 
 #include <iostream>
@@ -41,6 +42,13 @@ int main(int argc, char** argv) {
     }
     const std::unique_ptr<engine::Engine> engine = engine::CreateEngine();
     dbengine::CountCommand count(*engine, std::cout, std::cerr);
-    return count.Run(args[0], {args.begin() + 1, args.end()},
-                     line.PasswordsFromStdin() ? &passwords : nullptr);
+    const std::vector<std::string> tables(args.begin() + 1, args.end());
+    const dbengine::PasswordReader* given = line.PasswordsFromStdin() ? &passwords : nullptr;
+    if (const auto interval = line.WatchInterval()) {
+        const dbengine::StopSignals stop;
+        return count.Watch(
+            args[0], tables, given, *interval,
+            [&stop](dbengine::CountCommand::Clock::time_point due) { return stop.WaitUntil(due); });
+    }
+    return count.Run(args[0], tables, given);
 }
