@@ -10,7 +10,7 @@ packages=(
     pxlib-dev
     xvfb xauth x11-utils xdotool openbox libxcb1-dev
     fonts-dejavu-core
-    libbenchmark-dev
+    libbenchmark-dev libxcb-damage0-dev valgrind
     lintian desktop-file-utils groff man-db
 )
 
