@@ -114,7 +114,9 @@ void TLabel::AdjustBounds() {
 }
 
 void TLabel::Paint(QPainter& painter) {
-    LabelPicture::Look look{font_.ToQFont(), ToQColor(font_.Color())};
+    LabelPicture::Look look;
+    look.font = font_.ToQFont();
+    look.pen = ToQColor(font_.Color());
     if (!transparent_)
         look.back = ToQColor(color_);
     look.align = alignment_ == TAlignment::taCenter         ? LabelPicture::Align::Center

@@ -13,7 +13,10 @@ namespace {
 const QSize kSize(41, 13);
 
 LabelPicture::Look CountLook() {
-    return LabelPicture::Look{forms::FontFace::Make(13, true), QColor(Qt::black)};
+    LabelPicture::Look look;
+    look.font = forms::FontFace::Make(13, true);
+    look.pen = QColor(Qt::black);
+    return look;
 }
 
 // The label as it was drawn straight onto the window: the text at the top, placed by
