@@ -1,5 +1,7 @@
 #include "AccessibleHandle.h"
 
+#include "ControlAccessible.h"
+
 namespace forms {
 
 AccessibleHandle::~AccessibleHandle() {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ControlAccessible.h"
-
 #include <QAccessible>
 #include <memory>
 
 namespace forms {
+
+class ControlAccessible;
 
 // Holds the accessible interface of one drawn control. Qt's accessibility cache owns an
 // interface once it is registered there, so the handle registers it when it is first
