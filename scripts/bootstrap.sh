@@ -12,6 +12,7 @@ packages=(
     qt6-base-private-dev at-spi2-core python3-pyatspi dbus-daemon
     fonts-dejavu-core
     libbenchmark-dev
+    lintian desktop-file-utils groff man-db
 )
 
 missing=()

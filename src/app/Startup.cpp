@@ -4,14 +4,15 @@
 #include "monitor/Unit1.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace app {
 
-int Run(const char* program_name) noexcept {
+int Run(const char* program_name, forms::ApplicationSettings settings) noexcept {
     try {
-        forms::TApplication application(program_name && *program_name ? program_name : "VornChart");
+        forms::TApplication application(program_name && *program_name ? program_name : "VornChart",
+                                        std::move(settings));
         try {
-            application.Initialize();
             application.SetTitle("Vorn2002");
             application.CreateForm(monitor::Form1);
             application.Run();

@@ -108,11 +108,6 @@ void TCGauge::SetProgress(std::int32_t value) {
     TellValueChanged();
 }
 
-void TCGauge::AddProgress(std::int32_t value) {
-    const std::int64_t sum = std::int64_t{progress_} + value;
-    SetProgress(static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, min_value_, max_value_)));
-}
-
 void TCGauge::SetAccessibleName(std::string name) {
     if (name == accessible_name_)
         return;

@@ -101,9 +101,11 @@ int main(int argc, char** argv) {
         Started();
         return std::make_unique<ProbeEngine>(script);
     }));
-    forms::TApplication::SetMessageBoxHookForTesting(
-        [](const std::string& caption, const std::string& text) { Say("box " + caption + ": " + text); });
+    forms::ApplicationSettings settings;
+    settings.show_error_box = [](const std::string& caption, const std::string& text) {
+        Say("box " + caption + ": " + text);
+    };
     if (mode == "no-timer")
-        forms::TTimer::SetTimerSourceForTesting([](QObject&, int) { return 0; });
-    return app::Run(argv[0]);
+        settings.start_timer = [](QObject&, int) { return 0; };
+    return app::Run(argv[0], std::move(settings));
 }

@@ -19,12 +19,13 @@ protected:
         // normal start without any database.
         for (const char* table : {"TakipData.DB", "TakipData2.DB", "TakipData4.DB"})
             script.tables[table].records = 1;
-        forms::TApplication::SetMessageBoxHookForTesting([](const std::string&, const std::string& text) {
-            ADD_FAILURE() << "unexpected error box: " << text;
-        });
         tables::TSession::SetDefault(std::make_unique<tables::TSession>(
             [] { return std::make_unique<tables::test::ScriptedEngine>(script); }));
-        application = new forms::TApplication("design_tests");
+        forms::ApplicationSettings settings;
+        settings.show_error_box = [](const std::string&, const std::string& text) {
+            ADD_FAILURE() << "unexpected error box: " << text;
+        };
+        application = new forms::TApplication("design_tests", std::move(settings));
         application->SetTitle("Vorn2002");
         application->CreateForm(monitor::Form1);
     }
@@ -32,7 +33,6 @@ protected:
         delete application;
         application = nullptr;
         tables::TSession::SetDefault(nullptr);
-        forms::TApplication::SetMessageBoxHookForTesting(nullptr);
     }
 
     static inline tables::test::Script script;

@@ -1,6 +1,7 @@
 // The monitor window over real tables that another program (pxlib) writes: what the
 // creation handler opens and what each tick shows.
 #include "AccessibilityListener.h"
+#include "PaintCounter.h"
 #include "PxWriter.h"
 #include "forms/TApplication.h"
 #include "monitor/Unit1.h"
@@ -33,14 +34,11 @@ const char* const kTables[] = {"TakipData.DB", "TakipData2.DB", "TakipData4.DB"}
 class MonitorTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        application = new forms::TApplication("monitor_tests");
-        forms::TApplication::SetMessageBoxHookForTesting(
-            [](const std::string&, const std::string& text) { boxes.push_back(text); });
+        forms::ApplicationSettings settings;
+        settings.show_error_box = [](const std::string&, const std::string& text) { boxes.push_back(text); };
+        application = new forms::TApplication("monitor_tests", std::move(settings));
     }
-    static void TearDownTestSuite() {
-        forms::TApplication::SetMessageBoxHookForTesting(nullptr);
-        delete application;
-    }
+    static void TearDownTestSuite() { delete application; }
 
     void SetUp() override {
         boxes.clear();
@@ -170,13 +168,17 @@ TEST_F(MonitorTest, TheSameCountsAgainRedrawTheGaugesButNotTheLabels) {
     Hold({5, 12, 7});
     monitor::TForm1& form = Build();
     form.Timer1Timer(nullptr);
-    const int gauge_redraws = form.CGauge2->RepaintCount();
-    const int label_redraws = form.Label2->InvalidateCount();
+    forms_test::ShowAndDraw(*form.Widget());
+    const forms_test::PaintCounter gauge_redrawn(*form.Widget(), form.CGauge2->BoundsRect());
 
     form.Timer1Timer(nullptr);
-    // The maximum is accepted anew, and a gauge redraws whenever it is.
-    EXPECT_EQ(form.CGauge2->RepaintCount(), gauge_redraws + 1);
-    EXPECT_EQ(form.Label2->InvalidateCount(), label_redraws);
+    // The maximum is accepted anew, and a gauge redraws whenever it is, at once.
+    EXPECT_EQ(gauge_redrawn.Paints(), 1);
+    // The label, which lies over the gauge and was drawn with it, is set after the
+    // gauges; the same caption leaves nothing marked for the next paint.
+    const forms_test::PaintCounter label_redrawn(*form.Widget(), form.Label2->BoundsRect());
+    forms_test::DrawMarked(*form.Widget());
+    EXPECT_EQ(label_redrawn.Paints(), 0);
 }
 
 TEST_F(MonitorTest, ATableThatFailedToOpenFailsEveryTickAndChangesNothing) {

@@ -25,11 +25,11 @@ bool CountCommand::CountTable(engine::DatabaseHandle database, const std::string
     using namespace engine;
     OpenTableArgs args;
     args.database = database;
-    args.tableName = table;
+    args.table_name = table;
     CursorHandle cursor = CursorHandle::Null;
     Result code = engine_.OpenTable(args, &cursor);
     if (code == code::NoWriteAccess) {
-        args.openMode = OpenMode::ReadOnly;
+        args.open_mode = OpenMode::ReadOnly;
         code = engine_.OpenTable(args, &cursor);
     }
     if (code != code::Ok) {
@@ -52,9 +52,7 @@ int CountCommand::Run(const std::string& name, const std::vector<std::string>& t
     }
     if (passwords != nullptr) {
         for (const auto& password : passwords->Passwords()) {
-            const auto bytes = password->Bytes();
-            const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            if (const Result code = engine_.AddPassword(text); code != code::Ok) {
+            if (const Result code = engine_.AddPassword(password->View()); code != code::Ok) {
                 Error("password", code);
             }
         }
@@ -63,8 +61,8 @@ int CountCommand::Run(const std::string& name, const std::vector<std::string>& t
     DatabaseHandle database = DatabaseHandle::Null;
     const Result opened =
         IsFolder(name)
-            ? engine_.OpenDatabase({}, name, OpenMode::ReadWrite, ShareMode::Shared, {}, &database)
-            : engine_.OpenDatabase(name, {}, OpenMode::ReadWrite, ShareMode::Shared, {}, &database);
+            ? engine_.OpenDatabase({}, name, OpenMode::ReadWrite, ShareMode::Shared, {}, {}, &database)
+            : engine_.OpenDatabase(name, {}, OpenMode::ReadWrite, ShareMode::Shared, {}, {}, &database);
     if (opened != code::Ok) {
         status = Error(name, opened);
     }

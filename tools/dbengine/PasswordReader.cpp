@@ -1,5 +1,6 @@
 #include "PasswordReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -13,34 +14,41 @@ namespace {
 // Wipes both buffers whichever way Read ends.
 struct Buffers {
     std::array<char, 4096> chunk{};
-    std::array<char, engine::Password::MaxSize + 1> line{};
+    std::array<char, engine::MaxPasswordSize + 1> line{};
     ~Buffers() {
-        engine::WipeMemory(chunk.data(), chunk.size());
-        engine::WipeMemory(line.data(), line.size());
+        explicit_bzero(chunk.data(), chunk.size());
+        explicit_bzero(line.data(), line.size());
     }
 };
 
 } // namespace
 
+PasswordReader::Secret::Secret(std::string_view text) : size_(std::min(text.size(), bytes_.size())) {
+    std::memcpy(bytes_.data(), text.data(), size_);
+}
+
+PasswordReader::Secret::~Secret() {
+    explicit_bzero(bytes_.data(), bytes_.size());
+}
+
 bool PasswordReader::Read(int fd, std::string* error) {
     Buffers buffers;
     std::size_t length = 0;
-    bool tooLong = false;
-    int lineNumber = 1;
-    auto finishLine = [&]() {
-        if (length > 0 && !tooLong && buffers.line[length - 1] == '\r') {
+    bool too_long = false;
+    int line_number = 1;
+    auto finish_line = [&]() {
+        if (length > 0 && !too_long && buffers.line[length - 1] == '\r') {
             --length;
         }
-        if (tooLong || length > engine::Password::MaxSize) {
-            *error = "the password on line " + std::to_string(lineNumber) + " has 256 bytes or more";
+        if (too_long || length > engine::MaxPasswordSize) {
+            *error = "the password on line " + std::to_string(line_number) + " has 256 bytes or more";
             return false;
         }
         if (length > 0) {
-            passwords_.push_back(
-                std::make_unique<engine::Password>(std::string_view(buffers.line.data(), length)));
+            passwords_.push_back(std::make_unique<Secret>(std::string_view(buffers.line.data(), length)));
         }
         length = 0;
-        ++lineNumber;
+        ++line_number;
         return true;
     };
     for (;;) {
@@ -53,18 +61,18 @@ bool PasswordReader::Read(int fd, std::string* error) {
             return false;
         }
         if (got == 0) {
-            return length == 0 || finishLine();
+            return length == 0 || finish_line();
         }
         for (ssize_t i = 0; i < got; ++i) {
             const char c = buffers.chunk[static_cast<std::size_t>(i)];
             if (c == '\n') {
-                if (!finishLine()) {
+                if (!finish_line()) {
                     return false;
                 }
             } else if (length < buffers.line.size()) {
                 buffers.line[length++] = c;
             } else {
-                tooLong = true;
+                too_long = true;
             }
         }
     }
