@@ -11,6 +11,7 @@ packages=(
     xvfb xauth x11-utils xdotool openbox libxcb1-dev
     qt6-base-private-dev at-spi2-core python3-pyatspi dbus-daemon
     fonts-dejavu-core
+    fonts-wine
     libbenchmark-dev
     lintian desktop-file-utils groff man-db
 )
