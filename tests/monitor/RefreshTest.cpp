@@ -48,13 +48,12 @@ protected:
         std::ofstream(folder_ / "aliases.conf")
             << "[Vorn2002]\nTYPE = STANDARD\nPATH = " << folder_.string() << "\nDEFAULT DRIVER = PARADOX\n";
         setenv("DBENGINE_CONFIG", (folder_ / "aliases.conf").c_str(), 1);
-        tables::TSession::SetDefault(
-            std::make_unique<tables::TSession>(tables::TSession::DefaultEngineFactory()));
+        session_ = std::make_unique<tables::TSession>(engine::CreateEngine);
     }
 
     void TearDown() override {
         form_.reset();
-        tables::TSession::SetDefault(nullptr);
+        session_.reset();
         unsetenv("DBENGINE_CONFIG");
         fs::remove_all(folder_);
     }
@@ -96,6 +95,7 @@ protected:
     static inline forms::TApplication* application = nullptr;
     static inline std::vector<std::string> boxes;
     fs::path folder_;
+    std::unique_ptr<tables::TSession> session_;
     std::unique_ptr<monitor::TForm1> form_;
 };
 
