@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccessibleHandle.h"
 #include "LabelPicture.h"
 #include "TColor.h"
 #include "TControl.h"
@@ -38,6 +39,8 @@ public:
 
     void Paint(QPainter& painter) override;
     void ParentFontChanged() override;
+    // Static text named by the caption.
+    QAccessibleInterface* AccessibleInterface() override;
 
 protected:
     // A label read from a design sizes itself once, to its final text and font.
@@ -56,6 +59,7 @@ private:
     bool parent_font_ = true;
     bool taking_parent_font_ = false;
     LabelPicture picture_;
+    AccessibleHandle accessible_;
 };
 
 } // namespace forms
