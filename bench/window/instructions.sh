@@ -3,7 +3,9 @@
 # run to run: each program runs under callgrind on the same private X server and an
 # unchanging demo database. Start-up is everything up to the first flush of the window's
 # content to the screen (callgrind dumps after each QBackingStore::flush); ticking is
-# everything after it, per 1500 ms tick of the SECONDS that follow.
+# everything after it, per tick of the SECONDS that follow. Both programs read each of the
+# three headers with one pread a tick, so the ticks are counted as the preads over three:
+# a program that falls behind under callgrind is not credited with ticks it missed.
 #
 # Usage: instructions.sh BUILD_DIR [SECONDS [RUNS]]
 set -euo pipefail
@@ -17,6 +19,15 @@ source "$(dirname "$0")/session.sh"
 
 # The Ir total of one callgrind dump.
 instructions() { awk '/^(summary|totals):/ {print $2; exit}' "$1"; }
+# The calls of pread in one dump; callgrind names a function in full once, by number after.
+preads() {
+    awk '/^c?fn=\(/ {
+             match($0, /\([0-9]+\)/); id = substr($0, RSTART, RLENGTH)
+             rest = substr($0, RSTART + RLENGTH + 1); if (rest != "") name[id] = rest
+             if ($0 ~ /^cfn=/) callee = name[id] }
+         /^calls=/ { split(substr($0, 7), n, " "); if (callee ~ /^pread/) sum += n[1] }
+         END { print sum + 0 }' "$1"
+}
 
 run() {
     local name=$1
@@ -30,18 +41,19 @@ run() {
         kill -0 "$pid" 2>/dev/null || { cat "$work/$name.log" >&2; exit 1; }
         sleep 0.1
     done
-    local first=$(stat -c %.Y "$out.1")
     sleep "$seconds"
-    local last=$(date +%s.%N)
     kill -TERM "$pid"
     wait "$pid" 2>/dev/null || true
-    local start_ir=$(instructions "$out.1") later=0 part
+    local start_ir=$(instructions "$out.1") later=0 reads=0 part
     # Callgrind numbers the dumps after flushes and writes the last, at exit, unnumbered.
     for part in "$out" "$out".*; do
-        [ "$part" = "$out.1" ] || later=$((later + $(instructions "$part")))
+        if [ "$part" != "$out.1" ]; then
+            later=$((later + $(instructions "$part")))
+            reads=$((reads + $(preads "$part")))
+        fi
     done
-    awk -v n="$name" -v s="$start_ir" -v l="$later" -v a="$first" -v b="$last" \
-        'BEGIN {printf "%-8s start-up %12.0f Ir   per tick %10.0f Ir\n", n, s, l / ((b - a) / 1.5)}'
+    awk -v n="$name" -v s="$start_ir" -v l="$later" -v r="$reads" \
+        'BEGIN {printf "%-8s start-up %12.0f Ir   per tick %10.0f Ir (%d ticks)\n", n, s, r ? l / (r / 3) : 0, r / 3}'
 }
 
 for round in $(seq "$runs"); do
