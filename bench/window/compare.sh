@@ -3,9 +3,10 @@
 # private virtual X server (with its own xauth cookie) managed by openbox.
 #
 # Each round starts both programs LAUNCHES times, alternately (which one goes first
-# alternating between rounds), under vorn-launch-watch, which times launch to window mapped and launch to
-# first drawing into the window. Both then tick side by side on the same demo database,
-# which the demo writer keeps filling, for MINUTES; their CPU over that span is read from
+# alternates between rounds), under vorn-launch-watch, which times launch to window
+# mapped and launch to first drawing into the window. The last launches of both then tick
+# side by side on the same demo database, which the demo writer keeps filling, for
+# MINUTES; their CPU over that span is read from
 # /proc (utime+stime of /proc/PID/stat, and the nanosecond run times of
 # /proc/PID/task/*/schedstat), and their peak memory is VmHWM of /proc/PID/status.
 #

@@ -11,9 +11,11 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 pids=()
 cleanup() {
     local pid
+    # A pid already ended and waited for is skipped: bash would complain of the wait.
     for pid in "${pids[@]}" ${xvfb_pid:-}; do
-        kill -TERM "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+        if kill -TERM "$pid" 2>/dev/null; then
+            wait "$pid" 2>/dev/null || true
+        fi
     done
     rm -rf "$work"
 }
