@@ -110,7 +110,7 @@ TEST_F(ConfigStoreTest, FileOverOneMebibyteIsRefused) {
     EXPECT_NE(store.Find("Vorn2002"), nullptr);
     EXPECT_EQ(store.LoadFile(folder_ / "over.conf", errors), code::ConfigUnreadable);
     ASSERT_NE(errors.Entry(1), nullptr);
-    EXPECT_EQ(errors.Entry(1)->nativeCode, EFBIG);
+    EXPECT_EQ(errors.Entry(1)->native_code, EFBIG);
     EXPECT_EQ(errors.Entry(1)->context, folder_ / "over.conf");
     EXPECT_TRUE(store.Aliases().empty());
 }

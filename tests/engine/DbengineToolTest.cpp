@@ -117,7 +117,7 @@ TEST_F(DbengineToolTest, RefusesBadInputAndLeavesABrokenFileAlone) {
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"list"}, {"set", "A", "PATH=/b"}}) {
         run = Tool(command);
-        EXPECT_EQ(run.exitCode, 1) << command.front();
+        EXPECT_EQ(run.exit_code, 1) << command.front();
         EXPECT_NE(run.err.find(UserFile() + ": File too large"), std::string::npos) << run.err;
     }
     EXPECT_EQ(folder_.Read("home/.config/dbengine/aliases.conf"), huge);
