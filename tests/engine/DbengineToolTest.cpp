@@ -99,7 +99,14 @@ TEST_F(DbengineToolTest, RefusesBadInputAndLeavesABrokenFileAlone) {
     EXPECT_EQ(Tool({"list", "--password-stdin"}).exit_code, 2);
     EXPECT_EQ(Tool({"set", "A", "NOEQUALS"}).exit_code, 1);
     EXPECT_EQ(Tool({"set", "A]", "PATH=/x"}).exit_code, 1);
-    EXPECT_EQ(Tool({"--help"}).exit_code, 0);
+    // Help is asked for as an option or as a command, and prints the same usage.
+    const ToolRun help = Tool({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("usage: dbengine"), std::string::npos) << help.out;
+    const ToolRun help_command = Tool({"help"});
+    EXPECT_EQ(help_command.exit_code, 0);
+    EXPECT_EQ(help_command.out, help.out);
+    EXPECT_EQ(Tool({"help", "list"}).exit_code, 2);
 
     std::filesystem::create_directories(folder_ / "home/.config/dbengine");
     const std::string broken = "[A]\nPATH = /a\noops\n";
