@@ -170,8 +170,11 @@ public:
     // out-parameter); NotStarted; and the codes of the database's driver.
     virtual Result OpenTable(const OpenTableArgs& args, CursorHandle* cursor) = 0;
 
-    // Adds a password to the current session. Passwords are kept in memory only, compared
-    // byte for byte (case matters), and wiped when removed and at Exit. Ok;
+    // Adds a password to the current session. A password is text in UTF-8; bytes that
+    // are not valid UTF-8 are taken as they are. A Paradox table, whose password is
+    // single-byte text in a code page, opens when the password matches as given, in the
+    // table's own code page or in code page 1252. Passwords are kept in memory only,
+    // held byte for byte (case matters), and wiped when removed and at Exit. Ok;
     // InvalidParameter (empty, or holding a zero byte); PasswordTooLong (longer than
     // MaxPasswordSize); NotStarted.
     virtual Result AddPassword(std::string_view password) = 0;

@@ -3,7 +3,7 @@
 #include "ErrorStack.h"
 #include "PasswordList.h"
 #include "paradox/DatabaseDirectory.h"
-#include "paradox/PasswordChecksum.h"
+#include "paradox/PasswordEncodings.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -70,7 +70,7 @@ Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fi
         return errors.Add(check.code, 0, check.reason);
     }
     if (header_.IsProtected() && !passwords.Any([&](std::span<const unsigned char> password) {
-            return PasswordChecksum::Of(password) == header_.PasswordChecksum();
+            return PasswordEncodings::Opens(password, header_.CodePage(), header_.PasswordChecksum());
         })) {
         fd_.Reset();
         return errors.Raise(code::PasswordRequired, 0, path);
