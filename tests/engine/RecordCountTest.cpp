@@ -4,6 +4,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -118,6 +122,118 @@ TEST_F(RecordCountTest, HeaderDamagedInPlaceFailsBothCounts) {
     EXPECT_EQ(counts.plain_code, code::CorruptHeader);
     folder_.Write("data/TakipData.DB", HandMadeTable(12, 21).Bytes());
     EXPECT_EQ(Count(cursor), 21);
+}
+
+// The data folder removed with everything in it and made anew: the counts fail while
+// it is gone or empty and come back with the new folder's tables, never the old count.
+TEST_F(RecordCountTest, DataFolderRemovedAndMadeAnewFailsUntilItsTableIsBack) {
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 10));
+    CursorHandle cursor = CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
+    EXPECT_EQ(Count(cursor), 10);
+
+    std::filesystem::remove_all(Data());
+    EXPECT_EQ(CountBoth(cursor).exact_code, code::TableGone);
+    std::filesystem::create_directory(Data());
+    const Counts empty = CountBoth(cursor);
+    EXPECT_EQ(empty.exact_code, code::TableGone);
+    EXPECT_EQ(empty.plain_code, code::TableGone);
+
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 4));
+    EXPECT_EQ(Count(cursor), 4);
+    ASSERT_TRUE(PxWriter::Append(Data("TakipData.DB"), 2));
+    EXPECT_EQ(Count(cursor), 6);
+
+    // Gone and back between two counts: the new table is counted, not the old one.
+    std::filesystem::remove_all(Data());
+    std::filesystem::create_directory(Data());
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 30));
+    EXPECT_EQ(Count(cursor), 30);
+}
+
+// Runs `scenario` in a child process as a user whom permission bits bind: this user
+// when it is not root, else "nobody", who is given the test's folder first. Returns
+// what the child reported, empty when all went well; skips when no such user exists.
+std::string AsUnprivileged(const std::string& folder, const std::function<std::string()>& scenario,
+                           bool* skipped) {
+    *skipped = false;
+    const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+    if (::geteuid() == 0 && nobody == nullptr) {
+        *skipped = true;
+        return {};
+    }
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        std::string report;
+        if (nobody != nullptr) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+                ::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid);
+            }
+            ::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid);
+            if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) {
+                report = "cannot become nobody";
+            }
+        }
+        if (report.empty()) {
+            report = scenario();
+        }
+        const ssize_t wrote = ::write(pipe_fds[1], report.data(), report.size());
+        std::_Exit(wrote == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    ::close(pipe_fds[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t got = 0; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+        report.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        report += " (the child did not end normally)";
+    }
+    return report;
+}
+
+// The read permission taken away while the table is open: the held descriptor could
+// still read, but the count follows what the user may read now, and comes back when the
+// permission is restored.
+TEST_F(RecordCountTest, TableMadeUnreadableFailsUntilItsPermissionIsBack) {
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 10));
+    const std::string table = Data("TakipData.DB");
+    bool skipped = false;
+    const std::string report = AsUnprivileged(
+        folder_.Path(),
+        [&]() -> std::string {
+            CursorHandle cursor = CursorHandle::Null;
+            if (Open("TakipData.DB", &cursor) != code::Ok || CountBoth(cursor).exact != 10) {
+                return "the table did not open and count 10";
+            }
+            ::chmod(table.c_str(), 0);
+            const Counts hidden = CountBoth(cursor);
+            if (hidden.exact_code != code::TableUnreadable || hidden.plain_code != code::TableUnreadable) {
+                return "an unreadable table still counted: " + std::to_string(hidden.exact);
+            }
+            ::chmod(table.c_str(), 0644);
+            if (!PxWriter::Append(table, 3)) {
+                return "cannot append";
+            }
+            const Counts back = CountBoth(cursor);
+            if (back.exact_code != code::Ok || back.exact != 13 || back.plain != 13) {
+                return "the count did not come back: " + ErrorContexts();
+            }
+            return {};
+        },
+        &skipped);
+    if (skipped) {
+        GTEST_SKIP() << "running as root without a user \"nobody\" to whom permission bits apply";
+    }
+    EXPECT_EQ(report, "");
 }
 
 } // namespace

@@ -27,6 +27,12 @@ Result DatabaseDirectory::Open(const std::string& path, ErrorStack& errors) {
     return errors.Raise(code::DirectoryUnreadable, error, path);
 }
 
+void DatabaseDirectory::Reopen() {
+    if (UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) {
+        fd_ = std::move(fd);
+    }
+}
+
 std::string DatabaseDirectory::PathOf(std::string_view file_name) const {
     std::string path = path_;
     if (!path.empty() && path.back() != '/') {

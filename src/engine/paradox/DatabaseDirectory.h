@@ -23,6 +23,10 @@ public:
 
     int Fd() const { return fd_.Get(); }
 
+    // Opens the folder's path again, after a look-up found nothing: the folder may have
+    // been removed and made anew. The folder held so far stays when the path names none.
+    void Reopen();
+
     // The path of a file in the folder, for messages.
     std::string PathOf(std::string_view file_name) const;
 

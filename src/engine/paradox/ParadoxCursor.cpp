@@ -42,6 +42,10 @@ Result ParadoxCursor::Follow(std::uint64_t* file_size, bool* reopened) {
     struct stat info {};
     if (::fstatat(directory.Fd(), file_name_.c_str(), &info, 0) != 0) {
         const int error = errno;
+        if (error == ENOENT) {
+            // The folder itself may have been removed and made anew under its path.
+            directory.Reopen();
+        }
         // The writer may have put the table back under another case of its name.
         std::string found;
         mode_t type = 0;
@@ -53,6 +57,11 @@ Result ParadoxCursor::Follow(std::uint64_t* file_size, bool* reopened) {
         file_name_ = std::move(found);
     }
     if (file_.IsSameFile(info)) {
+        // The descriptor would go on reading a file whose read permission was taken
+        // away; the count follows what the caller may read now, as a new open would.
+        if (::faccessat(directory.Fd(), file_name_.c_str(), R_OK, AT_EACCESS) != 0) {
+            return context_.errors.Raise(code::TableUnreadable, errno, directory.PathOf(file_name_));
+        }
         *file_size = static_cast<std::uint64_t>(info.st_size);
         return code::Ok;
     }
