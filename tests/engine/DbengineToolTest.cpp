@@ -36,12 +36,23 @@ protected:
 
     ToolRun Tool(const std::vector<std::string>& args, const std::string& input = {}) {
         folder_.Write("stdin", input);
-        std::string command = Quoted(DBENGINE_TOOL);
+        return Fed(args, "<" + Quoted(folder_ / "stdin"));
+    }
+
+    // Runs the tool with standard input from `feeder`, a shell command such as "yes" that
+    // writes until the tool stops reading.
+    ToolRun FedBy(const std::string& feeder, const std::vector<std::string>& args) {
+        return Fed(args, {}, feeder);
+    }
+
+    ToolRun Fed(const std::vector<std::string>& args, const std::string& redirect,
+                const std::string& feeder = {}) {
+        std::string command = feeder.empty() ? std::string() : feeder + " | ";
+        command += Quoted(DBENGINE_TOOL);
         for (const std::string& arg : args) {
             command += " " + Quoted(arg);
         }
-        command += " <" + Quoted(folder_ / "stdin") + " >" + Quoted(folder_ / "stdout") + " 2>" +
-                   Quoted(folder_ / "stderr");
+        command += " " + redirect + " >" + Quoted(folder_ / "stdout") + " 2>" + Quoted(folder_ / "stderr");
         const int status = std::system(command.c_str());
         ToolRun run;
         run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -169,6 +180,32 @@ TEST_F(DbengineToolTest, OverlongPasswordIsRefusedWithoutShowingIt) {
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.err, "dbengine: the password on line 2 has 256 bytes or more\n");
     EXPECT_EQ(run.out, "");
+}
+
+// Standard input that never ends, or ends only after gigabytes, ends the command at the
+// first line too long or too many, with a message that shows no password.
+TEST_F(DbengineToolTest, PasswordInputIsBounded) {
+    ASSERT_TRUE(PxWriter::Create(folder_ / "data/T.DB", 3, PxWriter::Options{"s3cret", 70}));
+    const std::vector<std::string> count = {"count", "--password-stdin", folder_ / "data", "T.DB"};
+    ToolRun run = Fed(count, "</dev/zero");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "dbengine: the password on line 1 has 256 bytes or more\n");
+    run = FedBy("yes secret", count);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "dbengine: more than 1000 lines of passwords\n");
+    EXPECT_EQ(run.out, "");
+    run = Tool(count, "ab\ncd" + std::string(1, '\0') + "e\n");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "dbengine: the password on line 2 holds a zero byte\n");
+
+    // The most lines there may be, the right password last among repeated wrong ones.
+    std::string many;
+    for (int i = 1; i < 1000; ++i) {
+        many += "wrong" + std::to_string(i % 10) + "\n";
+    }
+    run = Tool(count, many + "s3cret");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "T.DB\t3\n");
 }
 
 } // namespace

@@ -50,14 +50,15 @@ int CountCommand::Run(const std::string& name, const std::vector<std::string>& t
     if (const Result code = engine_.Start(InterfaceVersion, Environment{}); code != code::Ok) {
         return Error("start", code);
     }
+    // A password the engine refused fails the command, though the counts still run.
+    int status = 0;
     if (passwords != nullptr) {
         for (const auto& password : passwords->Passwords()) {
             if (const Result code = engine_.AddPassword(password->View()); code != code::Ok) {
-                Error("password", code);
+                status = Error("password", code);
             }
         }
     }
-    int status = 0;
     DatabaseHandle database = DatabaseHandle::Null;
     const Result opened =
         IsFolder(name)
