@@ -208,4 +208,32 @@ TEST_F(DbengineToolTest, PasswordInputIsBounded) {
     EXPECT_EQ(run.out, "T.DB\t3\n");
 }
 
+// A name holding "/", ":" or "\\" is a folder wherever a database is opened by name, so
+// an alias of that name could never be opened: it is not written, and one already in
+// the file is read, warned of, and can still be removed.
+TEST_F(DbengineToolTest, AliasNamesTakenAsFoldersAreRefusedAndWarnedOf) {
+    for (const char* name : {"a/b", "C:", "x\\y", "/srv/vorn"}) {
+        const ToolRun run = Tool({"set", name, "PATH=/x"});
+        EXPECT_EQ(run.exit_code, 1) << name;
+        EXPECT_EQ(run.err, std::string("dbengine: refused: '") + name +
+                               "' holds '/', ':' or '\\', so it is taken as a folder and an alias of that "
+                               "name can never be opened\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(UserFile()));
+
+    std::filesystem::create_directories(folder_ / "home/.config/dbengine");
+    TempFolder::WriteFile(UserFile(), "[Vorn2002]\nPATH = /a\n[old/name]\nPATH = /b\n");
+    ToolRun run = Tool({"list"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "Vorn2002\nold/name\n");
+    EXPECT_EQ(run.err, "dbengine: warning: 'old/name' holds '/', ':' or '\\', so it is taken as a folder and "
+                       "an alias of that name can never be opened\n");
+    run = Tool({"show", "old/name"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(run.err.find("warning: 'old/name'"), std::string::npos) << run.err;
+    EXPECT_EQ(Tool({"show", "Vorn2002"}).err, "");
+    ASSERT_EQ(Tool({"remove", "old/name"}).exit_code, 0);
+    EXPECT_EQ(folder_.Read("home/.config/dbengine/aliases.conf"), "[Vorn2002]\nPATH = /a\n");
+}
+
 } // namespace

@@ -11,15 +11,35 @@ int AliasCommands::Error(const std::string& message) {
     return 1;
 }
 
+namespace {
+
+std::string WhyNeverOpened(const std::string& name) {
+    return "'" + name +
+           "' holds '/', ':' or '\\', so it is taken as a folder and an alias of that name can never be "
+           "opened";
+}
+
+} // namespace
+
+void AliasCommands::WarnOfFolderNames(const std::vector<engine::AliasDescription>& aliases) {
+    for (const engine::AliasDescription& alias : aliases) {
+        if (engine::AliasFile::IsTakenAsFolder(alias.name)) {
+            err_ << "dbengine: warning: " << WhyNeverOpened(alias.name) << '\n';
+        }
+    }
+}
+
 int AliasCommands::List() {
     engine::AliasFile file;
     std::string error;
     if (!file.Load(&error)) {
         return Error(error);
     }
-    for (const engine::AliasDescription& alias : file.Aliases()) {
+    const std::vector<engine::AliasDescription> aliases = file.Aliases();
+    for (const engine::AliasDescription& alias : aliases) {
         out_ << alias.name << '\n';
     }
+    WarnOfFolderNames(aliases);
     return 0;
 }
 
@@ -37,12 +57,16 @@ int AliasCommands::Show(const std::string& name) {
     for (const auto& [key, value] : alias->params) {
         out_ << key << " = " << value << '\n';
     }
+    WarnOfFolderNames({*alias});
     return 0;
 }
 
 int AliasCommands::Set(const std::string& alias, const std::vector<std::string>& assignments) {
     if (!engine::AliasFile::IsValidAliasName(alias)) {
         return Error("'" + alias + "' cannot be an alias name");
+    }
+    if (engine::AliasFile::IsTakenAsFolder(alias)) {
+        return Error("refused: " + WhyNeverOpened(alias));
     }
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const std::string& assignment : assignments) {
