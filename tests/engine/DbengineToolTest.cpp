@@ -236,4 +236,29 @@ TEST_F(DbengineToolTest, AliasNamesTakenAsFoldersAreRefusedAndWarnedOf) {
     EXPECT_EQ(folder_.Read("home/.config/dbengine/aliases.conf"), "[Vorn2002]\nPATH = /a\n");
 }
 
+// Under a memory limit that a small file fits in, a large one fails list and set with a
+// message and exit code 1 instead of an abort on std::bad_alloc, and the file stays.
+TEST_F(DbengineToolTest, RunningOutOfMemoryIsAFailureNotAnAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#endif
+    std::filesystem::create_directories(folder_ / "home/.config/dbengine");
+    std::string big;
+    for (int i = 0; big.size() < 1000 * 1000; ++i) {
+        big += "[A" + std::to_string(i) + "]\nPATH = /x\n";
+    }
+    const std::string limit = "ulimit -v 16000;";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"list"}, {"set", "A1", "PATH=/y"}}) {
+        TempFolder::WriteFile(UserFile(), "[A1]\nPATH = /x\n");
+        ToolRun run = FedBy(limit + " :", command);
+        EXPECT_EQ(run.exit_code, 0) << command.front() << " needs more than the limit: " << run.err;
+        TempFolder::WriteFile(UserFile(), big);
+        run = FedBy(limit + " :", command);
+        EXPECT_EQ(run.exit_code, 1) << command.front();
+        EXPECT_EQ(run.err, "dbengine: out of memory\n") << command.front();
+        EXPECT_EQ(folder_.Read("home/.config/dbengine/aliases.conf"), big);
+    }
+}
+
 } // namespace
