@@ -9,7 +9,9 @@ packages=(
     libgtest-dev libgmock-dev
     pxlib-dev
     xvfb xauth x11-utils xdotool openbox libxcb1-dev
+    qt6-base-private-dev at-spi2-core python3-pyatspi dbus-daemon
     fonts-dejavu-core
+    fonts-wine
     libbenchmark-dev
     lintian desktop-file-utils groff man-db
 )
@@ -28,6 +30,7 @@ if [ "$(id -u)" -eq 0 ]; then
 else
     sudo=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# sudo resets the environment, so the setting travels on apt-get's command line.
+apt_get=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
+"${apt_get[@]}" update -qq
+"${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -8,8 +8,12 @@
 
 namespace app {
 
-int Run(const char* program_name, forms::ApplicationSettings settings) noexcept {
+int Run(const char* program_name, tables::TSession::EngineFactory make_engine,
+        forms::ApplicationSettings settings) noexcept {
     try {
+        // Made before the application so that it outlives it: the session ends as the
+        // application's last exit procedure, once the window has closed its tables.
+        tables::TSession session(std::move(make_engine));
         forms::TApplication application(program_name && *program_name ? program_name : "VornChart",
                                         std::move(settings));
         try {

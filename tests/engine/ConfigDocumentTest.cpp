@@ -146,6 +146,8 @@ TEST(ConfigDocument, LinesNobodyEditedComeBackByteForByte) {
     }
 }
 
+} // namespace
+
 // A large file: every alias has the same parameter names, which is no duplicate, and a
 // name repeated tens of thousands of lines later is still found, in any case, with the
 // line of its first use.
@@ -172,5 +174,3 @@ TEST(ConfigDocument, FindsDuplicatesAcrossALargeFile) {
     EXPECT_EQ(error.line, 40002);
     EXPECT_NE(error.message.find("line 5"), std::string::npos) << error.message;
 }
-
-} // namespace

@@ -163,8 +163,9 @@ TEST_F(DbengineToolTest, CountPrintsOneLinePerTableAndFailsWhenOneDoesNotOpen) {
     run = Tool({"count", folder_ / "data", "TakipData2.DB", "Missing.DB"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out, "TakipData2.DB\t0\nMissing.DB\t-1\n");
+    // The text is the monitor's, lines joined by CR LF as in its error box.
     EXPECT_EQ(run.err,
-              "dbengine: Missing.DB: Table does not exist. (" + (folder_ / "data/Missing.DB") + ")\n");
+              "dbengine: Missing.DB: Table does not exist.\r\n" + (folder_ / "data/Missing.DB") + "\n");
 }
 
 TEST_F(DbengineToolTest, CountWithAnUnknownAliasGivesMinusOneForEveryTable) {

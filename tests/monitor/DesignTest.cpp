@@ -19,8 +19,8 @@ protected:
         // normal start without any database.
         for (const char* table : {"TakipData.DB", "TakipData2.DB", "TakipData4.DB"})
             script.tables[table].records = 1;
-        tables::TSession::SetDefault(std::make_unique<tables::TSession>(
-            [] { return std::make_unique<tables::test::ScriptedEngine>(script); }));
+        session = std::make_unique<tables::TSession>(
+            [] { return std::make_unique<tables::test::ScriptedEngine>(script); });
         forms::ApplicationSettings settings;
         settings.show_error_box = [](const std::string&, const std::string& text) {
             ADD_FAILURE() << "unexpected error box: " << text;
@@ -32,10 +32,11 @@ protected:
     static void TearDownTestSuite() {
         delete application;
         application = nullptr;
-        tables::TSession::SetDefault(nullptr);
+        session.reset();
     }
 
     static inline tables::test::Script script;
+    static inline std::unique_ptr<tables::TSession> session;
     static inline forms::TApplication* application = nullptr;
 };
 

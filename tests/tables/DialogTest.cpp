@@ -1,8 +1,8 @@
+#include "TLoginDialog.h"
+#include "TPasswordDialog.h"
 #include "TablesFixture.h"
 #include "forms/TApplication.h"
 #include "tables/EDBEngineError.h"
-#include "tables/TLoginDialog.h"
-#include "tables/TPasswordDialog.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -232,7 +232,8 @@ class DialogPromptsTest : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        TSession::SetDefault(std::make_unique<TSession>([this] { return make_engine(); }));
+        prompts = nullptr;
+        MakeSession(nullptr);
     }
 
     template <class Dialog> static void WhenShown(std::function<void(Dialog&)> answer) {

@@ -72,7 +72,7 @@ bool ConfigDocument::Parse(std::string_view text, ParseError* error) {
     for (const RawLine& raw : SplitLines(text)) {
         ++number;
         std::string problem;
-        if (!ParseLine(raw.text, &state, &problem)) {
+        if (!ParseLine(raw.text, state, &problem)) {
             lines_.clear();
             has_bom_ = false;
             if (error != nullptr) {
@@ -85,7 +85,7 @@ bool ConfigDocument::Parse(std::string_view text, ParseError* error) {
     return true;
 }
 
-bool ConfigDocument::ParseLine(std::string_view raw, ParseState* state, std::string* problem) {
+bool ConfigDocument::ParseLine(std::string_view raw, ParseState& state, std::string* problem) {
     if (raw.find('\0') != NotFound) {
         *problem = "the line holds a zero byte";
         return false;
@@ -101,7 +101,7 @@ bool ConfigDocument::ParseLine(std::string_view raw, ParseState* state, std::str
     return ParseEntry(raw, body, state, problem);
 }
 
-bool ConfigDocument::ParseSection(std::string_view raw, std::string_view body, ParseState* state,
+bool ConfigDocument::ParseSection(std::string_view raw, std::string_view body, ParseState& state,
                                   std::string* problem) {
     const auto close = body.find(']');
     if (close == NotFound) {
@@ -117,25 +117,25 @@ bool ConfigDocument::ParseSection(std::string_view raw, std::string_view body, P
         *problem = "the alias name is empty";
         return false;
     }
-    if (const auto [earlier, is_new] = state->sections.try_emplace(Folded(name), lines_.size()); !is_new) {
+    if (const auto [earlier, is_new] = state.sections.try_emplace(Folded(name), lines_.size()); !is_new) {
         *problem = "the alias '" + std::string(name) + "' is already defined at line " +
                    std::to_string(earlier->second + 1);
         return false;
     }
-    state->in_section = true;
-    state->keys.clear();
+    state.section = lines_.size();
+    state.keys.clear();
     lines_.push_back(Line{Kind::Section, std::string(raw), std::string(name), {}, {}});
     return true;
 }
 
-bool ConfigDocument::ParseEntry(std::string_view raw, std::string_view body, ParseState* state,
+bool ConfigDocument::ParseEntry(std::string_view raw, std::string_view body, ParseState& state,
                                 std::string* problem) {
     const auto equals = body.find('=');
     if (equals == NotFound) {
         *problem = "expected '[ALIAS]' or 'KEY = VALUE'";
         return false;
     }
-    if (!state->in_section) {
+    if (state.section == NotFound) {
         *problem = "a parameter before the first '[ALIAS]'";
         return false;
     }
@@ -144,7 +144,7 @@ bool ConfigDocument::ParseEntry(std::string_view raw, std::string_view body, Par
         *problem = "the parameter name before '=' is empty";
         return false;
     }
-    if (const auto [earlier, is_new] = state->keys.try_emplace(Folded(key), lines_.size()); !is_new) {
+    if (const auto [earlier, is_new] = state.keys.try_emplace(Folded(key), lines_.size()); !is_new) {
         *problem = "the parameter '" + std::string(key) + "' is already set at line " +
                    std::to_string(earlier->second + 1);
         return false;
