@@ -62,10 +62,6 @@ public:
 
     // Whether a word can stand as an alias name, a key or a value in the file.
     static bool IsValidAliasName(std::string_view name);
-    // Whether a database name holds "/", ":" or "\", which makes it a folder rather than
-    // an alias wherever a database is opened by name: an alias of such a name can never
-    // be opened, so the tools refuse to write one and warn of one they read.
-    static bool IsTakenAsFolder(std::string_view name);
     static bool IsValidKey(std::string_view key);
     static bool IsValidValue(std::string_view value);
 

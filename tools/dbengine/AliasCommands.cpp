@@ -1,6 +1,7 @@
 #include "AliasCommands.h"
 
 #include "engine/AliasFile.h"
+#include "engine/TableAccess.h"
 
 #include <ostream>
 
@@ -13,6 +14,8 @@ int AliasCommands::Error(const std::string& message) {
 
 namespace {
 
+// Wherever a database is opened by name, such a name is taken as a folder (see
+// NamesFolder), so an alias of that name could never be opened.
 std::string WhyNeverOpened(const std::string& name) {
     return "'" + name +
            "' holds '/', ':' or '\\', so it is taken as a folder and an alias of that name can never be "
@@ -23,7 +26,7 @@ std::string WhyNeverOpened(const std::string& name) {
 
 void AliasCommands::WarnOfFolderNames(const std::vector<engine::AliasDescription>& aliases) {
     for (const engine::AliasDescription& alias : aliases) {
-        if (engine::AliasFile::IsTakenAsFolder(alias.name)) {
+        if (engine::NamesFolder(alias.name)) {
             err_ << "dbengine: warning: " << WhyNeverOpened(alias.name) << '\n';
         }
     }
@@ -65,7 +68,7 @@ int AliasCommands::Set(const std::string& alias, const std::vector<std::string>&
     if (!engine::AliasFile::IsValidAliasName(alias)) {
         return Error("'" + alias + "' cannot be an alias name");
     }
-    if (engine::AliasFile::IsTakenAsFolder(alias)) {
+    if (engine::NamesFolder(alias)) {
         return Error("refused: " + WhyNeverOpened(alias));
     }
     std::vector<std::pair<std::string, std::string>> pairs;

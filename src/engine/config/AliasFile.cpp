@@ -144,10 +144,6 @@ bool AliasFile::IsValidAliasName(std::string_view name) {
     return ConfigDocument::IsValidAliasName(name);
 }
 
-bool AliasFile::IsTakenAsFolder(std::string_view name) {
-    return name.find_first_of(":\\/") != std::string_view::npos;
-}
-
 bool AliasFile::IsValidKey(std::string_view key) {
     return ConfigDocument::IsValidKey(key);
 }
