@@ -29,7 +29,8 @@ public:
 private:
     // Orders held passwords by their bytes, and finds one by the bytes alone.
     struct ByBytes {
-        using is_transparent = void;
+        // The standard library looks for this name to search by bytes without a Password.
+        using is_transparent = void; // NOLINT(readability-identifier-naming)
         static std::string_view View(const std::unique_ptr<Password>& held);
         static std::string_view View(std::string_view bytes) { return bytes; }
         template <class A, class B> bool operator()(const A& a, const B& b) const {
