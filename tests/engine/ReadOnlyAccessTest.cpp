@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 #include "PxWriter.h"
+#include "Unprivileged.h"
 
 #include <cerrno>
 #include <climits>
@@ -132,6 +133,33 @@ TEST_F(ReadOnlyAccessTest, ANameThatIsNoRegularFileIsRefusedUnopened) {
     CursorHandle cursor = CursorHandle::Null;
     EXPECT_EQ(Open("Folder.DB", &cursor), code::TableUnreadable);
     EXPECT_NE(ErrorContexts().find("a folder, not a file"), std::string::npos) << ErrorContexts();
+}
+
+// Permission bits that refuse writing, for a user whom they bind, still answer a
+// read-write request with NoWriteAccess, so the read-only retry happens as before.
+TEST_F(ReadOnlyAccessTest, AFileTheUserMayNotWriteAnswersNoWriteAccess) {
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 12));
+    ASSERT_EQ(::chmod(Data("TakipData.DB").c_str(), 0444), 0);
+    bool skipped = false;
+    const std::string report = AsUnprivileged(
+        folder_.Path(),
+        [&]() -> std::string {
+            CursorHandle cursor = CursorHandle::Null;
+            if (const engine::Result code = Open("TakipData.DB", &cursor, OpenMode::ReadWrite);
+                code != code::NoWriteAccess) {
+                return "read-write open gave " + std::to_string(code);
+            }
+            if (Open("TakipData.DB", &cursor, OpenMode::ReadOnly) != code::Ok ||
+                CountBoth(cursor).exact != 12) {
+                return "read-only open failed: " + ErrorContexts();
+            }
+            return {};
+        },
+        &skipped);
+    if (skipped) {
+        GTEST_SKIP() << "running as root without a user \"nobody\" to whom permission bits apply";
+    }
+    EXPECT_EQ(report, "");
 }
 
 } // namespace
