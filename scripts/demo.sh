@@ -55,14 +55,7 @@ cleanup() {
 }
 on_exit cleanup
 
-mkdir "$demo/db"
-cat >"$demo/engine.ini" <<EOF
-[Vorn2002]
-TYPE = STANDARD
-PATH = $demo/db
-DEFAULT DRIVER = PARADOX
-EOF
-"$writer" create "$demo/db"
+demo_database "$demo" "$writer"
 "$writer" run "$demo/db" >"$demo/writer.log" 2>&1 &
 writer_pid=$!
 echo "Demo database: $demo/db (removed when the demo ends)"
