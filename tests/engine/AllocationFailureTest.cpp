@@ -1,6 +1,6 @@
+#include "EngineCore.h"
 #include "FailingAllocator.h"
 #include "HandMadeTable.h"
-#include "ParadoxEngine.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
 
@@ -31,12 +31,12 @@ std::size_t OpenDescriptors() {
 // Runs every operation of the engine, along its main paths and its failures, and keeps
 // each code. Nothing in here may allocate on its own behalf once the allocator is armed,
 // so the codes go into a vector reserved beforehand.
-void EveryOperation(engine::ParadoxEngine& engine, const std::string& folder, const char* replacement,
+void EveryOperation(engine::EngineCore& engine, const std::string& folder, const char* replacement,
                     const char* table, std::vector<engine::Result>& codes) {
     engine::SessionHandle session = engine::SessionHandle::Null;
     engine::AliasDescription alias;
     DatabaseHandle database = DatabaseHandle::Null;
-    DatabaseHandle byFolder = DatabaseHandle::Null;
+    DatabaseHandle by_folder = DatabaseHandle::Null;
     CursorHandle plain = CursorHandle::Null;
     CursorHandle missing = CursorHandle::Null;
     CursorHandle secret = CursorHandle::Null;
@@ -49,19 +49,20 @@ void EveryOperation(engine::ParadoxEngine& engine, const std::string& folder, co
     codes.push_back(engine.GetAliasDescription("Vorn2002", &alias));
     codes.push_back(engine.GetAliasDescription("Nowhere", &alias));
     codes.push_back(
-        engine.OpenDatabase("Vorn2002", {}, OpenMode::ReadWrite, ShareMode::Shared, {}, &database));
-    codes.push_back(engine.OpenDatabase({}, folder, OpenMode::ReadOnly, ShareMode::Shared, {}, &byFolder));
+        engine.OpenDatabase("Vorn2002", {}, OpenMode::ReadWrite, ShareMode::Shared, {}, {}, &database));
+    codes.push_back(
+        engine.OpenDatabase({}, folder, OpenMode::ReadOnly, ShareMode::Shared, {}, {}, &by_folder));
 
     engine::OpenTableArgs args;
     args.database = database;
-    args.tableName = "plain.db"; // found without regard to case
+    args.table_name = "plain.db"; // found without regard to case
     codes.push_back(engine.OpenTable(args, &plain));
-    args.tableName = "Missing.DB";
+    args.table_name = "Missing.DB";
     codes.push_back(engine.OpenTable(args, &missing));
     codes.push_back(engine.GetErrorText(code::TableNotFound, &text));
     codes.push_back(engine.GetErrorEntry(1, &entry));
     codes.push_back(engine.GetErrorEntry(2, &entry));
-    args.tableName = "Secret.DB";
+    args.table_name = "Secret.DB";
     codes.push_back(engine.OpenTable(args, &secret));
     codes.push_back(engine.AddPassword("123"));
     codes.push_back(engine.OpenTable(args, &secret));
@@ -78,7 +79,7 @@ void EveryOperation(engine::ParadoxEngine& engine, const std::string& folder, co
     codes.push_back(engine.RemovePassword(std::nullopt));
     codes.push_back(engine.CloseCursor(&plain));
     codes.push_back(engine.CloseDatabase(&database));
-    codes.push_back(engine.CloseDatabase(&byFolder));
+    codes.push_back(engine.CloseDatabase(&by_folder));
     codes.push_back(engine.Exit());
 }
 
@@ -107,7 +108,7 @@ TEST(AllocationFailureTest, RunningOutOfMemoryAnywhereGivesCodesNotExceptions) {
         const std::size_t descriptors = OpenDescriptors();
         bool threw = false;
         {
-            engine::ParadoxEngine engine;
+            engine::EngineCore engine;
             FailingAllocator::FailAfter(allowed);
             try {
                 EveryOperation(engine, data, replacement.c_str(), table.c_str(), codes);

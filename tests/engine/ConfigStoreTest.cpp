@@ -1,9 +1,9 @@
-#include "ConfigStore.h"
+#include "config/ConfigStore.h"
 
-#include "ConfigLocation.h"
 #include "ErrorStack.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
+#include "config/ConfigLocation.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -18,16 +18,14 @@ namespace code = engine::code;
 class ConfigStoreTest : public testing::Test {
 protected:
     void SetUp() override {
-        env_.Set("HOME", folder_ / "home");
-        env_.Unset("DBENGINE_CONFIG");
-        env_.Unset("XDG_CONFIG_HOME");
-        env_.Set("XDG_CONFIG_DIRS", (folder_ / "sys1") + ":relative/ignored:" + (folder_ / "sys2"));
+        env_.IsolateConfiguration(folder_ / "home",
+                                  (folder_ / "sys1") + ":relative/ignored:" + (folder_ / "sys2"));
     }
 
-    // Writes an aliases.conf with one alias named `alias` into `configFolder`.
-    std::string WriteConfig(const std::string& configFolder, const std::string& alias) {
-        const std::string path = configFolder + "/dbengine/aliases.conf";
-        std::filesystem::create_directories(configFolder + "/dbengine");
+    // Writes an aliases.conf with one alias named `alias` into `config_folder`.
+    std::string WriteConfig(const std::string& config_folder, const std::string& alias) {
+        const std::string path = config_folder + "/dbengine/aliases.conf";
+        std::filesystem::create_directories(config_folder + "/dbengine");
         TempFolder::WriteFile(path, "[" + alias + "]\nPATH = /data/" + alias + "\n");
         return path;
     }
@@ -95,7 +93,7 @@ TEST_F(ConfigStoreTest, UnreadableFileFailsWithTheSystemsError) {
     ErrorStack errors;
     EXPECT_EQ(store.Load(errors), code::ConfigUnreadable);
     ASSERT_NE(errors.Entry(1), nullptr);
-    EXPECT_EQ(errors.Entry(1)->nativeCode, EISDIR);
+    EXPECT_EQ(errors.Entry(1)->native_code, EISDIR);
     EXPECT_EQ(errors.Entry(1)->context, folder_ / "adir.conf");
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParadoxEngine.h"
+#include "EngineCore.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
 
@@ -21,9 +21,9 @@ protected:
                         engine::OpenMode mode = engine::OpenMode::ReadWrite);
 
     struct Counts {
-        engine::Result exactCode;
+        engine::Result exact_code;
         std::int32_t exact;
-        engine::Result plainCode;
+        engine::Result plain_code;
         std::int32_t plain;
     };
     Counts CountBoth(engine::CursorHandle cursor);
@@ -36,6 +36,6 @@ protected:
 
     TempFolder folder_;
     ScopedEnv env_;
-    engine::ParadoxEngine engine_;
+    engine::EngineCore engine_;
     engine::DatabaseHandle database_ = engine::DatabaseHandle::Null;
 };

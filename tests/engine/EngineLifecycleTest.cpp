@@ -1,6 +1,8 @@
 #include "EngineFixture.h"
 
 #include <filesystem>
+#include <set>
+#include <string_view>
 
 namespace {
 
@@ -11,7 +13,7 @@ using engine::ShareMode;
 TEST(EngineStart, SecondStartCountsAsStartedAndNeedsItsOwnExit) {
     ScopedEnv env;
     env.Set("DBENGINE_CONFIG", "/nonexistent/aliases.conf");
-    engine::ParadoxEngine engine;
+    engine::EngineCore engine;
     engine::SessionHandle session{};
     EXPECT_EQ(engine.GetCurrentSession(&session), code::NotStarted);
     EXPECT_EQ(engine.Start(499, {}), code::VersionMismatch);
@@ -34,7 +36,7 @@ TEST(EngineStart, BrokenConfigurationFailsTheStartAndNamesFileAndLine) {
     folder.Write("aliases.conf", "[Vorn2002]\nPATH\n");
     ScopedEnv env;
     env.Set("DBENGINE_CONFIG", folder / "aliases.conf");
-    engine::ParadoxEngine engine;
+    engine::EngineCore engine;
     EXPECT_EQ(engine.Start(500, {}), code::ConfigSyntax);
     engine::ErrorEntry entry;
     EXPECT_EQ(engine.GetErrorEntry(1, &entry), code::ConfigSyntax);
@@ -79,7 +81,8 @@ TEST_P(OpenDatabaseTest, OpensOrSaysWhy) {
     const std::string directory =
         c.directory.empty() || c.directory.front() == '/' ? c.directory : folder_ / c.directory;
     engine::DatabaseHandle database = static_cast<engine::DatabaseHandle>(77);
-    EXPECT_EQ(engine_.OpenDatabase(c.alias, directory, OpenMode::ReadWrite, c.share, "ignored", &database),
+    EXPECT_EQ(engine_.OpenDatabase(c.alias, directory, OpenMode::ReadWrite, c.share, "someone", "ignored",
+                                   &database),
               c.expected)
         << ErrorContexts();
     EXPECT_EQ(database == engine::DatabaseHandle::Null, c.expected != code::Ok);
@@ -116,25 +119,25 @@ TEST_F(EngineAliasTest, HandlesAreCheckedAndNullOnesAreHarmless) {
     EXPECT_EQ(engine_.CloseDatabase(&database), code::InvalidHandle);
     engine::OpenTableArgs args;
     args.database = database;
-    args.tableName = "x.DB";
+    args.table_name = "x.DB";
     EXPECT_EQ(engine_.OpenTable(args, &cursor), code::InvalidHandle);
     EXPECT_EQ(cursor, engine::CursorHandle::Null);
 }
 
-TEST(EngineErrorText, EveryCodeHasAShortText) {
-    for (engine::Result c :
-         {code::OutOfMemory,      code::EngineNotFound,    code::EngineLoadFailed,    code::NoInitEntry,
-          code::AlreadyStarted,   code::NotStarted,        code::VersionMismatch,     code::ConfigUnreadable,
-          code::NoWriteAccess,    code::ConfigSyntax,      code::InvalidHandle,       code::InvalidParameter,
-          code::UnknownAlias,     code::DirectoryNotFound, code::DirectoryUnreadable, code::UnknownDriver,
-          code::InvalidTableName, code::NoAliasPath,       code::TableNotFound,       code::TableUnreadable,
-          code::CorruptHeader,    code::NotATable,         code::UnknownVersion,      code::TableGone,
-          code::AmbiguousTable,   code::PasswordRequired,  code::PasswordTooLong}) {
-        EXPECT_FALSE(engine::ErrorText(c).empty()) << c;
-        EXPECT_LE(engine::ErrorText(c).size(), 128u) << c;
+TEST(EngineErrorText, EveryCodeHasAShortTextAndItsOwnValueAndName) {
+    std::set<engine::Result> values;
+    std::set<std::string_view> names;
+    for (const engine::CodeEntry& entry : engine::ResultCodes) {
+        EXPECT_NE(entry.value, code::Ok) << entry.name;
+        EXPECT_TRUE(values.insert(entry.value).second) << entry.name;
+        EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
+        EXPECT_FALSE(entry.text.empty()) << entry.name;
+        EXPECT_LE(entry.text.size(), 128u) << entry.name;
+        EXPECT_EQ(engine::ErrorText(entry.value), entry.text) << entry.name;
     }
+    EXPECT_TRUE(engine::ErrorText(code::Ok).empty());
     EXPECT_TRUE(engine::ErrorText(0x1234).empty());
-    engine::ParadoxEngine engine;
+    engine::EngineCore engine;
     std::string text;
     EXPECT_EQ(engine.GetErrorText(code::TableNotFound, &text), code::Ok);
     EXPECT_EQ(text, engine::ErrorText(code::TableNotFound));

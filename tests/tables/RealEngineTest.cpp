@@ -1,6 +1,6 @@
 #include "PxWriter.h"
 #include "TablesFixture.h"
-#include "engine/ParadoxEngine.h"
+#include "engine/Engine.h"
 #include "tables/EDBEngineError.h"
 
 #include <cstdlib>
@@ -25,23 +25,22 @@ protected:
 
         auto scripted = std::make_unique<ScriptedPrompts>();
         prompts = scripted.get();
-        TSession::SetDefault(
-            std::make_unique<TSession>(TSession::DefaultEngineFactory(), std::move(scripted)));
+        session_ = std::make_unique<TSession>(engine::CreateEngine, std::move(scripted));
     }
 
     void TearDown() override {
         form_.reset();
-        TSession::SetDefault(nullptr);
+        session_.reset();
         unsetenv("DBENGINE_CONFIG");
         fs::remove_all(folder_);
     }
 
     std::string Path(const std::string& table) const { return (folder_ / table).string(); }
 
-    TTable& AddTable(const std::string& name, const std::string& tableName) {
+    TTable& AddTable(const std::string& name, const std::string& table_name) {
         auto table = std::make_unique<TTable>(form_.get());
         table->SetName(name);
-        table->SetTableName(tableName);
+        table->SetTableName(table_name);
         table->SetDatabaseName("Vorn2002");
         return *form_->Insert(std::move(table));
     }
@@ -49,6 +48,7 @@ protected:
     ScriptedPrompts* prompts = nullptr;
 
 private:
+    std::unique_ptr<TSession> session_;
     fs::path folder_;
     std::unique_ptr<forms::TComponent> form_ = std::make_unique<forms::TComponent>();
 };
@@ -76,7 +76,7 @@ TEST_F(RealEngineTest, AMissingTableFailsWithTheEnginesText) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->ErrorCode(), engine::code::TableNotFound);
     std::string text;
-    engine::ParadoxEngine().GetErrorText(engine::code::TableNotFound, &text);
+    engine::CreateEngine()->GetErrorText(engine::code::TableNotFound, &text);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(error->Message().substr(0, text.size()), text);
     EXPECT_FALSE(table2.Active());

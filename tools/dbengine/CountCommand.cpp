@@ -1,23 +1,20 @@
 #include "CountCommand.h"
 
-#include "EngineMessage.h"
 #include "PasswordReader.h"
+#include "engine/FailureText.h"
+#include "engine/TableAccess.h"
 
 #include <ostream>
 
 namespace dbengine {
 
-namespace {
-
-bool IsFolder(const std::string& name) {
-    return name.find_first_of(":\\/") != std::string::npos;
+int CountCommand::Error(const std::string& subject, const std::string& text) {
+    err_ << "dbengine: " << subject << ": " << text << '\n';
+    return 1;
 }
 
-} // namespace
-
 int CountCommand::Error(const std::string& subject, engine::Result code) {
-    err_ << "dbengine: " << subject << ": " << EngineMessage::Of(engine_, code) << '\n';
-    return 1;
+    return Error(subject, engine::FailureText(engine_, code));
 }
 
 bool CountCommand::CountTable(engine::DatabaseHandle database, const std::string& table,
@@ -25,21 +22,13 @@ bool CountCommand::CountTable(engine::DatabaseHandle database, const std::string
     using namespace engine;
     OpenTableArgs args;
     args.database = database;
-    args.tableName = table;
+    args.table_name = table;
     CursorHandle cursor = CursorHandle::Null;
-    Result code = engine_.OpenTable(args, &cursor);
-    if (code == code::NoWriteAccess) {
-        args.openMode = OpenMode::ReadOnly;
-        code = engine_.OpenTable(args, &cursor);
-    }
-    if (code != code::Ok) {
+    if (const Result code = OpenTableOrReadOnly(engine_, args, &cursor); code != code::Ok) {
         Error(table, code);
         return false;
     }
-    if (engine_.GetExactRecordCount(cursor, count) != code::Ok &&
-        engine_.GetRecordCount(cursor, count) != code::Ok) {
-        *count = -1;
-    }
+    *count = CountRecords(engine_, cursor);
     engine_.CloseCursor(&cursor);
     return true;
 }
@@ -47,26 +36,21 @@ bool CountCommand::CountTable(engine::DatabaseHandle database, const std::string
 int CountCommand::Run(const std::string& name, const std::vector<std::string>& tables,
                       const PasswordReader* passwords) {
     using namespace engine;
-    if (const Result code = engine_.Start(InterfaceVersion, Environment{}); code != code::Ok) {
-        return Error("start", code);
+    SessionHandle session = SessionHandle::Null;
+    if (const Result code = StartSession(engine_, &session); code != code::Ok) {
+        return Error("start", StartFailureText(code));
     }
     if (passwords != nullptr) {
         for (const auto& password : passwords->Passwords()) {
-            const auto bytes = password->Bytes();
-            const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            if (const Result code = engine_.AddPassword(text); code != code::Ok) {
+            if (const Result code = engine_.AddPassword(password->View()); code != code::Ok) {
                 Error("password", code);
             }
         }
     }
     int status = 0;
     DatabaseHandle database = DatabaseHandle::Null;
-    const Result opened =
-        IsFolder(name)
-            ? engine_.OpenDatabase({}, name, OpenMode::ReadWrite, ShareMode::Shared, {}, &database)
-            : engine_.OpenDatabase(name, {}, OpenMode::ReadWrite, ShareMode::Shared, {}, &database);
-    if (opened != code::Ok) {
-        status = Error(name, opened);
+    if (const Result code = OpenNamedDatabase(engine_, name, {}, {}, &database); code != code::Ok) {
+        status = Error(name, code);
     }
     for (const std::string& table : tables) {
         std::int32_t count = -1;

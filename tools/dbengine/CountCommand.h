@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine.h"
+#include "engine/Engine.h"
 
 #include <iosfwd>
 #include <string>
@@ -12,7 +12,8 @@ class PasswordReader;
 
 // "count": opens each table the way the monitor does (read-write, falling back to
 // read-only) and prints TABLE<TAB>COUNT, with the exact count, else the plain one,
-// else -1. Returns 1 when any table failed to open.
+// else -1. A failure is reported as "dbengine: SUBJECT: " and the text the monitor's
+// error box shows for it. Returns 1 when any table failed to open.
 class CountCommand {
 public:
     CountCommand(engine::Engine& engine, std::ostream& out, std::ostream& err)
@@ -25,6 +26,7 @@ public:
 private:
     // Opens one table, counts it and closes it. Returns false when it does not open.
     bool CountTable(engine::DatabaseHandle database, const std::string& table, std::int32_t* count);
+    int Error(const std::string& subject, const std::string& text);
     int Error(const std::string& subject, engine::Result code);
 
     engine::Engine& engine_;

@@ -1,8 +1,9 @@
 #include "TableFile.h"
 
-#include "DatabaseDirectory.h"
 #include "ErrorStack.h"
 #include "PasswordList.h"
+#include "paradox/DatabaseDirectory.h"
+#include "paradox/PasswordChecksum.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,12 +21,12 @@ bool RefusesWriting(int error) {
 
 } // namespace
 
-Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fileName, OpenMode mode,
+Result TableFile::Open(const DatabaseDirectory& directory, const std::string& file_name, OpenMode mode,
                        const PasswordList& passwords, ErrorStack& errors) {
-    const std::string path = directory.PathOf(fileName);
+    const std::string path = directory.PathOf(file_name);
     // O_NONBLOCK keeps a FIFO in the table's place from hanging the open.
     const int access = mode == OpenMode::ReadWrite ? O_RDWR : O_RDONLY;
-    UniqueFd fd(::openat(directory.Fd(), fileName.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    UniqueFd fd(::openat(directory.Fd(), file_name.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd) {
         const int error = errno;
         if (mode == OpenMode::ReadWrite && RefusesWriting(error)) {
@@ -68,7 +69,9 @@ Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fi
         errors.Raise(check.code, 0, path);
         return errors.Add(check.code, 0, check.reason);
     }
-    if (header_.IsProtected() && !passwords.Opens(header_.PasswordChecksum())) {
+    if (header_.IsProtected() && !passwords.Any([&](std::span<const unsigned char> password) {
+            return PasswordChecksum::Of(password) == header_.PasswordChecksum();
+        })) {
         fd_.Reset();
         return errors.Raise(code::PasswordRequired, 0, path);
     }
