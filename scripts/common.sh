@@ -12,6 +12,16 @@ on_exit() {
     trap 'exit 143' TERM
 }
 
+# Ends each process of the list with TERM and waits for it; empty ones are skipped.
+#   stop [PID...]
+stop() {
+    local pid
+    for pid in "$@"; do
+        kill -TERM "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+}
+
 # Starts Xvfb in the private folder DIR, on a display it chooses itself, and sets DISPLAY,
 # XAUTHORITY and xvfb_pid. The server admits only clients that show the random cookie
 # in DIR/xauthority, so other local users cannot watch the screen or read the keys

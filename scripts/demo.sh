@@ -31,13 +31,6 @@ demo=$(mktemp -d -t vornchart-demo.XXXXXX)
 writer_pid=
 app_pid=
 xvfb_pid=
-stop() {
-    local pid=$1
-    if [ -n "$pid" ]; then
-        kill -TERM "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-}
 cleanup() {
     stop "$app_pid"
     if [ -n "$writer_pid" ]; then

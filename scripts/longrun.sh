@@ -33,11 +33,7 @@ app_pid=
 feeder_pid=
 xvfb_pid=
 cleanup() {
-    local pid
-    for pid in $feeder_pid $app_pid $xvfb_pid; do
-        kill -TERM "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    stop $feeder_pid $app_pid $xvfb_pid
     rm -rf "$work"
 }
 on_exit cleanup

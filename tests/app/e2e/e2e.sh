@@ -35,11 +35,7 @@ wm_pid=
 app_pid=
 writer_pid=
 cleanup() {
-    local pid
-    for pid in $writer_pid $app_pid $wm_pid $xvfb_pid; do
-        kill -TERM "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    stop $writer_pid $app_pid $wm_pid $xvfb_pid
     rm -rf "$work"
 }
 on_exit cleanup
