@@ -124,38 +124,34 @@ TEST_F(AliasFileEditTest, PermissionsAreHonouredAndEveryRefusalSaysWhy) {
     folder_.Write("conf/aliases.conf", "[A]\nPATH = /a\n");
     const std::string file = File();
     const std::string folder = folder_ / "conf";
-    bool skipped = false;
-    const std::string report = AsUnprivileged(
-        folder_.Path(),
-        [&]() -> std::string {
-            ::chmod(file.c_str(), 0444);
-            std::string error = Edit("A", "PATH", "/b");
-            if (error != "cannot edit " + file + ": Permission denied") {
-                return "read-only file: " + error;
-            }
-            ::chmod(file.c_str(), 0200);
-            error = Edit("A", "PATH", "/b");
-            if (error != "cannot read " + file + ": Permission denied") {
-                return "unreadable file: " + error;
-            }
-            AliasFile reader;
-            if (reader.Load(&error) || error.find(": Permission denied") == std::string::npos) {
-                return "unreadable file, read: " + error;
-            }
-            ::chmod(file.c_str(), 0644);
-            ::chmod(folder.c_str(), 0555);
-            error = Edit("A", "PATH", "/b");
-            ::chmod(folder.c_str(), 0755);
-            if (error != "cannot create a file beside " + file + ": Permission denied") {
-                return "read-only folder: " + error;
-            }
-            return {};
-        },
-        &skipped);
-    if (skipped) {
-        GTEST_SKIP() << "running as root without a user \"nobody\" to whom permission bits apply";
+    const std::optional<std::string> report = AsUnprivileged(folder_.Path(), [&]() -> std::string {
+        ::chmod(file.c_str(), 0444);
+        std::string error = Edit("A", "PATH", "/b");
+        if (error != "cannot edit " + file + ": Permission denied") {
+            return "read-only file: " + error;
+        }
+        ::chmod(file.c_str(), 0200);
+        error = Edit("A", "PATH", "/b");
+        if (error != "cannot read " + file + ": Permission denied") {
+            return "unreadable file: " + error;
+        }
+        AliasFile reader;
+        if (reader.Load(&error) || error.find(": Permission denied") == std::string::npos) {
+            return "unreadable file, read: " + error;
+        }
+        ::chmod(file.c_str(), 0644);
+        ::chmod(folder.c_str(), 0555);
+        error = Edit("A", "PATH", "/b");
+        ::chmod(folder.c_str(), 0755);
+        if (error != "cannot create a file beside " + file + ": Permission denied") {
+            return "read-only folder: " + error;
+        }
+        return {};
+    });
+    if (!report) {
+        GTEST_SKIP() << NoUnprivilegedUser;
     }
-    EXPECT_EQ(report, "");
+    EXPECT_EQ(*report, "");
     EXPECT_EQ(folder_.Read("conf/aliases.conf"), "[A]\nPATH = /a\n");
 }
 

@@ -140,26 +140,21 @@ TEST_F(ReadOnlyAccessTest, ANameThatIsNoRegularFileIsRefusedUnopened) {
 TEST_F(ReadOnlyAccessTest, AFileTheUserMayNotWriteAnswersNoWriteAccess) {
     ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 12));
     ASSERT_EQ(::chmod(Data("TakipData.DB").c_str(), 0444), 0);
-    bool skipped = false;
-    const std::string report = AsUnprivileged(
-        folder_.Path(),
-        [&]() -> std::string {
-            CursorHandle cursor = CursorHandle::Null;
-            if (const engine::Result code = Open("TakipData.DB", &cursor, OpenMode::ReadWrite);
-                code != code::NoWriteAccess) {
-                return "read-write open gave " + std::to_string(code);
-            }
-            if (Open("TakipData.DB", &cursor, OpenMode::ReadOnly) != code::Ok ||
-                CountBoth(cursor).exact != 12) {
-                return "read-only open failed: " + ErrorContexts();
-            }
-            return {};
-        },
-        &skipped);
-    if (skipped) {
-        GTEST_SKIP() << "running as root without a user \"nobody\" to whom permission bits apply";
+    const std::optional<std::string> report = AsUnprivileged(folder_.Path(), [&]() -> std::string {
+        CursorHandle cursor = CursorHandle::Null;
+        if (const engine::Result code = Open("TakipData.DB", &cursor, OpenMode::ReadWrite);
+            code != code::NoWriteAccess) {
+            return "read-write open gave " + std::to_string(code);
+        }
+        if (Open("TakipData.DB", &cursor, OpenMode::ReadOnly) != code::Ok || CountBoth(cursor).exact != 12) {
+            return "read-only open failed: " + ErrorContexts();
+        }
+        return {};
+    });
+    if (!report) {
+        GTEST_SKIP() << NoUnprivilegedUser;
     }
-    EXPECT_EQ(report, "");
+    EXPECT_EQ(*report, "");
 }
 
 } // namespace

@@ -155,34 +155,30 @@ TEST_F(RecordCountTest, DataFolderRemovedAndMadeAnewFailsUntilItsTableIsBack) {
 TEST_F(RecordCountTest, TableMadeUnreadableFailsUntilItsPermissionIsBack) {
     ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 10));
     const std::string table = Data("TakipData.DB");
-    bool skipped = false;
-    const std::string report = AsUnprivileged(
-        folder_.Path(),
-        [&]() -> std::string {
-            CursorHandle cursor = CursorHandle::Null;
-            if (Open("TakipData.DB", &cursor) != code::Ok || CountBoth(cursor).exact != 10) {
-                return "the table did not open and count 10";
-            }
-            ::chmod(table.c_str(), 0);
-            const Counts hidden = CountBoth(cursor);
-            if (hidden.exact_code != code::TableUnreadable || hidden.plain_code != code::TableUnreadable) {
-                return "an unreadable table still counted: " + std::to_string(hidden.exact);
-            }
-            ::chmod(table.c_str(), 0644);
-            if (!PxWriter::Append(table, 3)) {
-                return "cannot append";
-            }
-            const Counts back = CountBoth(cursor);
-            if (back.exact_code != code::Ok || back.exact != 13 || back.plain != 13) {
-                return "the count did not come back: " + ErrorContexts();
-            }
-            return {};
-        },
-        &skipped);
-    if (skipped) {
-        GTEST_SKIP() << "running as root without a user \"nobody\" to whom permission bits apply";
+    const std::optional<std::string> report = AsUnprivileged(folder_.Path(), [&]() -> std::string {
+        CursorHandle cursor = CursorHandle::Null;
+        if (Open("TakipData.DB", &cursor) != code::Ok || CountBoth(cursor).exact != 10) {
+            return "the table did not open and count 10";
+        }
+        ::chmod(table.c_str(), 0);
+        const Counts hidden = CountBoth(cursor);
+        if (hidden.exact_code != code::TableUnreadable || hidden.plain_code != code::TableUnreadable) {
+            return "an unreadable table still counted: " + std::to_string(hidden.exact);
+        }
+        ::chmod(table.c_str(), 0644);
+        if (!PxWriter::Append(table, 3)) {
+            return "cannot append";
+        }
+        const Counts back = CountBoth(cursor);
+        if (back.exact_code != code::Ok || back.exact != 13 || back.plain != 13) {
+            return "the count did not come back: " + ErrorContexts();
+        }
+        return {};
+    });
+    if (!report) {
+        GTEST_SKIP() << NoUnprivilegedUser;
     }
-    EXPECT_EQ(report, "");
+    EXPECT_EQ(*report, "");
 }
 
 } // namespace

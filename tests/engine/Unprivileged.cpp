@@ -6,13 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-std::string AsUnprivileged(const std::string& folder, const std::function<std::string()>& scenario,
-                           bool* skipped) {
-    *skipped = false;
+std::optional<std::string> AsUnprivileged(const std::string& folder,
+                                          const std::function<std::string()>& scenario) {
     const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
     if (::geteuid() == 0 && nobody == nullptr) {
-        *skipped = true;
-        return {};
+        return std::nullopt;
     }
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) {
