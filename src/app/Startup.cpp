@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "DisplayCheck.h"
 #include "forms/TApplication.h"
 #include "monitor/Unit1.h"
 
@@ -11,6 +12,11 @@ namespace app {
 int Run(const char* program_name, tables::TSession::EngineFactory make_engine,
         forms::ApplicationSettings settings) noexcept {
     try {
+        // Nothing can be shown, so the run fails, and says so in its exit code.
+        if (const std::optional<std::string> problem = DisplayProblem()) {
+            std::fprintf(stderr, "%s\n", problem->c_str());
+            return 1;
+        }
         // Made before the application so that it outlives it: the session ends as the
         // application's last exit procedure, once the window has closed its tables.
         tables::TSession session(std::move(make_engine));

@@ -10,9 +10,10 @@ struct ProbeRun {
     int exit_code = -1;
 };
 
-ProbeRun RunProbe(const std::string& argument) {
+// Runs a shell command line and collects what it writes on standard output.
+ProbeRun RunCommand(const std::string& command) {
     ProbeRun run;
-    FILE* pipe = popen((std::string(APP_PROBE) + " " + argument).c_str(), "r");
+    FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return run;
     char buffer[512];
@@ -21,6 +22,10 @@ ProbeRun RunProbe(const std::string& argument) {
     const int status = pclose(pipe);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+ProbeRun RunProbe(const std::string& argument) {
+    return RunCommand(std::string(APP_PROBE) + " " + argument);
 }
 
 TEST(Startup, RunsUntilTheWindowClosesThenTearsDownLastCreatedFirst) {
@@ -54,6 +59,46 @@ TEST(Startup, AWindowWithoutItsTimerEndsStartUpAfterOneBox) {
     const ProbeRun run = RunProbe("no-timer");
     // The timer comes before the tables in the design, so no table was made.
     EXPECT_EQ(run.output, "box Vorn2002: Error reading Timer1.OnTimer: Not enough timers available.\n");
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+struct NoDisplayCase {
+    const char* name;
+    const char* environment; // for env(1), after everything display-related is unset
+    const char* line;
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
+
+// Qt would abort with a core dump; the program itself says why it cannot start.
+TEST_P(NoDisplay, TheProgramNamesTheCauseAndFails) {
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE") +
+                                " -u QT_QPA_PLATFORM " + GetParam().environment + " " + VORNCHART + " 2>&1";
+    const ProbeRun run = RunCommand(command);
+    EXPECT_EQ(run.output, std::string(GetParam().line) + "\n");
+    EXPECT_EQ(run.exit_code, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, NoDisplay,
+    testing::Values(NoDisplayCase{"Unset", "", "VornChart: cannot open the display: DISPLAY is not set"},
+                    NoDisplayCase{"UnsetWithX11Chosen", "QT_QPA_PLATFORM=xcb",
+                                  "VornChart: cannot open the display: DISPLAY is not set"},
+                    NoDisplayCase{"PointingNowhere", "DISPLAY=:9999",
+                                  "VornChart: cannot open the display :9999"},
+                    NoDisplayCase{"PointingNowhereWithArguments", "DISPLAY=:9999 QT_QPA_PLATFORM=xcb:nograb",
+                                  "VornChart: cannot open the display :9999"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Another platform is Qt's to judge: the offscreen one needs no display at all.
+TEST(Startup, TheOffscreenPlatformStartsWithoutADisplay) {
+    const ProbeRun run =
+        RunCommand("env -u DISPLAY QT_QPA_PLATFORM=offscreen " + std::string(APP_PROBE) + " run");
+    EXPECT_NE(run.output.find("running visible\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.exit_code, 0);
 }
 
