@@ -4,6 +4,7 @@
 #include "forms/TApplication.h"
 #include "monitor/Unit1.h"
 
+#include <csignal>
 #include <cstdio>
 #include <utility>
 
@@ -23,6 +24,9 @@ int Run(const char* program_name, tables::TSession::EngineFactory make_engine,
         forms::TApplication application(program_name && *program_name ? program_name : "VornChart",
                                         std::move(settings));
         try {
+            // Logout, shutdown, Ctrl-C and a closed terminal end the run as closing the
+            // window does, with the tables, the database and the engine closed in order.
+            application.TerminateOnSignals({SIGTERM, SIGINT, SIGHUP});
             application.SetTitle("Vorn2002");
             application.CreateForm(monitor::Form1);
             application.Run();

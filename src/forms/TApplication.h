@@ -14,6 +14,7 @@ class QObject;
 namespace forms {
 
 class QtApplication;
+class SignalPipe;
 class TForm;
 
 // How the application reaches the system. Each setting left empty is the
@@ -53,15 +54,21 @@ public:
 
     // Shows the main form and runs the event loop until the application terminates.
     void Run();
-    // Asks the event loop to end; closing the main form does this.
+    // Asks the event loop to end; closing the main form does this. Loops of modal
+    // windows end with it, and one started later ends at once, until Run's loop has.
     void Terminate();
     bool Terminated() const { return terminated_; }
+    // From now on each of `signal_numbers` terminates the application as closing its
+    // main form does, from the event loop rather than the signal's handler. Until the
+    // application is destroyed, when the signals get their earlier handlers back.
+    void TerminateOnSignals(const std::vector<int>& signal_numbers);
 
     // The top-level error report: shows the failure's message, with a "." after it
     // unless it ends in "." or a character before it, in a modal box captioned with
     // the title, with a stop icon and one OK button. Other top-level windows are
     // disabled meanwhile. At most one box is on screen: a failure reported while one
-    // is shown is not shown again.
+    // is shown is not shown again. Once the application is terminating no box could
+    // wait for its answer, so the report goes to standard error instead.
     void HandleException(const std::exception& failure) noexcept;
     bool ReportShowing() const { return report_showing_; }
 
@@ -84,6 +91,7 @@ private:
     void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> clear_reference);
     void ShowErrorBox(const std::string& text);
     void ShutDown() noexcept;
+    void WriteReport(const std::string& text) const noexcept;
 
     std::string program_name_;
     ApplicationSettings settings_;
@@ -97,6 +105,10 @@ private:
     bool running_ = false;
     bool terminated_ = false;
     bool report_showing_ = false;
+    // The event loops are told to end and none has been run since, so a modal loop
+    // started now would return at once.
+    bool quitting_ = false;
+    std::unique_ptr<SignalPipe> signal_pipe_;
 };
 
 // The current application, or null.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -22,6 +23,20 @@ ProbeRun RunCommand(const std::string& command) {
     const int status = pclose(pipe);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// The lines of `output` but those Qt itself may write on standard error.
+std::string WithoutQtNotes(const std::string& output) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        const std::size_t end = std::min(output.find('\n', start), output.size() - 1) + 1;
+        const std::string line = output.substr(start, end - start);
+        if (line.rfind("QStandardPaths:", 0) != 0)
+            kept += line;
+        start = end;
+    }
+    return kept;
 }
 
 ProbeRun RunProbe(const std::string& argument) {
@@ -59,6 +74,39 @@ TEST(Startup, AWindowWithoutItsTimerEndsStartUpAfterOneBox) {
     const ProbeRun run = RunProbe("no-timer");
     // The timer comes before the tables in the design, so no table was made.
     EXPECT_EQ(run.output, "box Vorn2002: Error reading Timer1.OnTimer: Not enough timers available.\n");
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+class EndedBySignal : public testing::TestWithParam<const char*> {};
+
+// A signal ends the run as closing the window does: the same teardown, exit code 0.
+TEST_P(EndedBySignal, TearsDownAsClosingTheWindowDoes) {
+    const ProbeRun run = RunProbe(GetParam());
+    EXPECT_EQ(run.output, "application Vorn2002 desktop Vorn2002\n"
+                          "shown Vorn2002 [DataBase Grafiği]\n"
+                          "running visible\n"
+                          "close TakipData4.DB timer alive labels gone\n"
+                          "close TakipData2.DB timer alive labels gone\n"
+                          "close TakipData.DB timer alive labels gone\n"
+                          "close database\n"
+                          "exit engine\n"
+                          "exit proc\n");
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal, testing::Values("TERM", "INT", "HUP"));
+
+// The prompt does not wait for its answer: it ends as Cancel would, the failed open
+// is written to standard error rather than shown in a box nobody could answer, and
+// the window is never shown.
+TEST(Startup, ASignalDuringThePromptEndsItAndTheRun) {
+    const ProbeRun run = RunProbe("prompt-TERM 2>&1");
+    EXPECT_EQ(WithoutQtNotes(run.output), "application Vorn2002 desktop Vorn2002\n"
+                                          "shown Enter password\n"
+                                          "Vorn2002: Invalid password.\n"
+                                          "close database\n"
+                                          "exit engine\n"
+                                          "exit proc\n");
     EXPECT_EQ(run.exit_code, 0);
 }
 

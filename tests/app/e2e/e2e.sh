@@ -9,6 +9,8 @@
 #                  shows no error box, and closes with exit code 0
 #   missing_table  one table file is missing: an error box "Vorn2002" is shown, and
 #                  after it is dismissed the monitor goes on ticking (and reporting)
+#   signal         SIGTERM to the running monitor ends it with exit code 0, without a
+#                  box or a word on its output
 # Exits 77 (skipped) when the X tools it needs are not installed.
 set -euo pipefail
 source "$(dirname "$0")/../../../scripts/common.sh"
@@ -163,6 +165,19 @@ fi
 
 step "the monitor window comes up with its title"
 win=$(main_window) || fail "no window titled '$title' appeared"
+
+if [ "$case" = signal ]; then
+    step "SIGTERM, as at logout: the process ends with exit code 0"
+    # A tick first, so that the tables are counted at least once before the end.
+    sleep 2
+    alive || fail "VornChart ended before the signal"
+    kill -TERM "$app_pid"
+    expect_exit_zero 5
+    [ -s "$work/app.log" ] && grep -v '^QStandardPaths:' "$work/app.log" >/dev/null &&
+        fail "VornChart wrote something while it ended"
+    echo "e2e $case passed"
+    exit 0
+fi
 shown=$(xprop -id "$win" _NET_WM_NAME)
 [ "$shown" = "_NET_WM_NAME(UTF8_STRING) = \"$title\"" ] || fail "window title: $shown"
 
