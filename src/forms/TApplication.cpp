@@ -115,13 +115,35 @@ void TApplication::TerminateOnSignals(const std::vector<int>& signal_numbers) {
     signal_pipe_ = std::make_unique<SignalPipe>(signal_numbers, [this] { Terminate(); });
 }
 
+TApplication::ModalScope::ModalScope(TApplication* application) : application_(application) {
+    if (application_)
+        ++application_->modal_windows_;
+}
+
+TApplication::ModalScope::~ModalScope() {
+    if (application_)
+        --application_->modal_windows_;
+}
+
+void TApplication::ModalScope::Report(const std::exception& failure) const noexcept {
+    if (application_)
+        application_->ShowReport(failure);
+    else
+        std::fprintf(stderr, "%s\n", failure.what());
+}
+
 void TApplication::HandleException(const std::exception& failure) noexcept {
-    if (quitting_) {
+    if (modal_windows_ > 0)
+        WriteReport(failure.what());
+    else
+        ShowReport(failure);
+}
+
+void TApplication::ShowReport(const std::exception& failure) noexcept {
+    if (quitting_ || report_showing_) {
         WriteReport(failure.what());
         return;
     }
-    if (report_showing_)
-        return;
     report_showing_ = true;
     try {
         if (QWidget* grabber = QWidget::mouseGrabber())

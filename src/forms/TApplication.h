@@ -63,12 +63,33 @@ public:
     // application is destroyed, when the signals get their earlier handlers back.
     void TerminateOnSignals(const std::vector<int>& signal_numbers);
 
+    // Marks one of the application's own modal windows, such as a prompt, as up for
+    // as long as it lives. A box over it would take its focus and the keys being typed
+    // into it, so failures reported meanwhile go to standard error instead.
+    class ModalScope {
+    public:
+        // With no application there is nothing to mark.
+        explicit ModalScope(TApplication* application);
+        ~ModalScope();
+
+        ModalScope(const ModalScope&) = delete;
+        ModalScope& operator=(const ModalScope&) = delete;
+
+        // Reports a failure of the window's own doing, such as input it refused: that
+        // answers the user, so its box is shown over the window.
+        void Report(const std::exception& failure) const noexcept;
+
+    private:
+        TApplication* application_;
+    };
+
     // The top-level error report: shows the failure's message, with a "." after it
     // unless it ends in "." or a character before it, in a modal box captioned with
     // the title, with a stop icon and one OK button. Other top-level windows are
-    // disabled meanwhile. At most one box is on screen: a failure reported while one
-    // is shown is not shown again. Once the application is terminating no box could
-    // wait for its answer, so the report goes to standard error instead.
+    // disabled meanwhile. At most one box is on screen, and none over a modal window
+    // of ours (ModalScope): a failure reported while one is up is written to standard
+    // error, as one line after the title, and so is every failure once the
+    // application is terminating, when no box could wait for its answer.
     void HandleException(const std::exception& failure) noexcept;
     bool ReportShowing() const { return report_showing_; }
 
@@ -91,6 +112,7 @@ private:
     void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> clear_reference);
     void ShowErrorBox(const std::string& text);
     void ShutDown() noexcept;
+    void ShowReport(const std::exception& failure) noexcept;
     void WriteReport(const std::string& text) const noexcept;
 
     std::string program_name_;
@@ -105,6 +127,7 @@ private:
     bool running_ = false;
     bool terminated_ = false;
     bool report_showing_ = false;
+    int modal_windows_ = 0;
     // The event loops are told to end and none has been run since, so a modal loop
     // started now would return at once.
     bool quitting_ = false;

@@ -13,7 +13,7 @@
 namespace tables {
 
 TLoginDialog::TLoginDialog(const QString& databaseName, const QString& userName, QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), modal_(forms::Application()) {
     setWindowTitle(QStringLiteral("Database Login"));
 
     database_ = new QLabel(databaseName, this);

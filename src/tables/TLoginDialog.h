@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/TApplication.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -30,6 +32,8 @@ public:
     QPushButton* CancelButton() const { return cancel_; }
 
 private:
+    // While the dialog exists it is on screen, waiting for the user.
+    forms::TApplication::ModalScope modal_;
     QLabel* database_;
     QLineEdit* user_name_;
     QLineEdit* password_;

@@ -25,7 +25,8 @@ QPushButton* Button(const QString& text, QWidget* parent) {
 
 } // namespace
 
-TPasswordDialog::TPasswordDialog(TSession& session, QWidget* parent) : QDialog(parent), session_(session) {
+TPasswordDialog::TPasswordDialog(TSession& session, QWidget* parent)
+    : QDialog(parent), session_(session), modal_(forms::Application()) {
     setWindowTitle(QStringLiteral("Enter password"));
 
     auto* group = new QGroupBox(QStringLiteral("Password"), this);
@@ -117,8 +118,8 @@ void TPasswordDialog::Ok() {
 }
 
 void TPasswordDialog::Report(const forms::Exception& error) {
-    if (forms::TApplication* application = forms::Application())
-        application->HandleException(error);
+    if (forms::Application())
+        modal_.Report(error);
     else
         QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.Message()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/TApplication.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -39,6 +41,8 @@ private:
     void Report(const forms::Exception& error);
 
     TSession& session_;
+    // While the dialog exists it is on screen, waiting for the user.
+    forms::TApplication::ModalScope modal_;
     bool added_ = false;
     QLineEdit* edit_;
     QPushButton* add_;
