@@ -22,7 +22,8 @@ public:
     ~TLoginDialog() override;
 
     QString UserName() const;
-    // Moves the entered password into `password` and empties the edit.
+    // Moves the entered password into `password` and empties the edit, overwriting
+    // its text first (Secret::WipeEdit), as the destructor does.
     void TakePassword(Secret& password);
 
     QLabel* DatabaseLabel() const { return database_; }

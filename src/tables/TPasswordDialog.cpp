@@ -68,7 +68,7 @@ TPasswordDialog::TPasswordDialog(TSession& session, QWidget* parent)
 }
 
 TPasswordDialog::~TPasswordDialog() {
-    edit_->clear();
+    Secret::WipeEdit(*edit_);
 }
 
 void TPasswordDialog::UpdateButtons() {
@@ -94,7 +94,7 @@ bool TPasswordDialog::AddEditText() {
 void TPasswordDialog::Add() {
     if (edit_->text().isEmpty() || !AddEditText())
         return;
-    edit_->clear();
+    Secret::WipeEdit(*edit_);
     edit_->setFocus();
 }
 
@@ -102,7 +102,7 @@ void TPasswordDialog::Remove() {
     Secret password;
     Secret::AssignUtf8(password, edit_->text());
     session_.RemovePassword(password.View());
-    edit_->clear();
+    Secret::WipeEdit(*edit_);
     edit_->setFocus();
 }
 
@@ -113,7 +113,7 @@ void TPasswordDialog::RemoveAll() {
 void TPasswordDialog::Ok() {
     if (!edit_->text().isEmpty() && !AddEditText())
         return;
-    edit_->clear();
+    Secret::WipeEdit(*edit_);
     accept();
 }
 

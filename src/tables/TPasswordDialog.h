@@ -17,7 +17,8 @@ class TSession;
 
 // "Enter password": asks for the password of a protected table. Every password it
 // takes goes straight to the session, which keeps it for all later opens; the dialog
-// itself keeps none.
+// itself keeps none. Whenever it empties its edit it overwrites the text first;
+// Secret::WipeEdit says what Qt may still hold of it.
 class TPasswordDialog : public QDialog {
 public:
     explicit TPasswordDialog(TSession& session, QWidget* parent = nullptr);
