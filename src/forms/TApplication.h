@@ -54,8 +54,9 @@ public:
 
     // Shows the main form and runs the event loop until the application terminates.
     void Run();
-    // Asks the event loop to end; closing the main form does this. Loops of modal
-    // windows end with it, and one started later ends at once, until Run's loop has.
+    // Asks the event loop to end; closing the main form does this. The loops of modal
+    // windows end with it, and until Run's loop has run and ended, a modal loop
+    // started afterwards returns at once.
     void Terminate();
     bool Terminated() const { return terminated_; }
     // From now on each of `signal_numbers` terminates the application as closing its
