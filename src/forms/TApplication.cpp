@@ -2,6 +2,7 @@
 
 #include "ErrorText.h"
 #include "Exception.h"
+#include "FontFace.h"
 #include "MainIcon.h"
 #include "QtApplication.h"
 #include "ScreenScale.h"
@@ -34,6 +35,7 @@ TApplication::TApplication(std::string program_name, ApplicationSettings setting
     // Windows adapt themselves to the screen's resolution when they are built.
     ScreenScale::DisableToolkitScaling();
     qt_ = std::make_unique<QtApplication>(argc_, argv_.data());
+    FontFace::LoadDesignFace(QString::fromStdString(settings_.design_face_file));
     // The main icon stands in the title bar of every window and in the taskbar.
     QGuiApplication::setWindowIcon(MainIcon());
     // The application ends when its main form closes, not when its last window does:

@@ -28,6 +28,9 @@ struct ApplicationSettings {
     int pixels_per_inch = 0;
     // The face every text is drawn in, whatever fonts are installed.
     std::string font_family;
+    // A font file of the design's face, loaded at start where no face of its family is
+    // installed; none is loaded when it is empty or missing. Debian's fonts-wine has it.
+    std::string design_face_file = "/usr/share/wine/fonts/ms_sans_serif.ttf";
 };
 
 // The application object: one per process. It creates Qt's application from the
