@@ -31,13 +31,6 @@ demo=$(mktemp -d -t vornchart-demo.XXXXXX)
 writer_pid=
 app_pid=
 xvfb_pid=
-stop() {
-    local pid=$1
-    if [ -n "$pid" ]; then
-        kill -TERM "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-}
 cleanup() {
     stop "$app_pid"
     if [ -n "$writer_pid" ]; then
@@ -55,14 +48,7 @@ cleanup() {
 }
 on_exit cleanup
 
-mkdir "$demo/db"
-cat >"$demo/engine.ini" <<EOF
-[Vorn2002]
-TYPE = STANDARD
-PATH = $demo/db
-DEFAULT DRIVER = PARADOX
-EOF
-"$writer" create "$demo/db"
+demo_database "$demo" "$writer"
 "$writer" run "$demo/db" >"$demo/writer.log" 2>&1 &
 writer_pid=$!
 echo "Demo database: $demo/db (removed when the demo ends)"

@@ -55,11 +55,7 @@ wm_pid=
 app_pid=
 writer_pid=
 cleanup() {
-    local pid
-    for pid in $writer_pid $app_pid $wm_pid $xvfb_pid; do
-        kill -TERM "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    stop $writer_pid $app_pid $wm_pid $xvfb_pid
     rm -rf "$work"
 }
 on_exit cleanup
@@ -105,15 +101,8 @@ if command -v openbox >/dev/null; then
 fi
 
 # The demo database and an engine configuration of its own.
+demo_database "$work" "$writer"
 db=$work/db
-mkdir "$db"
-cat >"$work/engine.ini" <<EOF
-[Vorn2002]
-TYPE = STANDARD
-PATH = $db
-DEFAULT DRIVER = PARADOX
-EOF
-"$writer" create "$db"
 if [ "$case" = missing_table ]; then
     rm "$db/TakipData2.DB"
 fi
@@ -237,9 +226,6 @@ for left in 40 120 200; do
     rects+=("$x" "$y" "$w" "$h")
 done
 labels() { "$probe" text "$win" "${rects[@]}"; }
-
-# Milliseconds since the epoch; whole seconds are too coarse for a deadline of ticks.
-now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
 
 # The labels' masks as the last look saw them, and their numbers of text pixels.
 m=()
