@@ -12,6 +12,8 @@
 #   accessible     a screen reader's view through AT-SPI, on a private session bus:
 #                  the gauges read as progress bars named after the legend, with the
 #                  tables' counts as values, and the count labels follow a write
+#   signal         SIGTERM to the running monitor ends it with exit code 0, without a
+#                  box or a failure reported
 # Exits 77 (skipped) when the X tools it needs are not installed.
 set -euo pipefail
 source "$(dirname "$0")/../../../scripts/common.sh"
@@ -194,6 +196,20 @@ fi
 
 step "the monitor window comes up with its title"
 win=$(main_window) || fail "no window titled '$title' appeared"
+
+if [ "$case" = signal ]; then
+    step "SIGTERM, as at logout: the process ends with exit code 0"
+    # A tick first, so that the tables are counted at least once before the end.
+    sleep 2
+    alive || fail "VornChart ended before the signal"
+    kill -TERM "$app_pid"
+    expect_exit_zero 5
+    # A failure at the end would be reported on standard error, as "Vorn2002: ...".
+    grep -q '^Vorn2002: \|^VornChart: ' "$work/app.log" && fail "VornChart reported a failure while it ended"
+    echo "e2e $case passed"
+    exit 0
+fi
+
 shown=$(xprop -id "$win" _NET_WM_NAME)
 [ "$shown" = "_NET_WM_NAME(UTF8_STRING) = \"$title\"" ] || fail "window title: $shown"
 
