@@ -14,13 +14,14 @@ struct CommandShape {
 
 constexpr std::size_t Many = static_cast<std::size_t>(-1);
 constexpr CommandShape Shapes[] = {
-    {"list", 0, 0}, {"show", 1, 1}, {"set", 2, Many}, {"remove", 1, 1}, {"count", 2, Many},
+    {"help", 0, 0}, {"list", 0, 0}, {"show", 1, 1}, {"set", 2, Many}, {"remove", 1, 1}, {"count", 2, Many},
 };
 
 } // namespace
 
 const char* CommandLine::Usage() {
-    return "usage: dbengine list\n"
+    return "usage: dbengine help\n"
+           "       dbengine list\n"
            "       dbengine show ALIAS\n"
            "       dbengine set ALIAS KEY=VALUE...\n"
            "       dbengine remove ALIAS\n"

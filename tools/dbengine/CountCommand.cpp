@@ -40,14 +40,15 @@ int CountCommand::Run(const std::string& name, const std::vector<std::string>& t
     if (const Result code = StartSession(engine_, &session); code != code::Ok) {
         return Error("start", StartFailureText(code));
     }
+    // A password the engine refused fails the command, though the counts still run.
+    int status = 0;
     if (passwords != nullptr) {
         for (const auto& password : passwords->Passwords()) {
             if (const Result code = engine_.AddPassword(password->View()); code != code::Ok) {
-                Error("password", code);
+                status = Error("password", code);
             }
         }
     }
-    int status = 0;
     DatabaseHandle database = DatabaseHandle::Null;
     if (const Result code = OpenNamedDatabase(engine_, name, {}, {}, &database); code != code::Ok) {
         status = Error(name, code);

@@ -5,11 +5,12 @@
 #include "engine/Engine.h"
 
 #include <iostream>
+#include <new>
 #include <unistd.h>
 
-// dbengine: the database engine's administration tool. It lists, shows, sets and
-// removes aliases, and counts the records of tables as the monitor would.
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     dbengine::CommandLine line;
     std::string error;
     if (!line.Parse(argc, argv, &error)) {
@@ -43,4 +44,18 @@ int main(int argc, char** argv) {
     dbengine::CountCommand count(*engine, std::cout, std::cerr);
     return count.Run(args[0], {args.begin() + 1, args.end()},
                      line.PasswordsFromStdin() ? &passwords : nullptr);
+}
+
+} // namespace
+
+// dbengine: the database engine's administration tool. It lists, shows, sets and
+// removes aliases, and counts the records of tables as the monitor would. Running out
+// of memory ends any command with a message and exit code 1, never with an abort.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "dbengine: out of memory\n";
+        return 1;
+    }
 }
