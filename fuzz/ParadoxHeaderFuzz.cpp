@@ -13,11 +13,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The first eight bytes choose the file size that the check compares with, so that
     // sizes far beyond the bytes read are tried too.
-    std::uint64_t fileSize = size;
-    if (size >= sizeof fileSize) {
-        std::memcpy(&fileSize, data, sizeof fileSize);
-        data += sizeof fileSize;
-        size -= sizeof fileSize;
+    std::uint64_t file_size = size;
+    if (size >= sizeof file_size) {
+        std::memcpy(&file_size, data, sizeof file_size);
+        data += sizeof file_size;
+        size -= sizeof file_size;
     }
     const std::size_t read = size < engine::ParadoxHeader::ReadSize ? size : engine::ParadoxHeader::ReadSize;
 
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (header.RecordCount() < 0 || header.BlockSize() < 1024 || header.BlockSize() > 32 * 1024) {
         std::abort();
     }
-    if (header.CheckFileSize(fileSize) && fileSize < UINT64_MAX && !header.CheckFileSize(fileSize + 1)) {
+    if (header.CheckFileSize(file_size) && file_size < UINT64_MAX && !header.CheckFileSize(file_size + 1)) {
         std::abort();
     }
     return 0;

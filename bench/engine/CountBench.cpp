@@ -71,7 +71,7 @@ void EngineCount(benchmark::State& state, bool exact) {
         return;
     }
     args.database = database;
-    args.tableName = name;
+    args.table_name = name;
     if (engine.OpenTable(args, &cursor) != engine::code::Ok) {
         state.SkipWithError("table did not open");
         return;

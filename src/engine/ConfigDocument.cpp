@@ -6,7 +6,7 @@ namespace engine {
 
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
+constexpr std::size_t NotFound = std::string_view::npos;
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -18,7 +18,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
             line.remove_suffix(1);
         }
         lines.push_back(line);
-        if (end == npos) {
+        if (end == NotFound) {
             break;
         }
         text.remove_prefix(end + 1);
@@ -37,16 +37,16 @@ std::string Joined(std::initializer_list<std::string_view> parts) {
 }
 
 bool HasLineBreak(std::string_view text) {
-    return text.find_first_of("\r\n") != npos;
+    return text.find_first_of("\r\n") != NotFound;
 }
 
 } // namespace
 
 bool ConfigDocument::Parse(std::string_view text, ParseError* error) {
     lines_.clear();
-    constexpr std::string_view bom = "\xEF\xBB\xBF";
-    if (text.substr(0, bom.size()) == bom) {
-        text.remove_prefix(bom.size());
+    constexpr std::string_view Bom = "\xEF\xBB\xBF";
+    if (text.substr(0, Bom.size()) == Bom) {
+        text.remove_prefix(Bom.size());
     }
     auto fail = [&](int line, std::string message) {
         lines_.clear();
@@ -56,12 +56,12 @@ bool ConfigDocument::Parse(std::string_view text, ParseError* error) {
         return false;
     };
 
-    std::vector<int> sectionLines; // line number of each section, parallel to the section headers
-    std::size_t currentSection = npos;
+    std::vector<int> section_lines; // line number of each section, parallel to the section headers
+    std::size_t current_section = NotFound;
     int number = 0;
     for (std::string_view raw : SplitLines(text)) {
         ++number;
-        if (raw.find('\0') != npos) {
+        if (raw.find('\0') != NotFound) {
             return fail(number, "the line holds a zero byte");
         }
         Line line{Kind::Other, std::string(raw), {}, {}};
@@ -72,7 +72,7 @@ bool ConfigDocument::Parse(std::string_view text, ParseError* error) {
         }
         if (body.front() == '[') {
             const auto close = body.find(']');
-            if (close == npos) {
+            if (close == NotFound) {
                 return fail(number, "the alias name has no closing ']'");
             }
             if (!TextCase::Trim(body.substr(close + 1)).empty()) {
@@ -83,28 +83,28 @@ bool ConfigDocument::Parse(std::string_view text, ParseError* error) {
                 return fail(number, "the alias name is empty");
             }
             const std::size_t earlier = FindSection(name);
-            if (earlier != npos) {
+            if (earlier != NotFound) {
                 return fail(number, "the alias '" + std::string(name) + "' is already defined at line " +
                                         std::to_string(earlier + 1));
             }
             line.kind = Kind::Section;
             line.name = std::string(name);
-            currentSection = lines_.size();
+            current_section = lines_.size();
             lines_.push_back(std::move(line));
             continue;
         }
         const auto equals = body.find('=');
-        if (equals == npos) {
+        if (equals == NotFound) {
             return fail(number, "expected '[ALIAS]' or 'KEY = VALUE'");
         }
-        if (currentSection == npos) {
+        if (current_section == NotFound) {
             return fail(number, "a parameter before the first '[ALIAS]'");
         }
         const std::string_view key = TextCase::Trim(body.substr(0, equals));
         if (key.empty()) {
             return fail(number, "the parameter name before '=' is empty");
         }
-        for (std::size_t i = currentSection + 1; i < lines_.size(); ++i) {
+        for (std::size_t i = current_section + 1; i < lines_.size(); ++i) {
             if (lines_[i].kind == Kind::Entry && TextCase::Equal(lines_[i].name, key)) {
                 return fail(number, "the parameter '" + std::string(key) + "' is already set at line " +
                                         std::to_string(i + 1));
@@ -136,7 +136,7 @@ std::size_t ConfigDocument::FindSection(std::string_view alias) const {
             return i;
         }
     }
-    return npos;
+    return NotFound;
 }
 
 std::size_t ConfigDocument::SectionEnd(std::size_t header) const {
@@ -150,14 +150,14 @@ std::size_t ConfigDocument::SectionEnd(std::size_t header) const {
 }
 
 bool ConfigDocument::Has(std::string_view alias) const {
-    return FindSection(alias) != npos;
+    return FindSection(alias) != NotFound;
 }
 
 void ConfigDocument::Set(std::string_view alias, std::string_view key, std::string_view value) {
     Line entry{Kind::Entry, std::string(key) + " = " + std::string(value), std::string(key),
                std::string(value)};
     std::size_t header = FindSection(alias);
-    if (header == npos) {
+    if (header == NotFound) {
         if (!lines_.empty() && !TextCase::Trim(lines_.back().text).empty()) {
             lines_.push_back(Line{});
         }
@@ -176,7 +176,7 @@ void ConfigDocument::Set(std::string_view alias, std::string_view key, std::stri
 
 bool ConfigDocument::Remove(std::string_view alias) {
     const std::size_t header = FindSection(alias);
-    if (header == npos) {
+    if (header == NotFound) {
         return false;
     }
     std::size_t end = SectionEnd(header);
@@ -199,17 +199,17 @@ std::string ConfigDocument::Text() const {
 }
 
 bool ConfigDocument::IsValidAliasName(std::string_view name) {
-    return !name.empty() && TextCase::Trim(name) == name && name.find_first_of("[]") == npos &&
-           !HasLineBreak(name) && name.find('\0') == npos;
+    return !name.empty() && TextCase::Trim(name) == name && name.find_first_of("[]") == NotFound &&
+           !HasLineBreak(name) && name.find('\0') == NotFound;
 }
 
 bool ConfigDocument::IsValidKey(std::string_view key) {
-    return !key.empty() && TextCase::Trim(key) == key && key.find('=') == npos && key.front() != '[' &&
-           key.front() != '#' && key.front() != ';' && !HasLineBreak(key) && key.find('\0') == npos;
+    return !key.empty() && TextCase::Trim(key) == key && key.find('=') == NotFound && key.front() != '[' &&
+           key.front() != '#' && key.front() != ';' && !HasLineBreak(key) && key.find('\0') == NotFound;
 }
 
 bool ConfigDocument::IsValidValue(std::string_view value) {
-    return TextCase::Trim(value) == value && !HasLineBreak(value) && value.find('\0') == npos;
+    return TextCase::Trim(value) == value && !HasLineBreak(value) && value.find('\0') == NotFound;
 }
 
 } // namespace engine

@@ -25,9 +25,9 @@ std::string InFolder(std::string_view folder) {
 }
 
 std::string UserFolder() {
-    const std::string_view configHome = Variable("XDG_CONFIG_HOME");
-    if (IsAbsolute(configHome)) {
-        return std::string(configHome);
+    const std::string_view config_home = Variable("XDG_CONFIG_HOME");
+    if (IsAbsolute(config_home)) {
+        return std::string(config_home);
     }
     const std::string_view home = Variable("HOME");
     if (IsAbsolute(home)) {

@@ -39,11 +39,11 @@ Result ConfigStore::LoadFile(const std::string& path, ErrorStack& errors) {
         break;
     }
     ConfigDocument document;
-    ConfigDocument::ParseError parseError;
-    if (!document.Parse(text, &parseError)) {
+    ConfigDocument::ParseError parse_error;
+    if (!document.Parse(text, &parse_error)) {
         errors.Raise(code::ConfigSyntax, 0, path);
         return errors.Add(code::ConfigSyntax, 0,
-                          "line " + std::to_string(parseError.line) + ": " + parseError.message);
+                          "line " + std::to_string(parse_error.line) + ": " + parse_error.message);
     }
     aliases_ = document.Aliases();
     path_ = path;

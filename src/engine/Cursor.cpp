@@ -16,15 +16,15 @@ constexpr int MaxHeaderReads = 4;
 
 } // namespace
 
-Cursor::Cursor(CursorHandle handle, Database* database, std::string tableName, std::string fileName,
+Cursor::Cursor(CursorHandle handle, Database* database, std::string table_name, std::string file_name,
                TableFile file)
-    : handle_(handle), database_(database), tableName_(std::move(tableName)), fileName_(std::move(fileName)),
-      file_(std::move(file)) {}
+    : handle_(handle), database_(database), table_name_(std::move(table_name)),
+      file_name_(std::move(file_name)), file_(std::move(file)) {}
 
 Result Cursor::Count(bool exact, const PasswordList& passwords, ErrorStack& errors, std::int32_t* count) {
-    std::uint64_t fileSize = 0;
+    std::uint64_t file_size = 0;
     bool reopened = false;
-    if (const Result result = Follow(passwords, errors, &fileSize, &reopened); result != code::Ok) {
+    if (const Result result = Follow(passwords, errors, &file_size, &reopened); result != code::Ok) {
         return result;
     }
     if (reopened) {
@@ -32,33 +32,33 @@ Result Cursor::Count(bool exact, const PasswordList& passwords, ErrorStack& erro
         *count = file_.Header().RecordCount();
         return code::Ok;
     }
-    return ReadCount(exact, fileSize, errors, count);
+    return ReadCount(exact, file_size, errors, count);
 }
 
-Result Cursor::Follow(const PasswordList& passwords, ErrorStack& errors, std::uint64_t* fileSize,
+Result Cursor::Follow(const PasswordList& passwords, ErrorStack& errors, std::uint64_t* file_size,
                       bool* reopened) {
     const DatabaseDirectory& directory = database_->Directory();
     struct stat info {};
-    if (::fstatat(directory.Fd(), fileName_.c_str(), &info, 0) != 0) {
+    if (::fstatat(directory.Fd(), file_name_.c_str(), &info, 0) != 0) {
         const int error = errno;
         // The writer may have put the table back under another case of its name.
         std::string found;
         ErrorStack ignored;
-        if (error != ENOENT || directory.FindTable(tableName_, &found, ignored) != code::Ok ||
+        if (error != ENOENT || directory.FindTable(table_name_, &found, ignored) != code::Ok ||
             ::fstatat(directory.Fd(), found.c_str(), &info, 0) != 0) {
-            return errors.Raise(code::TableGone, error, directory.PathOf(fileName_));
+            return errors.Raise(code::TableGone, error, directory.PathOf(file_name_));
         }
-        fileName_ = std::move(found);
+        file_name_ = std::move(found);
     }
     if (file_.IsSameFile(info)) {
-        *fileSize = static_cast<std::uint64_t>(info.st_size);
+        *file_size = static_cast<std::uint64_t>(info.st_size);
         return code::Ok;
     }
     // Another program replaced the file (it wrote a new one and renamed it over the
     // old, or deleted and created it). Counting reads only, so the new file is opened
     // read-only whatever the cursor's mode.
     TableFile replacement;
-    if (const Result result = replacement.Open(directory, fileName_, OpenMode::ReadOnly, passwords, errors);
+    if (const Result result = replacement.Open(directory, file_name_, OpenMode::ReadOnly, passwords, errors);
         result != code::Ok) {
         return result;
     }
@@ -67,23 +67,23 @@ Result Cursor::Follow(const PasswordList& passwords, ErrorStack& errors, std::ui
     return code::Ok;
 }
 
-Result Cursor::ReadCount(bool exact, std::uint64_t fileSize, ErrorStack& errors, std::int32_t* count) {
+Result Cursor::ReadCount(bool exact, std::uint64_t file_size, ErrorStack& errors, std::int32_t* count) {
     std::array<std::uint8_t, ParadoxHeader::ReadSize> bytes{};
     std::array<std::uint8_t, ParadoxHeader::ReadSize> previous{};
     std::size_t size = 0;
-    std::size_t previousSize = 0;
-    std::uint64_t previousFileSize = 0;
+    std::size_t previous_size = 0;
+    std::uint64_t previous_file_size = 0;
     ParadoxHeader header;
     ParadoxHeader::Check check;
     const int reads = exact ? MaxHeaderReads : 1;
     for (int read = 0; read < reads; ++read) {
         int error = 0;
         if (!file_.ReadHeader(bytes, &size, &error)) {
-            return errors.Raise(code::TableUnreadable, error, database_->Directory().PathOf(fileName_));
+            return errors.Raise(code::TableUnreadable, error, database_->Directory().PathOf(file_name_));
         }
         check = header.Decode(std::span(bytes.data(), size));
         if (check && exact) {
-            check = header.CheckFileSize(fileSize);
+            check = header.CheckFileSize(file_size);
         }
         if (check) {
             *count = header.RecordCount();
@@ -93,20 +93,20 @@ Result Cursor::ReadCount(bool exact, std::uint64_t fileSize, ErrorStack& errors,
         // between growing the file and naming the new block in the header. A failure
         // that two reads in a row agree on is the table's real state.
         const bool settled =
-            read > 0 && size == previousSize && fileSize == previousFileSize &&
+            read > 0 && size == previous_size && file_size == previous_file_size &&
             std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size), previous.begin());
         if (settled) {
             break;
         }
         previous = bytes;
-        previousSize = size;
-        previousFileSize = fileSize;
+        previous_size = size;
+        previous_file_size = file_size;
         struct stat info {};
         if (::fstat(file_.Fd(), &info) == 0) {
-            fileSize = static_cast<std::uint64_t>(info.st_size);
+            file_size = static_cast<std::uint64_t>(info.st_size);
         }
     }
-    errors.Raise(check.code, 0, database_->Directory().PathOf(fileName_));
+    errors.Raise(check.code, 0, database_->Directory().PathOf(file_name_));
     return errors.Add(check.code, 0, check.reason);
 }
 

@@ -15,7 +15,7 @@ class PasswordList;
 // An open table of a database: the table file and the name it was found under.
 class Cursor {
 public:
-    Cursor(CursorHandle handle, Database* database, std::string tableName, std::string fileName,
+    Cursor(CursorHandle handle, Database* database, std::string table_name, std::string file_name,
            TableFile file);
 
     Cursor(const Cursor&) = delete;
@@ -31,13 +31,14 @@ public:
 private:
     // Follows the table's name to the file that now holds it. Ok when `file_` is that
     // file, after opening a replacement if another program put one in its place.
-    Result Follow(const PasswordList& passwords, ErrorStack& errors, std::uint64_t* fileSize, bool* reopened);
-    Result ReadCount(bool exact, std::uint64_t fileSize, ErrorStack& errors, std::int32_t* count);
+    Result Follow(const PasswordList& passwords, ErrorStack& errors, std::uint64_t* file_size,
+                  bool* reopened);
+    Result ReadCount(bool exact, std::uint64_t file_size, ErrorStack& errors, std::int32_t* count);
 
     CursorHandle handle_;
     Database* database_;
-    std::string tableName_; // as the caller gave it
-    std::string fileName_;  // as it was found in the folder
+    std::string table_name_; // as the caller gave it
+    std::string file_name_;  // as it was found in the folder
     TableFile file_;
 };
 

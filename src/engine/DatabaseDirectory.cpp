@@ -27,12 +27,12 @@ Result DatabaseDirectory::Open(const std::string& path, ErrorStack& errors) {
     return errors.Raise(code::DirectoryUnreadable, error, path);
 }
 
-std::string DatabaseDirectory::PathOf(std::string_view fileName) const {
+std::string DatabaseDirectory::PathOf(std::string_view file_name) const {
     std::string path = path_;
     if (!path.empty() && path.back() != '/') {
         path += '/';
     }
-    path += fileName;
+    path += file_name;
     return path;
 }
 
@@ -42,11 +42,11 @@ bool DatabaseDirectory::IsPlainName(std::string_view name) {
            name.find("..") == std::string_view::npos;
 }
 
-Result DatabaseDirectory::FindTable(std::string_view name, std::string* fileName, ErrorStack& errors) const {
+Result DatabaseDirectory::FindTable(std::string_view name, std::string* file_name, ErrorStack& errors) const {
     const std::string wanted(name);
     struct stat info {};
     if (::fstatat(fd_.Get(), wanted.c_str(), &info, 0) == 0) {
-        *fileName = wanted;
+        *file_name = wanted;
         return code::Ok;
     }
     if (errno != ENOENT) {
@@ -55,14 +55,14 @@ Result DatabaseDirectory::FindTable(std::string_view name, std::string* fileName
 
     // The listing gets a descriptor of its own, which closedir closes; the listing is
     // closed however this ends, also when collecting the names runs out of memory.
-    const int listFd = ::openat(fd_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) {
+    const int list_fd = ::openat(fd_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (list_fd < 0) {
         return errors.Raise(code::TableNotFound, errno, PathOf(wanted));
     }
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(listFd), &::closedir);
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(list_fd), &::closedir);
     if (!listing) {
         const int error = errno;
-        ::close(listFd);
+        ::close(list_fd);
         return errors.Raise(code::TableNotFound, error, PathOf(wanted));
     }
     std::vector<std::string> matches;
@@ -79,7 +79,7 @@ Result DatabaseDirectory::FindTable(std::string_view name, std::string* fileName
         errors.Raise(code::AmbiguousTable, 0, PathOf(wanted));
         return errors.Add(code::AmbiguousTable, 0, "for instance " + matches[0] + " and " + matches[1]);
     }
-    *fileName = matches.front();
+    *file_name = matches.front();
     return code::Ok;
 }
 

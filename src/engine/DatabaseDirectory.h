@@ -21,7 +21,7 @@ public:
     const std::string& Path() const { return path_; }
 
     // The path of a file in the folder, for messages.
-    std::string PathOf(std::string_view fileName) const;
+    std::string PathOf(std::string_view file_name) const;
 
     // Whether a table name is a plain file name: not empty, no path separator, no "..".
     static bool IsPlainName(std::string_view name);
@@ -30,7 +30,7 @@ public:
     // exists, else the one entry of the folder that matches it without regard to case
     // (tables copied from Windows often have names in capitals). Ok; TableNotFound;
     // AmbiguousTable; TableUnreadable.
-    Result FindTable(std::string_view name, std::string* fileName, ErrorStack& errors) const;
+    Result FindTable(std::string_view name, std::string* file_name, ErrorStack& errors) const;
 
 private:
     UniqueFd fd_;

@@ -83,21 +83,21 @@ struct AliasDescription {
 
 struct OpenTableArgs {
     DatabaseHandle database = DatabaseHandle::Null;
-    std::string tableName;
+    std::string table_name;
     std::string driver = "PARADOX";
-    std::string indexName;
-    std::string indexTag;
-    std::uint16_t indexNumber = 0;
-    OpenMode openMode = OpenMode::ReadWrite;
-    ShareMode shareMode = ShareMode::Shared;
-    std::uint16_t translationMode = 2;
-    bool oneWay = false;
+    std::string index_name;
+    std::string index_tag;
+    std::uint16_t index_number = 0;
+    OpenMode open_mode = OpenMode::ReadWrite;
+    ShareMode share_mode = ShareMode::Shared;
+    std::uint16_t translation_mode = 2;
+    bool one_way = false;
 };
 
 // One entry of the error stack left by the last failure.
 struct ErrorEntry {
     Result code = code::Ok;
-    int nativeCode = 0;  // errno or another code of the system below, 0 when none
+    int native_code = 0; // errno or another code of the system below, 0 when none
     std::string context; // what was being worked on, for instance a path; at most 128 bytes
 };
 
@@ -128,8 +128,9 @@ public:
     // directories have no login. Ok; UnknownAlias; NoAliasPath; DirectoryNotFound;
     // DirectoryUnreadable; InvalidParameter (empty name and directory, exclusive share
     // mode, null out-parameter); NotStarted.
-    virtual Result OpenDatabase(std::string_view name, std::string_view directory, OpenMode openMode,
-                                ShareMode shareMode, std::string_view password, DatabaseHandle* database) = 0;
+    virtual Result OpenDatabase(std::string_view name, std::string_view directory, OpenMode open_mode,
+                                ShareMode share_mode, std::string_view password,
+                                DatabaseHandle* database) = 0;
 
     // Opens a cursor on a table of an open database. The driver is "PARADOX" (or empty);
     // the table name is a plain file name in the database's directory, found as written

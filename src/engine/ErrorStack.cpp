@@ -10,29 +10,29 @@ std::string Shorten(std::string_view context) {
     if (context.size() <= ErrorStack::MaxContext) {
         return std::string(context);
     }
-    constexpr std::string_view ellipsis = "...";
-    std::size_t start = context.size() - (ErrorStack::MaxContext - ellipsis.size());
+    constexpr std::string_view Ellipsis = "...";
+    std::size_t start = context.size() - (ErrorStack::MaxContext - Ellipsis.size());
     while (start < context.size() && (static_cast<unsigned char>(context[start]) & 0xC0) == 0x80) {
         ++start;
     }
-    std::string text(ellipsis);
+    std::string text(Ellipsis);
     text.append(context.substr(start));
     return text;
 }
 
 } // namespace
 
-Result ErrorStack::Raise(Result code, int nativeCode, std::string_view context) noexcept {
+Result ErrorStack::Raise(Result code, int native_code, std::string_view context) noexcept {
     entries_.clear();
-    return Add(code, nativeCode, context);
+    return Add(code, native_code, context);
 }
 
-Result ErrorStack::Add(Result code, int nativeCode, std::string_view context) noexcept {
+Result ErrorStack::Add(Result code, int native_code, std::string_view context) noexcept {
     try {
-        entries_.push_back(ErrorEntry{code, nativeCode, Shorten(context)});
+        entries_.push_back(ErrorEntry{code, native_code, Shorten(context)});
     } catch (...) {
         try {
-            entries_.push_back(ErrorEntry{code, nativeCode, {}});
+            entries_.push_back(ErrorEntry{code, native_code, {}});
         } catch (...) {
             // Not even room for the entry: the code alone tells the caller what failed.
         }

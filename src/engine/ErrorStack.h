@@ -15,10 +15,10 @@ class ErrorStack {
 public:
     // Starts the entries of a new failure and returns its code, so that a failing
     // operation can end with `return errors_.Raise(...)`.
-    Result Raise(Result code, int nativeCode, std::string_view context) noexcept;
+    Result Raise(Result code, int native_code, std::string_view context) noexcept;
 
     // Adds one more entry to the current failure and returns its code.
-    Result Add(Result code, int nativeCode, std::string_view context) noexcept;
+    Result Add(Result code, int native_code, std::string_view context) noexcept;
 
     // Entry `number`, counted from 1; null when there is none.
     const ErrorEntry* Entry(int number) const;

@@ -122,8 +122,9 @@ Result ParadoxEngine::DirectoryOfAlias(std::string_view name, std::string* direc
     return code::Ok;
 }
 
-Result ParadoxEngine::OpenDatabase(std::string_view name, std::string_view directory, OpenMode openMode,
-                                   ShareMode shareMode, std::string_view password, DatabaseHandle* database) {
+Result ParadoxEngine::OpenDatabase(std::string_view name, std::string_view directory, OpenMode open_mode,
+                                   ShareMode share_mode, std::string_view password,
+                                   DatabaseHandle* database) {
     (void)password; // A folder of Paradox tables has no login.
     return Guarded([&] {
         if (database == nullptr) {
@@ -133,7 +134,7 @@ Result ParadoxEngine::OpenDatabase(std::string_view name, std::string_view direc
         if (const Result result = RequireStarted(); result != code::Ok) {
             return result;
         }
-        if (shareMode != ShareMode::Shared) {
+        if (share_mode != ShareMode::Shared) {
             return errors_.Raise(code::InvalidParameter, 0, "exclusive access is not offered");
         }
         std::string path;
@@ -151,7 +152,7 @@ Result ParadoxEngine::OpenDatabase(std::string_view name, std::string_view direc
             return result;
         }
         const auto handle = static_cast<DatabaseHandle>(NextHandle());
-        databases_.push_back(std::make_unique<Database>(handle, openMode, std::move(folder)));
+        databases_.push_back(std::make_unique<Database>(handle, open_mode, std::move(folder)));
         *database = handle;
         return code::Ok;
     });
@@ -173,27 +174,27 @@ Result ParadoxEngine::OpenTable(const OpenTableArgs& args, CursorHandle* cursor)
         if (!args.driver.empty() && !TextCase::Equal(args.driver, "PARADOX")) {
             return errors_.Raise(code::UnknownDriver, 0, args.driver);
         }
-        if (args.shareMode != ShareMode::Shared) {
+        if (args.share_mode != ShareMode::Shared) {
             return errors_.Raise(code::InvalidParameter, 0, "exclusive access is not offered");
         }
-        if (!DatabaseDirectory::IsPlainName(args.tableName)) {
-            return errors_.Raise(code::InvalidTableName, 0, args.tableName);
+        if (!DatabaseDirectory::IsPlainName(args.table_name)) {
+            return errors_.Raise(code::InvalidTableName, 0, args.table_name);
         }
         const DatabaseDirectory& directory = database->Directory();
-        std::string fileName;
-        if (const Result result = directory.FindTable(args.tableName, &fileName, errors_);
+        std::string file_name;
+        if (const Result result = directory.FindTable(args.table_name, &file_name, errors_);
             result != code::Ok) {
             return result;
         }
-        const OpenMode mode = database->Mode() == OpenMode::ReadOnly ? OpenMode::ReadOnly : args.openMode;
+        const OpenMode mode = database->Mode() == OpenMode::ReadOnly ? OpenMode::ReadOnly : args.open_mode;
         TableFile file;
-        if (const Result result = file.Open(directory, fileName, mode, passwords_, errors_);
+        if (const Result result = file.Open(directory, file_name, mode, passwords_, errors_);
             result != code::Ok) {
             return result;
         }
         const auto handle = static_cast<CursorHandle>(NextHandle());
         database->AddCursor(
-            std::make_unique<Cursor>(handle, database, args.tableName, fileName, std::move(file)));
+            std::make_unique<Cursor>(handle, database, args.table_name, file_name, std::move(file)));
         *cursor = handle;
         return code::Ok;
     });
@@ -300,7 +301,7 @@ Result ParadoxEngine::GetErrorEntry(int number, ErrorEntry* entry) {
     const ErrorEntry* found = errors_.Entry(number);
     if (entry != nullptr) {
         entry->code = found != nullptr ? found->code : code::Ok;
-        entry->nativeCode = found != nullptr ? found->nativeCode : 0;
+        entry->native_code = found != nullptr ? found->native_code : 0;
         // Reading the stack leaves it as it is, so a copy that runs out of memory only
         // loses the context.
         try {

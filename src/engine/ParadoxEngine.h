@@ -26,8 +26,8 @@ public:
     Result Exit() override;
     Result GetCurrentSession(SessionHandle* session) override;
     Result GetAliasDescription(std::string_view name, AliasDescription* description) override;
-    Result OpenDatabase(std::string_view name, std::string_view directory, OpenMode openMode,
-                        ShareMode shareMode, std::string_view password, DatabaseHandle* database) override;
+    Result OpenDatabase(std::string_view name, std::string_view directory, OpenMode open_mode,
+                        ShareMode share_mode, std::string_view password, DatabaseHandle* database) override;
     Result OpenTable(const OpenTableArgs& args, CursorHandle* cursor) override;
     Result AddPassword(std::string_view password) override;
     Result RemovePassword(std::optional<std::string_view> password) override;
@@ -49,11 +49,11 @@ private:
     Result DirectoryOfAlias(std::string_view name, std::string* directory);
     Database* FindDatabase(DatabaseHandle handle) const;
     Database* DatabaseOfCursor(CursorHandle handle) const;
-    std::uint32_t NextHandle() { return ++lastHandle_; }
+    std::uint32_t NextHandle() { return ++last_handle_; }
     void Shutdown();
 
     int starts_ = 0;
-    std::uint32_t lastHandle_ = 0;
+    std::uint32_t last_handle_ = 0;
     ConfigStore config_;
     PasswordList passwords_;
     ErrorStack errors_;

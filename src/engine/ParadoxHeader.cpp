@@ -41,8 +41,8 @@ std::uint32_t Le32(std::span<const std::uint8_t> bytes, std::size_t at) {
            (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
 
-const char* IndexKind(std::uint8_t fileType) {
-    switch (fileType) {
+const char* IndexKind(std::uint8_t file_type) {
+    switch (file_type) {
     case 1:
         return "a primary index (.PX)";
     case 3:
@@ -77,61 +77,61 @@ ParadoxHeader::Check ParadoxHeader::Decode(std::span<const std::uint8_t> bytes) 
         return Fail(code::CorruptHeader,
                     "the file is only " + Number(bytes.size()) + " bytes long, too short for a table header");
     }
-    const std::uint8_t fileType = bytes[FileTypeAt];
-    if (fileType > 8) {
-        return Fail(code::CorruptHeader, "not a Paradox file (file type " + Number(fileType) + ")");
+    const std::uint8_t file_type = bytes[FileTypeAt];
+    if (file_type > 8) {
+        return Fail(code::CorruptHeader, "not a Paradox file (file type " + Number(file_type) + ")");
     }
-    if (fileType != 0 && fileType != 2) {
+    if (file_type != 0 && file_type != 2) {
         return Fail(code::NotATable,
-                    std::string("the file is ") + IndexKind(fileType) + ", not a data table");
+                    std::string("the file is ") + IndexKind(file_type) + ", not a data table");
     }
-    const std::uint8_t versionId = bytes[VersionIdAt];
-    if (versionId < FirstVersionId || versionId > LastVersionId) {
+    const std::uint8_t version_id = bytes[VersionIdAt];
+    if (version_id < FirstVersionId || version_id > LastVersionId) {
         return Fail(code::UnknownVersion,
-                    "format level id " + Number(versionId) + " is not one of 3 (3.0) to 12 (7.x)");
+                    "format level id " + Number(version_id) + " is not one of 3 (3.0) to 12 (7.x)");
     }
-    const bool extended = versionId >= ExtendedVersionId;
+    const bool extended = version_id >= ExtendedVersionId;
     if (extended && bytes.size() < ExtendedSize) {
         return Fail(code::CorruptHeader,
                     "the file is only " + Number(bytes.size()) + " bytes long, too short for a table header");
     }
-    const std::uint8_t blockSizeCode = bytes[BlockSizeCodeAt];
-    if (blockSizeCode < 1 || blockSizeCode > 32) {
+    const std::uint8_t block_size_code = bytes[BlockSizeCodeAt];
+    if (block_size_code < 1 || block_size_code > 32) {
         return Fail(code::CorruptHeader,
-                    "block size code " + Number(blockSizeCode) + " is not one of 1 to 32");
+                    "block size code " + Number(block_size_code) + " is not one of 1 to 32");
     }
-    const std::uint32_t blockSize = blockSizeCode * 1024u;
-    const std::uint16_t recordSize = Le16(bytes, RecordSizeAt);
-    if (recordSize == 0 || recordSize > blockSize - BlockHeaderSize) {
-        return Fail(code::CorruptHeader, "record size " + Number(recordSize) + " does not fit a block of " +
-                                             Number(blockSize) + " bytes");
+    const std::uint32_t block_size = block_size_code * 1024u;
+    const std::uint16_t record_size = Le16(bytes, RecordSizeAt);
+    if (record_size == 0 || record_size > block_size - BlockHeaderSize) {
+        return Fail(code::CorruptHeader, "record size " + Number(record_size) + " does not fit a block of " +
+                                             Number(block_size) + " bytes");
     }
-    const std::uint16_t numFields = Le16(bytes, NumFieldsAt);
-    if (numFields < 1 || numFields > 255) {
-        return Fail(code::CorruptHeader, "field count " + Number(numFields) + " is not one of 1 to 255");
+    const std::uint16_t num_fields = Le16(bytes, NumFieldsAt);
+    if (num_fields < 1 || num_fields > 255) {
+        return Fail(code::CorruptHeader, "field count " + Number(num_fields) + " is not one of 1 to 255");
     }
-    const std::uint16_t headerSize = Le16(bytes, HeaderSizeAt);
-    const std::size_t descriptorsEnd = (extended ? ExtendedSize : FixedSize) + 2u * numFields;
-    if (headerSize < descriptorsEnd) {
-        return Fail(code::CorruptHeader, "header size " + Number(headerSize) + " is too small for " +
-                                             Number(numFields) + " fields");
+    const std::uint16_t header_size = Le16(bytes, HeaderSizeAt);
+    const std::size_t descriptors_end = (extended ? ExtendedSize : FixedSize) + 2u * num_fields;
+    if (header_size < descriptors_end) {
+        return Fail(code::CorruptHeader, "header size " + Number(header_size) + " is too small for " +
+                                             Number(num_fields) + " fields");
     }
-    const std::uint32_t numRecords = Le32(bytes, NumRecordsAt);
-    const std::uint16_t fileBlocks = Le16(bytes, FileBlocksAt);
+    const std::uint32_t num_records = Le32(bytes, NumRecordsAt);
+    const std::uint16_t file_blocks = Le16(bytes, FileBlocksAt);
     const std::uint64_t capacity =
-        static_cast<std::uint64_t>(fileBlocks) * ((blockSize - BlockHeaderSize) / recordSize);
-    if (numRecords > 0x7FFFFFFFu || numRecords > capacity) {
-        return Fail(code::CorruptHeader, "record count " + Number(numRecords) + " exceeds what " +
-                                             Number(fileBlocks) + " blocks can hold");
+        static_cast<std::uint64_t>(file_blocks) * ((block_size - BlockHeaderSize) / record_size);
+    if (num_records > 0x7FFFFFFFu || num_records > capacity) {
+        return Fail(code::CorruptHeader, "record count " + Number(num_records) + " exceeds what " +
+                                             Number(file_blocks) + " blocks can hold");
     }
-    const std::uint16_t usedBlocks = Le16(bytes, UsedBlocksAt);
-    const std::uint16_t firstBlock = Le16(bytes, FirstBlockAt);
-    const std::uint16_t lastBlock = Le16(bytes, LastBlockAt);
-    if (firstBlock > fileBlocks || lastBlock > fileBlocks || usedBlocks > fileBlocks) {
+    const std::uint16_t used_blocks = Le16(bytes, UsedBlocksAt);
+    const std::uint16_t first_block = Le16(bytes, FirstBlockAt);
+    const std::uint16_t last_block = Le16(bytes, LastBlockAt);
+    if (first_block > file_blocks || last_block > file_blocks || used_blocks > file_blocks) {
         return Fail(code::CorruptHeader,
-                    "a block number lies beyond the table's " + Number(fileBlocks) + " blocks");
+                    "a block number lies beyond the table's " + Number(file_blocks) + " blocks");
     }
-    if (numRecords > 0 && firstBlock == 0) {
+    if (num_records > 0 && first_block == 0) {
         return Fail(code::CorruptHeader, "the header counts records but names no first block");
     }
 
@@ -140,26 +140,26 @@ ParadoxHeader::Check ParadoxHeader::Decode(std::span<const std::uint8_t> bytes) 
         checksum = Le32(bytes, Encryption2At);
     }
 
-    headerSize_ = headerSize;
-    blockSizeCode_ = blockSizeCode;
-    numRecords_ = numRecords;
-    fileBlocks_ = fileBlocks;
-    versionId_ = versionId;
+    header_size_ = header_size;
+    block_size_code_ = block_size_code;
+    num_records_ = num_records;
+    file_blocks_ = file_blocks;
+    version_id_ = version_id;
     checksum_ = checksum;
     return {};
 }
 
-ParadoxHeader::Check ParadoxHeader::CheckFileSize(std::uint64_t fileSize) const {
-    if (headerSize_ > fileSize) {
-        return Fail(code::CorruptHeader, "header size " + Number(headerSize_) + " exceeds the file's " +
-                                             Number(fileSize) + " bytes");
+ParadoxHeader::Check ParadoxHeader::CheckFileSize(std::uint64_t file_size) const {
+    if (header_size_ > file_size) {
+        return Fail(code::CorruptHeader, "header size " + Number(header_size_) + " exceeds the file's " +
+                                             Number(file_size) + " bytes");
     }
-    if (fileBlocks_ > 0) {
-        const std::uint64_t lastBlockHeaderEnd =
-            headerSize_ + static_cast<std::uint64_t>(fileBlocks_ - 1) * BlockSize() + BlockHeaderSize;
-        if (fileSize < lastBlockHeaderEnd) {
-            return Fail(code::CorruptHeader, "the file's " + Number(fileSize) + " bytes end before block " +
-                                                 Number(fileBlocks_) + " of " + Number(fileBlocks_));
+    if (file_blocks_ > 0) {
+        const std::uint64_t last_block_header_end =
+            header_size_ + static_cast<std::uint64_t>(file_blocks_ - 1) * BlockSize() + BlockHeaderSize;
+        if (file_size < last_block_header_end) {
+            return Fail(code::CorruptHeader, "the file's " + Number(file_size) + " bytes end before block " +
+                                                 Number(file_blocks_) + " of " + Number(file_blocks_));
         }
     }
     return {};

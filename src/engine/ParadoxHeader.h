@@ -32,22 +32,22 @@ public:
 
     // Checks the decoded header against the length of the file: the header and the
     // header of the last block it names must lie inside the file.
-    Check CheckFileSize(std::uint64_t fileSize) const;
+    Check CheckFileSize(std::uint64_t file_size) const;
 
-    std::int32_t RecordCount() const { return static_cast<std::int32_t>(numRecords_); }
-    std::uint8_t VersionId() const { return versionId_; }
-    std::uint32_t BlockSize() const { return blockSizeCode_ * 1024u; }
+    std::int32_t RecordCount() const { return static_cast<std::int32_t>(num_records_); }
+    std::uint8_t VersionId() const { return version_id_; }
+    std::uint32_t BlockSize() const { return block_size_code_ * 1024u; }
 
     // The password checksum stored in the header; 0 when the table is not protected.
     std::uint32_t PasswordChecksum() const { return checksum_; }
     bool IsProtected() const { return checksum_ != 0; }
 
 private:
-    std::uint16_t headerSize_ = 0;
-    std::uint8_t blockSizeCode_ = 0;
-    std::uint32_t numRecords_ = 0;
-    std::uint16_t fileBlocks_ = 0;
-    std::uint8_t versionId_ = 0;
+    std::uint16_t header_size_ = 0;
+    std::uint8_t block_size_code_ = 0;
+    std::uint32_t num_records_ = 0;
+    std::uint16_t file_blocks_ = 0;
+    std::uint8_t version_id_ = 0;
     std::uint32_t checksum_ = 0;
 };
 

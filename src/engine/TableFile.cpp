@@ -20,12 +20,12 @@ bool RefusesWriting(int error) {
 
 } // namespace
 
-Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fileName, OpenMode mode,
+Result TableFile::Open(const DatabaseDirectory& directory, const std::string& file_name, OpenMode mode,
                        const PasswordList& passwords, ErrorStack& errors) {
-    const std::string path = directory.PathOf(fileName);
+    const std::string path = directory.PathOf(file_name);
     // O_NONBLOCK keeps a FIFO in the table's place from hanging the open.
     const int access = mode == OpenMode::ReadWrite ? O_RDWR : O_RDONLY;
-    UniqueFd fd(::openat(directory.Fd(), fileName.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    UniqueFd fd(::openat(directory.Fd(), file_name.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd) {
         const int error = errno;
         if (mode == OpenMode::ReadWrite && RefusesWriting(error)) {

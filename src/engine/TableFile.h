@@ -19,12 +19,12 @@ class PasswordList;
 // table, and takes no lock, so other programs go on writing as they please.
 class TableFile {
 public:
-    // Opens `fileName` in `directory` and checks it as a usable data table: a regular
+    // Opens `file_name` in `directory` and checks it as a usable data table: a regular
     // file whose header passes every check, against its size too, and, when protected,
     // one that a session password opens. Ok; NoWriteAccess (ReadWrite refused);
     // TableNotFound; TableUnreadable; CorruptHeader; NotATable; UnknownVersion;
     // PasswordRequired.
-    Result Open(const DatabaseDirectory& directory, const std::string& fileName, OpenMode mode,
+    Result Open(const DatabaseDirectory& directory, const std::string& file_name, OpenMode mode,
                 const PasswordList& passwords, ErrorStack& errors);
 
     // Reads the header anew with one read. Returns false with `error` set when the read

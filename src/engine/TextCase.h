@@ -24,12 +24,12 @@ public:
     }
 
     static std::string_view Trim(std::string_view text) {
-        constexpr std::string_view blanks = " \t\r\n";
-        const auto first = text.find_first_not_of(blanks);
+        constexpr std::string_view Blanks = " \t\r\n";
+        const auto first = text.find_first_not_of(Blanks);
         if (first == std::string_view::npos) {
             return {};
         }
-        const auto last = text.find_last_not_of(blanks);
+        const auto last = text.find_last_not_of(Blanks);
         return text.substr(first, last - first + 1);
     }
 };

@@ -159,11 +159,11 @@ EngineCursor TTable::OpenCursor(TSession& session, TDatabase& database) {
     engine::Engine& engine = session.Engine();
     engine::OpenTableArgs args;
     args.database = database.Handle();
-    args.tableName = table_name_;
+    args.table_name = table_name_;
     args.driver = DriverName();
-    args.indexNumber = 0;
-    args.openMode = read_only_ ? engine::OpenMode::ReadOnly : engine::OpenMode::ReadWrite;
-    args.shareMode = exclusive_ ? engine::ShareMode::Exclusive : engine::ShareMode::Shared;
+    args.index_number = 0;
+    args.open_mode = read_only_ ? engine::OpenMode::ReadOnly : engine::OpenMode::ReadWrite;
+    args.share_mode = exclusive_ ? engine::ShareMode::Exclusive : engine::ShareMode::Shared;
 
     for (;;) {
         engine::CursorHandle handle = engine::CursorHandle::Null;
@@ -172,11 +172,11 @@ EngineCursor TTable::OpenCursor(TSession& session, TDatabase& database) {
         if (result == engine::code::Ok) {
             if (!cursor)
                 throw ENoResultSet("Error creating cursor handle");
-            opened_read_only_ = args.openMode == engine::OpenMode::ReadOnly && !read_only_;
+            opened_read_only_ = args.open_mode == engine::OpenMode::ReadOnly && !read_only_;
             return cursor;
         }
-        if (result == engine::code::NoWriteAccess && args.openMode == engine::OpenMode::ReadWrite) {
-            args.openMode = engine::OpenMode::ReadOnly;
+        if (result == engine::code::NoWriteAccess && args.open_mode == engine::OpenMode::ReadWrite) {
+            args.open_mode = engine::OpenMode::ReadOnly;
             continue;
         }
         if (result == engine::code::PasswordRequired) {

@@ -36,7 +36,7 @@ void EveryOperation(engine::ParadoxEngine& engine, const std::string& folder, co
     engine::SessionHandle session = engine::SessionHandle::Null;
     engine::AliasDescription alias;
     DatabaseHandle database = DatabaseHandle::Null;
-    DatabaseHandle byFolder = DatabaseHandle::Null;
+    DatabaseHandle by_folder = DatabaseHandle::Null;
     CursorHandle plain = CursorHandle::Null;
     CursorHandle missing = CursorHandle::Null;
     CursorHandle secret = CursorHandle::Null;
@@ -50,18 +50,18 @@ void EveryOperation(engine::ParadoxEngine& engine, const std::string& folder, co
     codes.push_back(engine.GetAliasDescription("Nowhere", &alias));
     codes.push_back(
         engine.OpenDatabase("Vorn2002", {}, OpenMode::ReadWrite, ShareMode::Shared, {}, &database));
-    codes.push_back(engine.OpenDatabase({}, folder, OpenMode::ReadOnly, ShareMode::Shared, {}, &byFolder));
+    codes.push_back(engine.OpenDatabase({}, folder, OpenMode::ReadOnly, ShareMode::Shared, {}, &by_folder));
 
     engine::OpenTableArgs args;
     args.database = database;
-    args.tableName = "plain.db"; // found without regard to case
+    args.table_name = "plain.db"; // found without regard to case
     codes.push_back(engine.OpenTable(args, &plain));
-    args.tableName = "Missing.DB";
+    args.table_name = "Missing.DB";
     codes.push_back(engine.OpenTable(args, &missing));
     codes.push_back(engine.GetErrorText(code::TableNotFound, &text));
     codes.push_back(engine.GetErrorEntry(1, &entry));
     codes.push_back(engine.GetErrorEntry(2, &entry));
-    args.tableName = "Secret.DB";
+    args.table_name = "Secret.DB";
     codes.push_back(engine.OpenTable(args, &secret));
     codes.push_back(engine.AddPassword("123"));
     codes.push_back(engine.OpenTable(args, &secret));
@@ -78,7 +78,7 @@ void EveryOperation(engine::ParadoxEngine& engine, const std::string& folder, co
     codes.push_back(engine.RemovePassword(std::nullopt));
     codes.push_back(engine.CloseCursor(&plain));
     codes.push_back(engine.CloseDatabase(&database));
-    codes.push_back(engine.CloseDatabase(&byFolder));
+    codes.push_back(engine.CloseDatabase(&by_folder));
     codes.push_back(engine.Exit());
 }
 

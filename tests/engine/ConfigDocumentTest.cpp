@@ -35,7 +35,7 @@ struct SyntaxCase {
     const char* name;
     std::string text;
     int line;
-    const char* messagePart;
+    const char* message_part;
 };
 
 void PrintTo(const SyntaxCase& c, std::ostream* out) {
@@ -49,7 +49,7 @@ TEST_P(ConfigSyntaxTest, NamesTheLineAndTheFault) {
     ConfigDocument::ParseError error;
     ASSERT_FALSE(document.Parse(GetParam().text, &error));
     EXPECT_EQ(error.line, GetParam().line);
-    EXPECT_NE(error.message.find(GetParam().messagePart), std::string::npos) << error.message;
+    EXPECT_NE(error.message.find(GetParam().message_part), std::string::npos) << error.message;
     EXPECT_TRUE(document.Aliases().empty());
 }
 

@@ -24,10 +24,10 @@ protected:
         env_.Set("XDG_CONFIG_DIRS", (folder_ / "sys1") + ":relative/ignored:" + (folder_ / "sys2"));
     }
 
-    // Writes an aliases.conf with one alias named `alias` into `configFolder`.
-    std::string WriteConfig(const std::string& configFolder, const std::string& alias) {
-        const std::string path = configFolder + "/dbengine/aliases.conf";
-        std::filesystem::create_directories(configFolder + "/dbengine");
+    // Writes an aliases.conf with one alias named `alias` into `config_folder`.
+    std::string WriteConfig(const std::string& config_folder, const std::string& alias) {
+        const std::string path = config_folder + "/dbengine/aliases.conf";
+        std::filesystem::create_directories(config_folder + "/dbengine");
         TempFolder::WriteFile(path, "[" + alias + "]\nPATH = /data/" + alias + "\n");
         return path;
     }
@@ -95,7 +95,7 @@ TEST_F(ConfigStoreTest, UnreadableFileFailsWithTheSystemsError) {
     ErrorStack errors;
     EXPECT_EQ(store.Load(errors), code::ConfigUnreadable);
     ASSERT_NE(errors.Entry(1), nullptr);
-    EXPECT_EQ(errors.Entry(1)->nativeCode, EISDIR);
+    EXPECT_EQ(errors.Entry(1)->native_code, EISDIR);
     EXPECT_EQ(errors.Entry(1)->context, folder_ / "adir.conf");
 }
 

@@ -13,7 +13,7 @@ namespace {
 using tables::test::PxWriter;
 
 struct ToolRun {
-    int exitCode = -1;
+    int exit_code = -1;
     std::string out;
     std::string err;
 };
@@ -47,7 +47,7 @@ protected:
                    Quoted(folder_ / "stderr");
         const int status = std::system(command.c_str());
         ToolRun run;
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.out = folder_.Read("stdout");
         run.err = folder_.Read("stderr");
         return run;
@@ -65,12 +65,12 @@ TEST_F(DbengineToolTest, SetShowListRemoveKeepCommentsAndOtherAliases) {
     ASSERT_EQ(::chmod(UserFile().c_str(), 0640), 0);
 
     ToolRun run = Tool({"set", "Vorn2002", "PATH=" + (folder_ / "data"), "TYPE=STANDARD"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(Tool({"list"}).out, "Other\nVorn2002\n");
     EXPECT_EQ(Tool({"show", "VORN2002"}).out,
               "[Vorn2002]\nPATH = " + (folder_ / "data") + "\nTYPE = STANDARD\n");
-    ASSERT_EQ(Tool({"set", "vorn2002", "TYPE=PARADOX"}).exitCode, 0);
-    ASSERT_EQ(Tool({"remove", "Other"}).exitCode, 0);
+    ASSERT_EQ(Tool({"set", "vorn2002", "TYPE=PARADOX"}).exit_code, 0);
+    ASSERT_EQ(Tool({"remove", "Other"}).exit_code, 0);
     EXPECT_EQ(folder_.Read("home/.config/dbengine/aliases.conf"),
               "# kept\n[Vorn2002]\nPATH = " + (folder_ / "data") + "\nTYPE = PARADOX\n");
 
@@ -81,62 +81,62 @@ TEST_F(DbengineToolTest, SetShowListRemoveKeepCommentsAndOtherAliases) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_ / "home/.config/dbengine"), {}), 1);
 
     run = Tool({"show", "Missing"});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err, "dbengine: Unknown alias. (Missing)\n");
-    EXPECT_EQ(Tool({"remove", "Missing"}).exitCode, 1);
+    EXPECT_EQ(Tool({"remove", "Missing"}).exit_code, 1);
 }
 
 TEST_F(DbengineToolTest, FirstSetCarriesTheSystemAliasesIntoTheUsersFile) {
     std::filesystem::create_directories(folder_ / "etc/dbengine");
     folder_.Write("etc/dbengine/aliases.conf", "[System]\nPATH = /srv\n");
     EXPECT_EQ(Tool({"list"}).out, "System\n");
-    ASSERT_EQ(Tool({"set", "Mine", "PATH=/mine"}).exitCode, 0);
+    ASSERT_EQ(Tool({"set", "Mine", "PATH=/mine"}).exit_code, 0);
     EXPECT_EQ(Tool({"list"}).out, "System\nMine\n");
     EXPECT_EQ(folder_.Read("etc/dbengine/aliases.conf"), "[System]\nPATH = /srv\n");
 }
 
 TEST_F(DbengineToolTest, RefusesBadInputAndLeavesABrokenFileAlone) {
-    EXPECT_EQ(Tool({}).exitCode, 2);
-    EXPECT_EQ(Tool({"frobnicate"}).exitCode, 2);
-    EXPECT_EQ(Tool({"show"}).exitCode, 2);
-    EXPECT_EQ(Tool({"list", "--password-stdin"}).exitCode, 2);
-    EXPECT_EQ(Tool({"set", "A", "NOEQUALS"}).exitCode, 1);
-    EXPECT_EQ(Tool({"set", "A]", "PATH=/x"}).exitCode, 1);
-    EXPECT_EQ(Tool({"--help"}).exitCode, 0);
+    EXPECT_EQ(Tool({}).exit_code, 2);
+    EXPECT_EQ(Tool({"frobnicate"}).exit_code, 2);
+    EXPECT_EQ(Tool({"show"}).exit_code, 2);
+    EXPECT_EQ(Tool({"list", "--password-stdin"}).exit_code, 2);
+    EXPECT_EQ(Tool({"set", "A", "NOEQUALS"}).exit_code, 1);
+    EXPECT_EQ(Tool({"set", "A]", "PATH=/x"}).exit_code, 1);
+    EXPECT_EQ(Tool({"--help"}).exit_code, 0);
 
     std::filesystem::create_directories(folder_ / "home/.config/dbengine");
     const std::string broken = "[A]\nPATH = /a\noops\n";
     TempFolder::WriteFile(UserFile(), broken);
     ToolRun run = Tool({"set", "A", "PATH=/b"});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.err.find(UserFile() + ":3: "), std::string::npos) << run.err;
     EXPECT_EQ(folder_.Read("home/.config/dbengine/aliases.conf"), broken);
     run = Tool({"list"});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.err.find("line 3"), std::string::npos) << run.err;
 }
 
 TEST_F(DbengineToolTest, CountPrintsOneLinePerTableAndFailsWhenOneDoesNotOpen) {
-    ASSERT_EQ(Tool({"set", "Vorn2002", "PATH=" + (folder_ / "data")}).exitCode, 0);
+    ASSERT_EQ(Tool({"set", "Vorn2002", "PATH=" + (folder_ / "data")}).exit_code, 0);
     ASSERT_TRUE(PxWriter::Create(folder_ / "data/TAKIPDATA.DB", 1234));
     ASSERT_TRUE(PxWriter::Create(folder_ / "data/TakipData2.DB", 0));
     ASSERT_TRUE(PxWriter::Create(folder_ / "data/TakipData4.DB", 3, PxWriter::Options{"s3cret", 70}));
-    const ImmutableFile readOnly(folder_ / "data/TakipData2.DB");
+    const ImmutableFile read_only(folder_ / "data/TakipData2.DB");
 
     ToolRun run = Tool({"count", "Vorn2002", "TakipData.DB", "TakipData2.DB", "TakipData4.DB"});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out, "TakipData.DB\t1234\nTakipData2.DB\t0\nTakipData4.DB\t-1\n");
     EXPECT_NE(run.err.find("TakipData4.DB: The table is password-protected"), std::string::npos) << run.err;
 
     run = Tool({"count", "--password-stdin", "Vorn2002", "TakipData.DB", "TakipData4.DB"},
                "wrong\r\n\ns3cret\n");
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "TakipData.DB\t1234\nTakipData4.DB\t3\n");
     EXPECT_EQ(run.err, "");
 
     // A name with a slash is a folder rather than an alias.
     run = Tool({"count", folder_ / "data", "TakipData2.DB", "Missing.DB"});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out, "TakipData2.DB\t0\nMissing.DB\t-1\n");
     EXPECT_EQ(run.err,
               "dbengine: Missing.DB: Table does not exist. (" + (folder_ / "data/Missing.DB") + ")\n");
@@ -144,7 +144,7 @@ TEST_F(DbengineToolTest, CountPrintsOneLinePerTableAndFailsWhenOneDoesNotOpen) {
 
 TEST_F(DbengineToolTest, CountWithAnUnknownAliasGivesMinusOneForEveryTable) {
     const ToolRun run = Tool({"count", "Vorn2002", "TakipData.DB", "TakipData2.DB"});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out, "TakipData.DB\t-1\nTakipData2.DB\t-1\n");
     EXPECT_NE(run.err.find("Vorn2002: Unknown alias."), std::string::npos) << run.err;
 }
@@ -152,7 +152,7 @@ TEST_F(DbengineToolTest, CountWithAnUnknownAliasGivesMinusOneForEveryTable) {
 TEST_F(DbengineToolTest, OverlongPasswordIsRefusedWithoutShowingIt) {
     const ToolRun run =
         Tool({"count", "--password-stdin", folder_ / "data", "T.DB"}, "ok\n" + std::string(256, 'q') + "\n");
-    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.err, "dbengine: the password on line 2 has 256 bytes or more\n");
     EXPECT_EQ(run.out, "");
 }

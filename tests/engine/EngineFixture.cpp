@@ -28,24 +28,24 @@ engine::Result EngineFixture::Open(const std::string& name, engine::CursorHandle
                                    engine::OpenMode mode) {
     engine::OpenTableArgs args;
     args.database = database_;
-    args.tableName = name;
-    args.openMode = mode;
+    args.table_name = name;
+    args.open_mode = mode;
     return engine_.OpenTable(args, cursor);
 }
 
 EngineFixture::Counts EngineFixture::CountBoth(engine::CursorHandle cursor) {
     Counts counts{0, -1, 0, -1};
-    counts.exactCode = engine_.GetExactRecordCount(cursor, &counts.exact);
-    counts.plainCode = engine_.GetRecordCount(cursor, &counts.plain);
+    counts.exact_code = engine_.GetExactRecordCount(cursor, &counts.exact);
+    counts.plain_code = engine_.GetRecordCount(cursor, &counts.plain);
     return counts;
 }
 
 std::int32_t EngineFixture::Count(engine::CursorHandle cursor) {
     const Counts counts = CountBoth(cursor);
-    EXPECT_EQ(counts.exactCode, code::Ok) << ErrorContexts();
-    EXPECT_EQ(counts.plainCode, code::Ok) << ErrorContexts();
+    EXPECT_EQ(counts.exact_code, code::Ok) << ErrorContexts();
+    EXPECT_EQ(counts.plain_code, code::Ok) << ErrorContexts();
     EXPECT_EQ(counts.exact, counts.plain);
-    return counts.exactCode == code::Ok ? counts.exact : -1;
+    return counts.exact_code == code::Ok ? counts.exact : -1;
 }
 
 std::string EngineFixture::ErrorContexts() {

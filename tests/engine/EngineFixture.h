@@ -21,9 +21,9 @@ protected:
                         engine::OpenMode mode = engine::OpenMode::ReadWrite);
 
     struct Counts {
-        engine::Result exactCode;
+        engine::Result exact_code;
         std::int32_t exact;
-        engine::Result plainCode;
+        engine::Result plain_code;
         std::int32_t plain;
     };
     Counts CountBoth(engine::CursorHandle cursor);

@@ -116,7 +116,7 @@ TEST_F(EngineAliasTest, HandlesAreCheckedAndNullOnesAreHarmless) {
     EXPECT_EQ(engine_.CloseDatabase(&database), code::InvalidHandle);
     engine::OpenTableArgs args;
     args.database = database;
-    args.tableName = "x.DB";
+    args.table_name = "x.DB";
     EXPECT_EQ(engine_.OpenTable(args, &cursor), code::InvalidHandle);
     EXPECT_EQ(cursor, engine::CursorHandle::Null);
 }

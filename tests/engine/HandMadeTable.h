@@ -9,7 +9,7 @@
 // given level with one 10-byte field, records packed into 2 KiB blocks.
 class HandMadeTable {
 public:
-    explicit HandMadeTable(std::uint8_t versionId = 12, std::uint32_t records = 3);
+    explicit HandMadeTable(std::uint8_t version_id = 12, std::uint32_t records = 3);
 
     HandMadeTable& Set8(std::size_t offset, std::uint8_t value);
     HandMadeTable& Set16(std::size_t offset, std::uint16_t value);
@@ -22,6 +22,6 @@ public:
     const std::string& Bytes() const { return bytes_; }
 
 private:
-    std::uint8_t versionId_;
+    std::uint8_t version_id_;
     std::string bytes_;
 };

@@ -18,7 +18,7 @@ ParadoxHeader::Check DecodeAndCheckSize(const std::string& file, ParadoxHeader* 
 
 struct GoodCase {
     const char* name;
-    std::uint8_t versionId;
+    std::uint8_t version_id;
     std::uint32_t records;
 };
 
@@ -31,7 +31,7 @@ class GoodHeaderTest : public testing::TestWithParam<GoodCase> {};
 TEST_P(GoodHeaderTest, EveryLevelGivesItsCount) {
     ParadoxHeader header;
     const auto check =
-        DecodeAndCheckSize(HandMadeTable(GetParam().versionId, GetParam().records).Bytes(), &header);
+        DecodeAndCheckSize(HandMadeTable(GetParam().version_id, GetParam().records).Bytes(), &header);
     ASSERT_TRUE(check) << check.reason;
     EXPECT_EQ(header.RecordCount(), static_cast<std::int32_t>(GetParam().records));
     EXPECT_FALSE(header.IsProtected());
@@ -62,7 +62,7 @@ struct BadCase {
     const char* name;
     std::string file;
     engine::Result code;
-    const char* reasonPart;
+    const char* reason_part;
 };
 
 void PrintTo(const BadCase& c, std::ostream* out) {
@@ -75,7 +75,7 @@ TEST_P(BadHeaderTest, IsRefusedWithItsReason) {
     ParadoxHeader header;
     const auto check = DecodeAndCheckSize(GetParam().file, &header);
     EXPECT_EQ(check.code, GetParam().code);
-    EXPECT_NE(check.reason.find(GetParam().reasonPart), std::string::npos) << check.reason;
+    EXPECT_NE(check.reason.find(GetParam().reason_part), std::string::npos) << check.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(

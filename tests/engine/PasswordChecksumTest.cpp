@@ -39,10 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PasswordChecksumLimits, LongestPasswordIsDefinedAndLongerInputGivesNone) {
     const std::string longest(255, 'x');
-    const std::string tooLong(256, 'x');
-    const auto* data = reinterpret_cast<const unsigned char*>(tooLong.data());
+    const std::string too_long(256, 'x');
+    const auto* data = reinterpret_cast<const unsigned char*>(too_long.data());
     EXPECT_NE(engine::PasswordChecksum::Of({data, longest.size()}), 0u);
-    EXPECT_EQ(engine::PasswordChecksum::Of({data, tooLong.size()}), 0u);
+    EXPECT_EQ(engine::PasswordChecksum::Of({data, too_long.size()}), 0u);
 }
 
 } // namespace

@@ -64,17 +64,17 @@ TEST_F(PasswordTest, ReplacementProtectedByAnUnknownPasswordFailsTheCount) {
     ASSERT_TRUE(PxWriter::Create(Data("new.tmp"), 8, PxWriter::Options{"other", 70}));
     ASSERT_EQ(std::rename(Data("new.tmp").c_str(), Data("TakipData.DB").c_str()), 0);
     const Counts counts = CountBoth(cursor);
-    EXPECT_EQ(counts.exactCode, code::PasswordRequired);
-    EXPECT_EQ(counts.plainCode, code::PasswordRequired);
+    EXPECT_EQ(counts.exact_code, code::PasswordRequired);
+    EXPECT_EQ(counts.plain_code, code::PasswordRequired);
     ASSERT_EQ(engine_.AddPassword("other"), code::Ok);
     EXPECT_EQ(Count(cursor), 8);
 }
 
 TEST_F(PasswordTest, BadPasswordsAreRefusedAndNeverEchoed) {
     const std::string longest(255, 'p');
-    const std::string tooLong(256, 'p');
+    const std::string too_long(256, 'p');
     EXPECT_EQ(engine_.AddPassword(longest), code::Ok);
-    EXPECT_EQ(engine_.AddPassword(tooLong), code::PasswordTooLong);
+    EXPECT_EQ(engine_.AddPassword(too_long), code::PasswordTooLong);
     EXPECT_EQ(ErrorContexts().find("ppp"), std::string::npos);
     EXPECT_EQ(engine_.AddPassword(""), code::InvalidParameter);
     EXPECT_EQ(engine_.AddPassword(std::string_view("ab\0c", 4)), code::InvalidParameter);

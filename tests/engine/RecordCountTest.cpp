@@ -69,8 +69,8 @@ TEST_F(RecordCountTest, ReplacedFileIsCountedInsteadOfTheOldOne) {
                                       std::string(100, '.'));
     ASSERT_EQ(std::rename(Data("new.tmp").c_str(), Data("TakipData.DB").c_str()), 0);
     const Counts broken = CountBoth(cursor);
-    EXPECT_EQ(broken.exactCode, code::CorruptHeader);
-    EXPECT_EQ(broken.plainCode, code::CorruptHeader);
+    EXPECT_EQ(broken.exact_code, code::CorruptHeader);
+    EXPECT_EQ(broken.plain_code, code::CorruptHeader);
     ASSERT_TRUE(PxWriter::Create(Data("new.tmp"), 7));
     ASSERT_EQ(std::rename(Data("new.tmp").c_str(), Data("TakipData.DB").c_str()), 0);
     EXPECT_EQ(Count(cursor), 7);
@@ -82,12 +82,12 @@ TEST_F(RecordCountTest, DeletedFileFailsBothCountsUntilItComesBack) {
     ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
     ASSERT_EQ(::unlink(Data("TakipData.DB").c_str()), 0);
     const Counts gone = CountBoth(cursor);
-    EXPECT_EQ(gone.exactCode, code::TableGone);
-    EXPECT_EQ(gone.plainCode, code::TableGone);
+    EXPECT_EQ(gone.exact_code, code::TableGone);
+    EXPECT_EQ(gone.plain_code, code::TableGone);
     EXPECT_EQ(ErrorContexts(), Data("TakipData.DB"));
     engine::ErrorEntry entry;
     engine_.GetErrorEntry(1, &entry);
-    EXPECT_EQ(entry.nativeCode, ENOENT);
+    EXPECT_EQ(entry.native_code, ENOENT);
 
     // The writer puts it back under the name in capitals, as a copy from Windows would.
     ASSERT_TRUE(PxWriter::Create(Data("TAKIPDATA.DB"), 2));
@@ -101,9 +101,9 @@ TEST_F(RecordCountTest, HeaderThatNamesBlocksBeyondTheFileFailsOnlyTheExactCount
     // Cut in place, keeping the file: the header still claims three blocks.
     ASSERT_EQ(::truncate(Data("TakipData.DB").c_str(), 0x800 + 2048), 0);
     const Counts counts = CountBoth(cursor);
-    EXPECT_EQ(counts.exactCode, code::CorruptHeader);
+    EXPECT_EQ(counts.exact_code, code::CorruptHeader);
     EXPECT_NE(ErrorContexts().find("end before block 3"), std::string::npos) << ErrorContexts();
-    EXPECT_EQ(counts.plainCode, code::Ok);
+    EXPECT_EQ(counts.plain_code, code::Ok);
     EXPECT_EQ(counts.plain, 200);
 }
 
@@ -114,8 +114,8 @@ TEST_F(RecordCountTest, HeaderDamagedInPlaceFailsBothCounts) {
     EXPECT_EQ(Count(cursor), 20);
     folder_.Write("data/TakipData.DB", HandMadeTable(12, 20).Set16(0x00, 0).Bytes());
     const Counts counts = CountBoth(cursor);
-    EXPECT_EQ(counts.exactCode, code::CorruptHeader);
-    EXPECT_EQ(counts.plainCode, code::CorruptHeader);
+    EXPECT_EQ(counts.exact_code, code::CorruptHeader);
+    EXPECT_EQ(counts.plain_code, code::CorruptHeader);
     folder_.Write("data/TakipData.DB", HandMadeTable(12, 21).Bytes());
     EXPECT_EQ(Count(cursor), 21);
 }

@@ -53,11 +53,11 @@ engine::Result ScriptedEngine::GetAliasDescription(std::string_view name,
 }
 
 engine::Result ScriptedEngine::OpenDatabase(std::string_view name, std::string_view directory,
-                                            engine::OpenMode openMode, engine::ShareMode shareMode,
+                                            engine::OpenMode open_mode, engine::ShareMode share_mode,
                                             std::string_view password, engine::DatabaseHandle* database) {
     script_.log.push_back("OpenDatabase name=" + std::string(name) + " dir=" + std::string(directory) +
-                          " mode=" + std::to_string(static_cast<int>(openMode)) +
-                          " share=" + std::to_string(static_cast<int>(shareMode)));
+                          " mode=" + std::to_string(static_cast<int>(open_mode)) +
+                          " share=" + std::to_string(static_cast<int>(share_mode)));
     script_.database_password = password;
     *database = engine::DatabaseHandle::Null;
     if (script_.open_database_result != engine::code::Ok)
@@ -70,23 +70,23 @@ engine::Result ScriptedEngine::OpenDatabase(std::string_view name, std::string_v
 
 engine::Result ScriptedEngine::OpenTable(const engine::OpenTableArgs& args, engine::CursorHandle* cursor) {
     script_.opens.push_back(args);
-    script_.log.push_back("OpenTable " + args.tableName +
-                          " mode=" + std::to_string(static_cast<int>(args.openMode)));
+    script_.log.push_back("OpenTable " + args.table_name +
+                          " mode=" + std::to_string(static_cast<int>(args.open_mode)));
     *cursor = engine::CursorHandle::Null;
-    auto it = script_.tables.find(args.tableName);
+    auto it = script_.tables.find(args.table_name);
     if (it == script_.tables.end())
         return engine::code::TableNotFound;
     Script::Table& table = it->second;
     if (table.open_result != engine::code::Ok)
         return table.open_result;
-    if (table.read_only_file && args.openMode == engine::OpenMode::ReadWrite)
+    if (table.read_only_file && args.open_mode == engine::OpenMode::ReadWrite)
         return engine::code::NoWriteAccess;
     if (table.password && script_.passwords.count(*table.password) == 0)
         return engine::code::PasswordRequired;
     if (table.no_cursor)
         return engine::code::Ok;
     std::uint32_t handle = script_.next_handle++;
-    script_.cursors[handle] = args.tableName;
+    script_.cursors[handle] = args.table_name;
     *cursor = engine::CursorHandle{handle};
     return engine::code::Ok;
 }

@@ -58,8 +58,8 @@ public:
     engine::Result Exit() override;
     engine::Result GetCurrentSession(engine::SessionHandle* session) override;
     engine::Result GetAliasDescription(std::string_view name, engine::AliasDescription* description) override;
-    engine::Result OpenDatabase(std::string_view name, std::string_view directory, engine::OpenMode openMode,
-                                engine::ShareMode shareMode, std::string_view password,
+    engine::Result OpenDatabase(std::string_view name, std::string_view directory, engine::OpenMode open_mode,
+                                engine::ShareMode share_mode, std::string_view password,
                                 engine::DatabaseHandle* database) override;
     engine::Result OpenTable(const engine::OpenTableArgs& args, engine::CursorHandle* cursor) override;
     engine::Result AddPassword(std::string_view password) override;

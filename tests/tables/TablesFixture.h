@@ -67,13 +67,13 @@ protected:
     TSession& Session() { return TSession::Default(); }
 
     // A table owned by `owner`, by default the fixture's form.
-    TTable& AddTable(const std::string& name, const std::string& tableName,
+    TTable& AddTable(const std::string& name, const std::string& table_name,
                      const std::string& databaseName = "Vorn2002", forms::TComponent* owner = nullptr) {
         if (owner == nullptr)
             owner = &form;
         auto table = std::make_unique<TTable>(owner);
         table->SetName(name);
-        table->SetTableName(tableName);
+        table->SetTableName(table_name);
         table->SetDatabaseName(databaseName);
         return *owner->Insert(std::move(table));
     }

@@ -20,8 +20,8 @@ std::string StackText(engine::Result code, const engine::ErrorStack& errors) {
     std::string text(engine::ErrorText(code));
     for (int i = 1; const engine::ErrorEntry* entry = errors.Entry(i); ++i) {
         text += (i == 1 ? " (" : "; ") + entry->context;
-        if (entry->nativeCode != 0) {
-            text += std::string(": ") + std::strerror(entry->nativeCode);
+        if (entry->native_code != 0) {
+            text += std::string(": ") + std::strerror(entry->native_code);
         }
     }
     return errors.Entry(1) != nullptr ? text + ")" : text;
@@ -86,9 +86,9 @@ bool AliasCommands::LoadForEditing(engine::ConfigDocument* document, std::string
         Error("cannot read " + source + ": " + std::strerror(error));
         return false;
     }
-    engine::ConfigDocument::ParseError parseError;
-    if (!document->Parse(text, &parseError)) {
-        Error(source + ":" + std::to_string(parseError.line) + ": " + parseError.message +
+    engine::ConfigDocument::ParseError parse_error;
+    if (!document->Parse(text, &parse_error)) {
+        Error(source + ":" + std::to_string(parse_error.line) + ": " + parse_error.message +
               "; the file is left as it is");
         return false;
     }

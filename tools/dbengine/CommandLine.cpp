@@ -8,8 +8,8 @@ namespace {
 
 struct CommandShape {
     std::string_view name;
-    std::size_t minArguments;
-    std::size_t maxArguments;
+    std::size_t min_arguments;
+    std::size_t max_arguments;
 };
 
 constexpr std::size_t Many = static_cast<std::size_t>(-1);
@@ -32,17 +32,17 @@ const char* CommandLine::Usage() {
 
 bool CommandLine::Parse(int argc, char** argv, std::string* error) {
     std::vector<std::string> words;
-    bool optionsEnded = false;
+    bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if (!optionsEnded && word == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && (word == "--help" || word == "-h")) {
+        if (!options_ended && word == "--") {
+            options_ended = true;
+        } else if (!options_ended && (word == "--help" || word == "-h")) {
             command_ = "help";
             return true;
-        } else if (!optionsEnded && word == "--password-stdin") {
-            passwordStdin_ = true;
-        } else if (!optionsEnded && word.size() > 1 && word.front() == '-') {
+        } else if (!options_ended && word == "--password-stdin") {
+            password_stdin_ = true;
+        } else if (!options_ended && word.size() > 1 && word.front() == '-') {
             *error = "unknown option " + std::string(word);
             return false;
         } else {
@@ -59,11 +59,11 @@ bool CommandLine::Parse(int argc, char** argv, std::string* error) {
         if (shape.name != command_) {
             continue;
         }
-        if (arguments_.size() < shape.minArguments || arguments_.size() > shape.maxArguments) {
+        if (arguments_.size() < shape.min_arguments || arguments_.size() > shape.max_arguments) {
             *error = "wrong number of arguments for " + command_;
             return false;
         }
-        if (passwordStdin_ && command_ != "count") {
+        if (password_stdin_ && command_ != "count") {
             *error = "--password-stdin belongs to count";
             return false;
         }

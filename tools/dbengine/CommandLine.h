@@ -13,14 +13,14 @@ public:
 
     const std::string& Command() const { return command_; }
     const std::vector<std::string>& Arguments() const { return arguments_; }
-    bool PasswordsFromStdin() const { return passwordStdin_; }
+    bool PasswordsFromStdin() const { return password_stdin_; }
 
     static const char* Usage();
 
 private:
     std::string command_;
     std::vector<std::string> arguments_;
-    bool passwordStdin_ = false;
+    bool password_stdin_ = false;
 };
 
 } // namespace dbengine

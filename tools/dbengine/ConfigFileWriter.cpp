@@ -71,22 +71,22 @@ bool ConfigFileWriter::Write(const std::string& requested, const std::string& te
     }
     const bool written =
         ::fchmod(fd.Get(), ModeFor(path)) == 0 && WriteAll(fd.Get(), text) && ::fsync(fd.Get()) == 0;
-    const int writeError = errno;
+    const int write_error = errno;
     fd.Reset();
     if (!written) {
         ::unlink(temporary.c_str());
-        return Fail(error, "cannot write", temporary, writeError);
+        return Fail(error, "cannot write", temporary, write_error);
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int renameError = errno;
+        const int rename_error = errno;
         ::unlink(temporary.c_str());
-        return Fail(error, "cannot replace", path, renameError);
+        return Fail(error, "cannot replace", path, rename_error);
     }
     // Make the rename itself durable.
-    engine::UniqueFd folderFd(
+    engine::UniqueFd folder_fd(
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd) {
-        ::fsync(folderFd.Get());
+    if (folder_fd) {
+        ::fsync(folder_fd.Get());
     }
     return true;
 }

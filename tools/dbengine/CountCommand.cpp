@@ -25,11 +25,11 @@ bool CountCommand::CountTable(engine::DatabaseHandle database, const std::string
     using namespace engine;
     OpenTableArgs args;
     args.database = database;
-    args.tableName = table;
+    args.table_name = table;
     CursorHandle cursor = CursorHandle::Null;
     Result code = engine_.OpenTable(args, &cursor);
     if (code == code::NoWriteAccess) {
-        args.openMode = OpenMode::ReadOnly;
+        args.open_mode = OpenMode::ReadOnly;
         code = engine_.OpenTable(args, &cursor);
     }
     if (code != code::Ok) {

@@ -25,14 +25,14 @@ struct Buffers {
 bool PasswordReader::Read(int fd, std::string* error) {
     Buffers buffers;
     std::size_t length = 0;
-    bool tooLong = false;
-    int lineNumber = 1;
-    auto finishLine = [&]() {
-        if (length > 0 && !tooLong && buffers.line[length - 1] == '\r') {
+    bool too_long = false;
+    int line_number = 1;
+    auto finish_line = [&]() {
+        if (length > 0 && !too_long && buffers.line[length - 1] == '\r') {
             --length;
         }
-        if (tooLong || length > engine::Password::MaxSize) {
-            *error = "the password on line " + std::to_string(lineNumber) + " has 256 bytes or more";
+        if (too_long || length > engine::Password::MaxSize) {
+            *error = "the password on line " + std::to_string(line_number) + " has 256 bytes or more";
             return false;
         }
         if (length > 0) {
@@ -40,7 +40,7 @@ bool PasswordReader::Read(int fd, std::string* error) {
                 std::make_unique<engine::Password>(std::string_view(buffers.line.data(), length)));
         }
         length = 0;
-        ++lineNumber;
+        ++line_number;
         return true;
     };
     for (;;) {
@@ -53,18 +53,18 @@ bool PasswordReader::Read(int fd, std::string* error) {
             return false;
         }
         if (got == 0) {
-            return length == 0 || finishLine();
+            return length == 0 || finish_line();
         }
         for (ssize_t i = 0; i < got; ++i) {
             const char c = buffers.chunk[static_cast<std::size_t>(i)];
             if (c == '\n') {
-                if (!finishLine()) {
+                if (!finish_line()) {
                     return false;
                 }
             } else if (length < buffers.line.size()) {
                 buffers.line[length++] = c;
             } else {
-                tooLong = true;
+                too_long = true;
             }
         }
     }
