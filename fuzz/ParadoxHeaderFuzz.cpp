@@ -1,4 +1,4 @@
-#include "ParadoxHeader.h"
+#include "paradox/ParadoxHeader.h"
 
 #include <cstdint>
 #include <cstdlib>

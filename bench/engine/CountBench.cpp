@@ -2,8 +2,8 @@
 // what pxlib needs to open the same file and read its count. A count must not grow
 // with the table: it reads the header only.
 
-#include "ParadoxEngine.h"
 #include "PxWriter.h"
+#include "engine/Engine.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -60,33 +60,33 @@ private:
 void EngineCount(benchmark::State& state, bool exact) {
     BenchTables& tables = BenchTables::Instance();
     const std::string name = tables.Table(static_cast<int>(state.range(0)));
-    engine::ParadoxEngine engine;
+    const std::unique_ptr<engine::Engine> engine = engine::CreateEngine();
     engine::DatabaseHandle database{};
     engine::CursorHandle cursor{};
     engine::OpenTableArgs args;
-    if (engine.Start(engine::InterfaceVersion, {}) != engine::code::Ok ||
-        engine.OpenDatabase({}, tables.Folder(), engine::OpenMode::ReadWrite, engine::ShareMode::Shared, {},
-                            &database) != engine::code::Ok) {
+    if (engine->Start(engine::InterfaceVersion, {}) != engine::code::Ok ||
+        engine->OpenDatabase({}, tables.Folder(), engine::OpenMode::ReadWrite, engine::ShareMode::Shared, {},
+                             {}, &database) != engine::code::Ok) {
         state.SkipWithError("engine did not start");
         return;
     }
     args.database = database;
     args.table_name = name;
-    if (engine.OpenTable(args, &cursor) != engine::code::Ok) {
+    if (engine->OpenTable(args, &cursor) != engine::code::Ok) {
         state.SkipWithError("table did not open");
         return;
     }
     std::int32_t count = 0;
     for (auto _ : state) {
         const engine::Result result =
-            exact ? engine.GetExactRecordCount(cursor, &count) : engine.GetRecordCount(cursor, &count);
+            exact ? engine->GetExactRecordCount(cursor, &count) : engine->GetRecordCount(cursor, &count);
         benchmark::DoNotOptimize(result);
         benchmark::DoNotOptimize(count);
     }
     if (count != state.range(0)) {
         state.SkipWithError("wrong count");
     }
-    engine.Exit();
+    engine->Exit();
 }
 
 void BM_EngineExactCount(benchmark::State& state) {

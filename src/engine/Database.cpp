@@ -4,8 +4,8 @@
 
 namespace engine {
 
-Database::Database(DatabaseHandle handle, OpenMode mode, DatabaseDirectory directory)
-    : handle_(handle), mode_(mode), directory_(std::move(directory)) {}
+Database::Database(DatabaseHandle handle, OpenMode mode, std::unique_ptr<DriverDatabase> database)
+    : handle_(handle), mode_(mode), database_(std::move(database)) {}
 
 Database::~Database() {
     while (!cursors_.empty()) {
@@ -13,19 +13,18 @@ Database::~Database() {
     }
 }
 
-Cursor& Database::AddCursor(std::unique_ptr<Cursor> cursor) {
-    cursors_.push_back(std::move(cursor));
-    return *cursors_.back();
+void Database::AddCursor(CursorHandle handle, std::unique_ptr<DriverCursor> table) {
+    cursors_.push_back(std::make_unique<Cursor>(Cursor{handle, std::move(table)}));
 }
 
-Cursor* Database::FindCursor(CursorHandle handle) const {
+DriverCursor* Database::FindCursor(CursorHandle handle) const {
     const auto found = std::find_if(cursors_.begin(), cursors_.end(),
-                                    [&](const auto& cursor) { return cursor->Handle() == handle; });
-    return found == cursors_.end() ? nullptr : found->get();
+                                    [&](const auto& cursor) { return cursor->handle == handle; });
+    return found == cursors_.end() ? nullptr : (*found)->table.get();
 }
 
 bool Database::CloseCursor(CursorHandle handle) {
-    return std::erase_if(cursors_, [&](const auto& cursor) { return cursor->Handle() == handle; }) > 0;
+    return std::erase_if(cursors_, [&](const auto& cursor) { return cursor->handle == handle; }) > 0;
 }
 
 } // namespace engine

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Cursor.h"
-#include "DatabaseDirectory.h"
+#include "Driver.h"
 #include "Engine.h"
 
 #include <memory>
@@ -9,11 +8,16 @@
 
 namespace engine {
 
-// An open database: the folder of its tables and the cursors open on them, which it
-// owns and closes last-opened first.
+// An open database as the core sees it: its handle, the driver's database and the
+// tables open on it, which it owns and closes last-opened first, before the database.
 class Database {
 public:
-    Database(DatabaseHandle handle, OpenMode mode, DatabaseDirectory directory);
+    struct Cursor {
+        CursorHandle handle;
+        std::unique_ptr<DriverCursor> table;
+    };
+
+    Database(DatabaseHandle handle, OpenMode mode, std::unique_ptr<DriverDatabase> database);
     ~Database();
 
     Database(const Database&) = delete;
@@ -21,16 +25,16 @@ public:
 
     DatabaseHandle Handle() const { return handle_; }
     OpenMode Mode() const { return mode_; }
-    const DatabaseDirectory& Directory() const { return directory_; }
+    DriverDatabase& Driven() { return *database_; }
 
-    Cursor& AddCursor(std::unique_ptr<Cursor> cursor);
-    Cursor* FindCursor(CursorHandle handle) const;
+    void AddCursor(CursorHandle handle, std::unique_ptr<DriverCursor> table);
+    DriverCursor* FindCursor(CursorHandle handle) const;
     bool CloseCursor(CursorHandle handle);
 
 private:
     DatabaseHandle handle_;
     OpenMode mode_;
-    DatabaseDirectory directory_;
+    std::unique_ptr<DriverDatabase> database_;
     std::vector<std::unique_ptr<Cursor>> cursors_;
 };
 

@@ -9,6 +9,7 @@
 // engine's error stack (see GetErrorEntry), replacing those of the previous failure.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,27 +122,30 @@ public:
     // Ok when the alias exists (name compared without regard to case); UnknownAlias; NotStarted.
     virtual Result GetAliasDescription(std::string_view name, AliasDescription* description) = 0;
 
-    // Opens a database. A non-empty name is an alias (its PATH is the directory; a
-    // relative PATH is taken from the configuration file's folder) and `directory` is
-    // then not used; an empty name opens the standard database over `directory`. A
-    // read-only database opens every table read-only. The password is not used: Paradox
-    // directories have no login. Ok; UnknownAlias; NoAliasPath; DirectoryNotFound;
-    // DirectoryUnreadable; InvalidParameter (empty name and directory, exclusive share
-    // mode, null out-parameter); NotStarted.
+    // Opens a database. A non-empty name is an alias and `directory` is then not used; an
+    // empty name opens a folder of Paradox tables, `directory`. The alias's TYPE chooses
+    // the driver that reaches the database: STANDARD (the default when there is no TYPE)
+    // is a folder of Paradox tables, its PATH (a relative PATH is taken from the
+    // configuration file's folder). The user name and the password are the login for a
+    // database that asks for one; a folder has no login and uses neither. A read-only
+    // database opens every table read-only. Ok; UnknownAlias; UnknownDriver (entry 1 names
+    // the TYPE); NoAliasPath; DirectoryNotFound; DirectoryUnreadable; InvalidParameter
+    // (empty name and directory, exclusive share mode, null out-parameter); NotStarted;
+    // and the codes of the alias's driver.
     virtual Result OpenDatabase(std::string_view name, std::string_view directory, OpenMode open_mode,
-                                ShareMode share_mode, std::string_view password,
+                                ShareMode share_mode, std::string_view user_name, std::string_view password,
                                 DatabaseHandle* database) = 0;
 
-    // Opens a cursor on a table of an open database. The driver is "PARADOX" (or empty);
-    // the table name is a plain file name in the database's directory, found as written
-    // first and then without regard to case. ReadWrite opens the file for reading and
-    // writing although nothing is ever written; ReadOnly opens it for reading. No lock is
-    // taken in any mode, so writers are never blocked. Index, translation and one-way
-    // arguments do not change a count and are not checked. Ok; InvalidHandle;
+    // Opens a cursor on a table of an open database. In a folder of Paradox tables the
+    // driver is "PARADOX" (or empty) and the table name is a plain file name in the folder,
+    // found as written first and then without regard to case; there ReadWrite opens the
+    // file for reading and writing although nothing is ever written, ReadOnly for reading,
+    // and no lock is taken in any mode, so writers are never blocked. Index, translation
+    // and one-way arguments do not change a count and are not checked. Ok; InvalidHandle;
     // UnknownDriver; InvalidTableName; TableNotFound; AmbiguousTable; TableUnreadable;
     // CorruptHeader; NotATable; UnknownVersion; NoWriteAccess (retry with
     // OpenMode::ReadOnly); PasswordRequired; InvalidParameter (exclusive share mode, null
-    // out-parameter); NotStarted.
+    // out-parameter); NotStarted; and the codes of the database's driver.
     virtual Result OpenTable(const OpenTableArgs& args, CursorHandle* cursor) = 0;
 
     // Adds a password to the current session. Passwords are kept in memory only, compared
@@ -191,5 +195,9 @@ public:
 
 // The text for a code, or an empty view for a code that has none. Pure.
 std::string_view ErrorText(Result code);
+
+// The engine this program is built with, not yet started: its drivers reach folders of
+// Paradox tables and whatever else an alias's TYPE names.
+std::unique_ptr<Engine> CreateEngine();
 
 } // namespace engine

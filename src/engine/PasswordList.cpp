@@ -1,7 +1,5 @@
 #include "PasswordList.h"
 
-#include "PasswordChecksum.h"
-
 #include <algorithm>
 
 namespace engine {
@@ -21,11 +19,6 @@ void PasswordList::Remove(std::string_view password) {
 void PasswordList::Clear() {
     // Each Password wipes its buffer as it is destroyed.
     passwords_.clear();
-}
-
-bool PasswordList::Opens(std::uint32_t checksum) const {
-    return std::any_of(passwords_.begin(), passwords_.end(),
-                       [&](const auto& held) { return PasswordChecksum::Of(held->Bytes()) == checksum; });
 }
 
 } // namespace engine

@@ -2,15 +2,15 @@
 
 #include "Password.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 namespace engine {
 
-// The passwords of an engine session. They are only ever compared with a table's
-// password checksum; nothing here shows, logs or stores them.
+// The passwords of an engine session. Drivers only ever test them, for instance against
+// a table's password checksum; nothing here shows, logs or stores them.
 class PasswordList {
 public:
     // Adds a password unless the list already holds it. The caller checks its length.
@@ -18,10 +18,11 @@ public:
     void Remove(std::string_view password);
     void Clear();
 
-    // Whether one of the passwords has the given checksum.
-    bool Opens(std::uint32_t checksum) const;
-
-    std::size_t Size() const { return passwords_.size(); }
+    // Whether `test` holds for one of the passwords, given as its bytes.
+    template <class Test> bool Any(Test&& test) const {
+        return std::any_of(passwords_.begin(), passwords_.end(),
+                           [&](const auto& held) { return test(held->Bytes()); });
+    }
 
 private:
     std::vector<std::unique_ptr<Password>> passwords_;

@@ -45,10 +45,10 @@ void TDatabase::Open() {
 
     bool directory = IsDirectoryPath(name_);
     engine::DatabaseHandle handle = engine::DatabaseHandle::Null;
-    engine::Result result =
-        engine.OpenDatabase(directory ? std::string_view() : std::string_view(name_),
-                            directory ? std::string_view(name_) : std::string_view(),
-                            engine::OpenMode::ReadWrite, engine::ShareMode::Shared, password.View(), &handle);
+    engine::Result result = engine.OpenDatabase(directory ? std::string_view() : std::string_view(name_),
+                                                directory ? std::string_view(name_) : std::string_view(),
+                                                engine::OpenMode::ReadWrite, engine::ShareMode::Shared,
+                                                userName, password.View(), &handle);
     EngineDatabase connection(engine, handle);
     if (result != engine::code::Ok)
         throw session_.EngineError(result);

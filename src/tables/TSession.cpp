@@ -3,7 +3,6 @@
 #include "BusyCursor.h"
 #include "DialogPrompts.h"
 #include "TDatabase.h"
-#include "engine/ParadoxEngine.h"
 #include "forms/SameText.h"
 #include "forms/TApplication.h"
 
@@ -31,7 +30,7 @@ TSession::~TSession() {
 }
 
 TSession::EngineFactory TSession::DefaultEngineFactory() {
-    return []() -> std::unique_ptr<engine::Engine> { return std::make_unique<engine::ParadoxEngine>(); };
+    return []() -> std::unique_ptr<engine::Engine> { return engine::CreateEngine(); };
 }
 
 TSession& TSession::Default() {

@@ -1,6 +1,6 @@
+#include "EngineCore.h"
 #include "FailingAllocator.h"
 #include "HandMadeTable.h"
-#include "ParadoxEngine.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
 
@@ -31,7 +31,7 @@ std::size_t OpenDescriptors() {
 // Runs every operation of the engine, along its main paths and its failures, and keeps
 // each code. Nothing in here may allocate on its own behalf once the allocator is armed,
 // so the codes go into a vector reserved beforehand.
-void EveryOperation(engine::ParadoxEngine& engine, const std::string& folder, const char* replacement,
+void EveryOperation(engine::EngineCore& engine, const std::string& folder, const char* replacement,
                     const char* table, std::vector<engine::Result>& codes) {
     engine::SessionHandle session = engine::SessionHandle::Null;
     engine::AliasDescription alias;
@@ -49,8 +49,9 @@ void EveryOperation(engine::ParadoxEngine& engine, const std::string& folder, co
     codes.push_back(engine.GetAliasDescription("Vorn2002", &alias));
     codes.push_back(engine.GetAliasDescription("Nowhere", &alias));
     codes.push_back(
-        engine.OpenDatabase("Vorn2002", {}, OpenMode::ReadWrite, ShareMode::Shared, {}, &database));
-    codes.push_back(engine.OpenDatabase({}, folder, OpenMode::ReadOnly, ShareMode::Shared, {}, &by_folder));
+        engine.OpenDatabase("Vorn2002", {}, OpenMode::ReadWrite, ShareMode::Shared, {}, {}, &database));
+    codes.push_back(
+        engine.OpenDatabase({}, folder, OpenMode::ReadOnly, ShareMode::Shared, {}, {}, &by_folder));
 
     engine::OpenTableArgs args;
     args.database = database;
@@ -107,7 +108,7 @@ TEST(AllocationFailureTest, RunningOutOfMemoryAnywhereGivesCodesNotExceptions) {
         const std::size_t descriptors = OpenDescriptors();
         bool threw = false;
         {
-            engine::ParadoxEngine engine;
+            engine::EngineCore engine;
             FailingAllocator::FailAfter(allowed);
             try {
                 EveryOperation(engine, data, replacement.c_str(), table.c_str(), codes);

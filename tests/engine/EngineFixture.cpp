@@ -12,7 +12,7 @@ void EngineFixture::SetUp() {
     env_.Set("DBENGINE_CONFIG", folder_ / "aliases.conf");
     ASSERT_EQ(engine_.Start(engine::InterfaceVersion, engine::Environment{}), code::Ok);
     ASSERT_EQ(engine_.OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadWrite, engine::ShareMode::Shared, {},
-                                   &database_),
+                                   {}, &database_),
               code::Ok);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParadoxEngine.h"
+#include "EngineCore.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
 
@@ -36,6 +36,6 @@ protected:
 
     TempFolder folder_;
     ScopedEnv env_;
-    engine::ParadoxEngine engine_;
+    engine::EngineCore engine_;
     engine::DatabaseHandle database_ = engine::DatabaseHandle::Null;
 };

@@ -11,7 +11,7 @@ using engine::ShareMode;
 TEST(EngineStart, SecondStartCountsAsStartedAndNeedsItsOwnExit) {
     ScopedEnv env;
     env.Set("DBENGINE_CONFIG", "/nonexistent/aliases.conf");
-    engine::ParadoxEngine engine;
+    engine::EngineCore engine;
     engine::SessionHandle session{};
     EXPECT_EQ(engine.GetCurrentSession(&session), code::NotStarted);
     EXPECT_EQ(engine.Start(499, {}), code::VersionMismatch);
@@ -34,7 +34,7 @@ TEST(EngineStart, BrokenConfigurationFailsTheStartAndNamesFileAndLine) {
     folder.Write("aliases.conf", "[Vorn2002]\nPATH\n");
     ScopedEnv env;
     env.Set("DBENGINE_CONFIG", folder / "aliases.conf");
-    engine::ParadoxEngine engine;
+    engine::EngineCore engine;
     EXPECT_EQ(engine.Start(500, {}), code::ConfigSyntax);
     engine::ErrorEntry entry;
     EXPECT_EQ(engine.GetErrorEntry(1, &entry), code::ConfigSyntax);
@@ -79,7 +79,8 @@ TEST_P(OpenDatabaseTest, OpensOrSaysWhy) {
     const std::string directory =
         c.directory.empty() || c.directory.front() == '/' ? c.directory : folder_ / c.directory;
     engine::DatabaseHandle database = static_cast<engine::DatabaseHandle>(77);
-    EXPECT_EQ(engine_.OpenDatabase(c.alias, directory, OpenMode::ReadWrite, c.share, "ignored", &database),
+    EXPECT_EQ(engine_.OpenDatabase(c.alias, directory, OpenMode::ReadWrite, c.share, "someone", "ignored",
+                                   &database),
               c.expected)
         << ErrorContexts();
     EXPECT_EQ(database == engine::DatabaseHandle::Null, c.expected != code::Ok);
@@ -134,7 +135,7 @@ TEST(EngineErrorText, EveryCodeHasAShortText) {
         EXPECT_LE(engine::ErrorText(c).size(), 128u) << c;
     }
     EXPECT_TRUE(engine::ErrorText(0x1234).empty());
-    engine::ParadoxEngine engine;
+    engine::EngineCore engine;
     std::string text;
     EXPECT_EQ(engine.GetErrorText(code::TableNotFound, &text), code::Ok);
     EXPECT_EQ(text, engine::ErrorText(code::TableNotFound));

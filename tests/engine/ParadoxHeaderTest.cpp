@@ -1,4 +1,4 @@
-#include "ParadoxHeader.h"
+#include "paradox/ParadoxHeader.h"
 
 #include "HandMadeTable.h"
 

@@ -1,4 +1,4 @@
-#include "PasswordChecksum.h"
+#include "paradox/PasswordChecksum.h"
 
 #include <gtest/gtest.h>
 #include <string>

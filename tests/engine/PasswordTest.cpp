@@ -91,7 +91,7 @@ TEST_F(PasswordTest, ExitForgetsThePasswords) {
     engine_.Exit();
     ASSERT_EQ(engine_.Start(engine::InterfaceVersion, {}), engine::code::Ok);
     ASSERT_EQ(engine_.OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadWrite, engine::ShareMode::Shared, {},
-                                   &database_),
+                                   {}, &database_),
               engine::code::Ok);
     engine::CursorHandle cursor = engine::CursorHandle::Null;
     EXPECT_EQ(Open("TakipData.DB", &cursor), engine::code::PasswordRequired);

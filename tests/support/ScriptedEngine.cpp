@@ -54,10 +54,12 @@ engine::Result ScriptedEngine::GetAliasDescription(std::string_view name,
 
 engine::Result ScriptedEngine::OpenDatabase(std::string_view name, std::string_view directory,
                                             engine::OpenMode open_mode, engine::ShareMode share_mode,
-                                            std::string_view password, engine::DatabaseHandle* database) {
+                                            std::string_view user_name, std::string_view password,
+                                            engine::DatabaseHandle* database) {
     script_.log.push_back("OpenDatabase name=" + std::string(name) + " dir=" + std::string(directory) +
                           " mode=" + std::to_string(static_cast<int>(open_mode)) +
                           " share=" + std::to_string(static_cast<int>(share_mode)));
+    script_.database_user_name = user_name;
     script_.database_password = password;
     *database = engine::DatabaseHandle::Null;
     if (script_.open_database_result != engine::code::Ok)

@@ -40,7 +40,8 @@ struct Script {
     int exits = 0;
     int exact_counts = 0;
     int plain_counts = 0;
-    std::string database_password; // the password given to the last OpenDatabase
+    std::string database_user_name; // the user name given to the last OpenDatabase
+    std::string database_password;  // the password given to the last OpenDatabase
     std::vector<engine::OpenTableArgs> opens;
     std::multiset<std::string> passwords;
     std::map<std::uint32_t, std::string> cursors; // open cursors and their tables
@@ -59,8 +60,8 @@ public:
     engine::Result GetCurrentSession(engine::SessionHandle* session) override;
     engine::Result GetAliasDescription(std::string_view name, engine::AliasDescription* description) override;
     engine::Result OpenDatabase(std::string_view name, std::string_view directory, engine::OpenMode open_mode,
-                                engine::ShareMode share_mode, std::string_view password,
-                                engine::DatabaseHandle* database) override;
+                                engine::ShareMode share_mode, std::string_view user_name,
+                                std::string_view password, engine::DatabaseHandle* database) override;
     engine::Result OpenTable(const engine::OpenTableArgs& args, engine::CursorHandle* cursor) override;
     engine::Result AddPassword(std::string_view password) override;
     engine::Result RemovePassword(std::optional<std::string_view> password) override;

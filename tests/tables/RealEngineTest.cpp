@@ -1,6 +1,6 @@
 #include "PxWriter.h"
 #include "TablesFixture.h"
-#include "engine/ParadoxEngine.h"
+#include "engine/Engine.h"
 #include "tables/EDBEngineError.h"
 
 #include <cstdlib>
@@ -76,7 +76,7 @@ TEST_F(RealEngineTest, AMissingTableFailsWithTheEnginesText) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->ErrorCode(), engine::code::TableNotFound);
     std::string text;
-    engine::ParadoxEngine().GetErrorText(engine::code::TableNotFound, &text);
+    engine::CreateEngine()->GetErrorText(engine::code::TableNotFound, &text);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(error->Message().substr(0, text.size()), text);
     EXPECT_FALSE(table2.Active());

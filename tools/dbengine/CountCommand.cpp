@@ -63,8 +63,8 @@ int CountCommand::Run(const std::string& name, const std::vector<std::string>& t
     DatabaseHandle database = DatabaseHandle::Null;
     const Result opened =
         IsFolder(name)
-            ? engine_.OpenDatabase({}, name, OpenMode::ReadWrite, ShareMode::Shared, {}, &database)
-            : engine_.OpenDatabase(name, {}, OpenMode::ReadWrite, ShareMode::Shared, {}, &database);
+            ? engine_.OpenDatabase({}, name, OpenMode::ReadWrite, ShareMode::Shared, {}, {}, &database)
+            : engine_.OpenDatabase(name, {}, OpenMode::ReadWrite, ShareMode::Shared, {}, {}, &database);
     if (opened != code::Ok) {
         status = Error(name, opened);
     }

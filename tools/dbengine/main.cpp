@@ -1,8 +1,8 @@
 #include "AliasCommands.h"
 #include "CommandLine.h"
 #include "CountCommand.h"
-#include "ParadoxEngine.h"
 #include "PasswordReader.h"
+#include "engine/Engine.h"
 
 #include <iostream>
 #include <unistd.h>
@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
         std::cerr << "dbengine: " << error << '\n';
         return 2;
     }
-    engine::ParadoxEngine engine;
-    dbengine::CountCommand count(engine, std::cout, std::cerr);
+    const std::unique_ptr<engine::Engine> engine = engine::CreateEngine();
+    dbengine::CountCommand count(*engine, std::cout, std::cerr);
     return count.Run(args[0], {args.begin() + 1, args.end()},
                      line.PasswordsFromStdin() ? &passwords : nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "DatabaseDirectory.h"
 #include "ErrorStack.h"
+#include "PasswordChecksum.h"
 #include "PasswordList.h"
 
 #include <cerrno>
@@ -68,7 +69,9 @@ Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fi
         errors.Raise(check.code, 0, path);
         return errors.Add(check.code, 0, check.reason);
     }
-    if (header_.IsProtected() && !passwords.Opens(header_.PasswordChecksum())) {
+    if (header_.IsProtected() && !passwords.Any([&](std::span<const unsigned char> password) {
+            return PasswordChecksum::Of(password) == header_.PasswordChecksum();
+        })) {
         fd_.Reset();
         return errors.Raise(code::PasswordRequired, 0, path);
     }

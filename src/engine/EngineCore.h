@@ -2,6 +2,7 @@
 
 #include "ConfigStore.h"
 #include "Database.h"
+#include "DriverRegistry.h"
 #include "Engine.h"
 #include "ErrorStack.h"
 #include "PasswordList.h"
@@ -11,23 +12,25 @@
 
 namespace engine {
 
-// The engine over Paradox tables in folders of the local file system. It reads table
-// headers only, never writes to a table and takes no locks. One session; not meant to
-// be used from more than one thread at a time.
-class ParadoxEngine final : public Engine {
+// The engine: its session with the passwords, the error stack, the alias configuration
+// and the handles of what is open. It reaches each database through the driver that the
+// alias's TYPE names. One session; not meant to be used from more than one thread at a
+// time.
+class EngineCore final : public Engine {
 public:
-    ParadoxEngine() = default;
-    ~ParadoxEngine() override;
+    explicit EngineCore(DriverRegistry drivers = DriverRegistry::Builtin());
+    ~EngineCore() override;
 
-    ParadoxEngine(const ParadoxEngine&) = delete;
-    ParadoxEngine& operator=(const ParadoxEngine&) = delete;
+    EngineCore(const EngineCore&) = delete;
+    EngineCore& operator=(const EngineCore&) = delete;
 
     Result Start(std::uint16_t version, const Environment& environment) override;
     Result Exit() override;
     Result GetCurrentSession(SessionHandle* session) override;
     Result GetAliasDescription(std::string_view name, AliasDescription* description) override;
     Result OpenDatabase(std::string_view name, std::string_view directory, OpenMode open_mode,
-                        ShareMode share_mode, std::string_view password, DatabaseHandle* database) override;
+                        ShareMode share_mode, std::string_view user_name, std::string_view password,
+                        DatabaseHandle* database) override;
     Result OpenTable(const OpenTableArgs& args, CursorHandle* cursor) override;
     Result AddPassword(std::string_view password) override;
     Result RemovePassword(std::optional<std::string_view> password) override;
@@ -46,7 +49,10 @@ private:
     template <class Operation> Result Guarded(Operation&& operation) noexcept;
     Result RequireStarted();
     Result Count(CursorHandle handle, bool exact, std::int32_t* count);
-    Result DirectoryOfAlias(std::string_view name, std::string* directory);
+    Result RaiseUnknownAlias(std::string_view name);
+    // The driver for an alias's TYPE, made on first use; null, with UnknownDriver on the
+    // error stack, when no driver has that type.
+    Driver* DriverFor(const AliasDescription& alias);
     Database* FindDatabase(DatabaseHandle handle) const;
     Database* DatabaseOfCursor(CursorHandle handle) const;
     std::uint32_t NextHandle() { return ++last_handle_; }
@@ -57,6 +63,10 @@ private:
     ConfigStore config_;
     PasswordList passwords_;
     ErrorStack errors_;
+    DriverRegistry registry_;
+    // One place per registered driver, in the registry's order; the databases that a
+    // driver opened go before it.
+    std::vector<std::unique_ptr<Driver>> drivers_;
     std::vector<std::unique_ptr<Database>> databases_;
 };
 

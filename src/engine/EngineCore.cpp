@@ -1,7 +1,6 @@
-#include "ParadoxEngine.h"
+#include "EngineCore.h"
 
 #include "Password.h"
-#include "TextCase.h"
 
 #include <algorithm>
 #include <new>
@@ -14,20 +13,30 @@ constexpr SessionHandle TheSession = static_cast<SessionHandle>(1);
 
 } // namespace
 
-ParadoxEngine::~ParadoxEngine() {
+std::unique_ptr<Engine> CreateEngine() {
+    return std::make_unique<EngineCore>();
+}
+
+EngineCore::EngineCore(DriverRegistry drivers)
+    : registry_(std::move(drivers)), drivers_(static_cast<std::size_t>(registry_.Size())) {}
+
+EngineCore::~EngineCore() {
     Shutdown();
 }
 
-void ParadoxEngine::Shutdown() {
+void EngineCore::Shutdown() {
     while (!databases_.empty()) {
         databases_.pop_back();
+    }
+    for (auto driver = drivers_.rbegin(); driver != drivers_.rend(); ++driver) {
+        driver->reset();
     }
     passwords_.Clear();
     errors_.Clear();
     starts_ = 0;
 }
 
-template <class Operation> Result ParadoxEngine::Guarded(Operation&& operation) noexcept {
+template <class Operation> Result EngineCore::Guarded(Operation&& operation) noexcept {
     try {
         return operation();
     } catch (const std::bad_alloc&) {
@@ -37,11 +46,11 @@ template <class Operation> Result ParadoxEngine::Guarded(Operation&& operation) 
     }
 }
 
-Result ParadoxEngine::RequireStarted() {
+Result EngineCore::RequireStarted() {
     return starts_ > 0 ? code::Ok : errors_.Raise(code::NotStarted, 0, {});
 }
 
-Result ParadoxEngine::Start(std::uint16_t version, const Environment& environment) {
+Result EngineCore::Start(std::uint16_t version, const Environment& environment) {
     (void)environment; // The language only chooses texts, and the engine has one set.
     return Guarded([&] {
         if (starts_ > 0) {
@@ -59,7 +68,7 @@ Result ParadoxEngine::Start(std::uint16_t version, const Environment& environmen
     });
 }
 
-Result ParadoxEngine::Exit() {
+Result EngineCore::Exit() {
     if (const Result result = RequireStarted(); result != code::Ok) {
         return result;
     }
@@ -69,7 +78,7 @@ Result ParadoxEngine::Exit() {
     return code::Ok;
 }
 
-Result ParadoxEngine::GetCurrentSession(SessionHandle* session) {
+Result EngineCore::GetCurrentSession(SessionHandle* session) {
     if (session == nullptr) {
         return errors_.Raise(code::InvalidParameter, 0, "no place for the session");
     }
@@ -81,16 +90,14 @@ Result ParadoxEngine::GetCurrentSession(SessionHandle* session) {
     return code::Ok;
 }
 
-Result ParadoxEngine::GetAliasDescription(std::string_view name, AliasDescription* description) {
+Result EngineCore::GetAliasDescription(std::string_view name, AliasDescription* description) {
     return Guarded([&] {
         if (const Result result = RequireStarted(); result != code::Ok) {
             return result;
         }
         const AliasDescription* alias = config_.Find(name);
         if (alias == nullptr) {
-            errors_.Raise(code::UnknownAlias, 0, name);
-            return errors_.Add(code::UnknownAlias, 0,
-                               config_.Path().empty() ? "no alias configuration file" : config_.Path());
+            return RaiseUnknownAlias(name);
         }
         if (description != nullptr) {
             *description = *alias;
@@ -99,33 +106,30 @@ Result ParadoxEngine::GetAliasDescription(std::string_view name, AliasDescriptio
     });
 }
 
-Result ParadoxEngine::DirectoryOfAlias(std::string_view name, std::string* directory) {
-    const AliasDescription* alias = config_.Find(name);
-    if (alias == nullptr) {
-        errors_.Raise(code::UnknownAlias, 0, name);
-        return errors_.Add(code::UnknownAlias, 0,
-                           config_.Path().empty() ? "no alias configuration file" : config_.Path());
-    }
-    const std::optional<std::string> path = alias->Param("PATH");
-    if (!path || path->empty()) {
-        return errors_.Raise(code::NoAliasPath, 0, name);
-    }
-    if (path->front() == '/') {
-        *directory = *path;
-        return code::Ok;
-    }
-    // A relative PATH belongs to the configuration file, not to wherever the program
-    // happens to have been started.
-    const auto slash = config_.Path().rfind('/');
-    *directory =
-        (slash == std::string::npos ? std::string(".") : config_.Path().substr(0, slash)) + "/" + *path;
-    return code::Ok;
+Result EngineCore::RaiseUnknownAlias(std::string_view name) {
+    errors_.Raise(code::UnknownAlias, 0, name);
+    return errors_.Add(code::UnknownAlias, 0,
+                       config_.Path().empty() ? "no alias configuration file" : config_.Path());
 }
 
-Result ParadoxEngine::OpenDatabase(std::string_view name, std::string_view directory, OpenMode open_mode,
-                                   ShareMode share_mode, std::string_view password,
-                                   DatabaseHandle* database) {
-    (void)password; // A folder of Paradox tables has no login.
+Driver* EngineCore::DriverFor(const AliasDescription& alias) {
+    const std::optional<std::string> named = alias.Param("TYPE");
+    const std::string type = named && !named->empty() ? *named : std::string(DriverRegistry::StandardType);
+    const int position = registry_.Find(type);
+    if (position < 0) {
+        errors_.Raise(code::UnknownDriver, 0, type);
+        return nullptr;
+    }
+    std::unique_ptr<Driver>& driver = drivers_[static_cast<std::size_t>(position)];
+    if (!driver) {
+        driver = registry_.Create(position, DriverContext{errors_, passwords_});
+    }
+    return driver.get();
+}
+
+Result EngineCore::OpenDatabase(std::string_view name, std::string_view directory, OpenMode open_mode,
+                                ShareMode share_mode, std::string_view user_name, std::string_view password,
+                                DatabaseHandle* database) {
     return Guarded([&] {
         if (database == nullptr) {
             return errors_.Raise(code::InvalidParameter, 0, "no place for the database");
@@ -137,28 +141,41 @@ Result ParadoxEngine::OpenDatabase(std::string_view name, std::string_view direc
         if (share_mode != ShareMode::Shared) {
             return errors_.Raise(code::InvalidParameter, 0, "exclusive access is not offered");
         }
-        std::string path;
+        // A folder given outright is a standard database over it, whose relative path is
+        // taken as it is.
+        AliasDescription folder;
+        const AliasDescription* alias = &folder;
+        std::string base_folder;
         if (!name.empty()) {
-            if (const Result result = DirectoryOfAlias(name, &path); result != code::Ok) {
-                return result;
+            alias = config_.Find(name);
+            if (alias == nullptr) {
+                return RaiseUnknownAlias(name);
             }
+            const auto slash = config_.Path().rfind('/');
+            base_folder = slash == std::string::npos ? std::string(".") : config_.Path().substr(0, slash);
         } else if (!directory.empty()) {
-            path = std::string(directory);
+            folder.params.emplace_back("PATH", std::string(directory));
         } else {
             return errors_.Raise(code::InvalidParameter, 0, "neither an alias nor a folder given");
         }
-        DatabaseDirectory folder;
-        if (const Result result = folder.Open(path, errors_); result != code::Ok) {
+        Driver* driver = DriverFor(*alias);
+        if (driver == nullptr) {
+            return code::UnknownDriver;
+        }
+        std::unique_ptr<DriverDatabase> opened;
+        if (const Result result =
+                driver->OpenDatabase(DatabaseRequest{*alias, base_folder, user_name, password}, &opened);
+            result != code::Ok) {
             return result;
         }
         const auto handle = static_cast<DatabaseHandle>(NextHandle());
-        databases_.push_back(std::make_unique<Database>(handle, open_mode, std::move(folder)));
+        databases_.push_back(std::make_unique<Database>(handle, open_mode, std::move(opened)));
         *database = handle;
         return code::Ok;
     });
 }
 
-Result ParadoxEngine::OpenTable(const OpenTableArgs& args, CursorHandle* cursor) {
+Result EngineCore::OpenTable(const OpenTableArgs& args, CursorHandle* cursor) {
     return Guarded([&] {
         if (cursor == nullptr) {
             return errors_.Raise(code::InvalidParameter, 0, "no place for the cursor");
@@ -171,36 +188,24 @@ Result ParadoxEngine::OpenTable(const OpenTableArgs& args, CursorHandle* cursor)
         if (database == nullptr) {
             return errors_.Raise(code::InvalidHandle, 0, "database handle");
         }
-        if (!args.driver.empty() && !TextCase::Equal(args.driver, "PARADOX")) {
-            return errors_.Raise(code::UnknownDriver, 0, args.driver);
-        }
         if (args.share_mode != ShareMode::Shared) {
             return errors_.Raise(code::InvalidParameter, 0, "exclusive access is not offered");
         }
-        if (!DatabaseDirectory::IsPlainName(args.table_name)) {
-            return errors_.Raise(code::InvalidTableName, 0, args.table_name);
-        }
-        const DatabaseDirectory& directory = database->Directory();
-        std::string file_name;
-        if (const Result result = directory.FindTable(args.table_name, &file_name, errors_);
-            result != code::Ok) {
-            return result;
-        }
         const OpenMode mode = database->Mode() == OpenMode::ReadOnly ? OpenMode::ReadOnly : args.open_mode;
-        TableFile file;
-        if (const Result result = file.Open(directory, file_name, mode, passwords_, errors_);
+        std::unique_ptr<DriverCursor> table;
+        if (const Result result =
+                database->Driven().OpenTable(TableRequest{args.table_name, args.driver, mode}, &table);
             result != code::Ok) {
             return result;
         }
         const auto handle = static_cast<CursorHandle>(NextHandle());
-        database->AddCursor(
-            std::make_unique<Cursor>(handle, database, args.table_name, file_name, std::move(file)));
+        database->AddCursor(handle, std::move(table));
         *cursor = handle;
         return code::Ok;
     });
 }
 
-Result ParadoxEngine::AddPassword(std::string_view password) {
+Result EngineCore::AddPassword(std::string_view password) {
     return Guarded([&] {
         if (const Result result = RequireStarted(); result != code::Ok) {
             return result;
@@ -220,7 +225,7 @@ Result ParadoxEngine::AddPassword(std::string_view password) {
     });
 }
 
-Result ParadoxEngine::RemovePassword(std::optional<std::string_view> password) {
+Result EngineCore::RemovePassword(std::optional<std::string_view> password) {
     if (const Result result = RequireStarted(); result != code::Ok) {
         return result;
     }
@@ -232,7 +237,7 @@ Result ParadoxEngine::RemovePassword(std::optional<std::string_view> password) {
     return code::Ok;
 }
 
-Result ParadoxEngine::Count(CursorHandle handle, bool exact, std::int32_t* count) {
+Result EngineCore::Count(CursorHandle handle, bool exact, std::int32_t* count) {
     return Guarded([&] {
         if (count == nullptr) {
             return errors_.Raise(code::InvalidParameter, 0, "no place for the count");
@@ -244,19 +249,20 @@ Result ParadoxEngine::Count(CursorHandle handle, bool exact, std::int32_t* count
         if (database == nullptr) {
             return errors_.Raise(code::InvalidHandle, 0, "cursor handle");
         }
-        return database->FindCursor(handle)->Count(exact, passwords_, errors_, count);
+        DriverCursor* table = database->FindCursor(handle);
+        return exact ? table->GetExactRecordCount(count) : table->GetRecordCount(count);
     });
 }
 
-Result ParadoxEngine::GetExactRecordCount(CursorHandle cursor, std::int32_t* count) {
+Result EngineCore::GetExactRecordCount(CursorHandle cursor, std::int32_t* count) {
     return Count(cursor, true, count);
 }
 
-Result ParadoxEngine::GetRecordCount(CursorHandle cursor, std::int32_t* count) {
+Result EngineCore::GetRecordCount(CursorHandle cursor, std::int32_t* count) {
     return Count(cursor, false, count);
 }
 
-Result ParadoxEngine::CloseCursor(CursorHandle* cursor) {
+Result EngineCore::CloseCursor(CursorHandle* cursor) {
     if (cursor == nullptr || *cursor == CursorHandle::Null) {
         return code::Ok;
     }
@@ -269,7 +275,7 @@ Result ParadoxEngine::CloseCursor(CursorHandle* cursor) {
     return code::Ok;
 }
 
-Result ParadoxEngine::CloseDatabase(DatabaseHandle* database) {
+Result EngineCore::CloseDatabase(DatabaseHandle* database) {
     if (database == nullptr || *database == DatabaseHandle::Null) {
         return code::Ok;
     }
@@ -283,7 +289,7 @@ Result ParadoxEngine::CloseDatabase(DatabaseHandle* database) {
     return code::Ok;
 }
 
-Result ParadoxEngine::GetErrorText(Result result, std::string* text) {
+Result EngineCore::GetErrorText(Result result, std::string* text) {
     if (text == nullptr) {
         return code::Ok;
     }
@@ -297,7 +303,7 @@ Result ParadoxEngine::GetErrorText(Result result, std::string* text) {
     return code::Ok;
 }
 
-Result ParadoxEngine::GetErrorEntry(int number, ErrorEntry* entry) {
+Result EngineCore::GetErrorEntry(int number, ErrorEntry* entry) {
     const ErrorEntry* found = errors_.Entry(number);
     if (entry != nullptr) {
         entry->code = found != nullptr ? found->code : code::Ok;
@@ -313,13 +319,13 @@ Result ParadoxEngine::GetErrorEntry(int number, ErrorEntry* entry) {
     return found != nullptr ? found->code : code::Ok;
 }
 
-Database* ParadoxEngine::FindDatabase(DatabaseHandle handle) const {
+Database* EngineCore::FindDatabase(DatabaseHandle handle) const {
     const auto found = std::find_if(databases_.begin(), databases_.end(),
                                     [&](const auto& held) { return held->Handle() == handle; });
     return found == databases_.end() ? nullptr : found->get();
 }
 
-Database* ParadoxEngine::DatabaseOfCursor(CursorHandle handle) const {
+Database* EngineCore::DatabaseOfCursor(CursorHandle handle) const {
     if (handle == CursorHandle::Null) {
         return nullptr;
     }

@@ -1,7 +1,7 @@
-#include "Cursor.h"
+#include "ParadoxCursor.h"
 
-#include "Database.h"
 #include "ErrorStack.h"
+#include "paradox/ParadoxDatabase.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,15 +16,15 @@ constexpr int MaxHeaderReads = 4;
 
 } // namespace
 
-Cursor::Cursor(CursorHandle handle, Database* database, std::string table_name, std::string file_name,
-               TableFile file)
-    : handle_(handle), database_(database), table_name_(std::move(table_name)),
+ParadoxCursor::ParadoxCursor(const DriverContext& context, const ParadoxDatabase* database,
+                             std::string table_name, std::string file_name, TableFile file)
+    : context_(context), database_(database), table_name_(std::move(table_name)),
       file_name_(std::move(file_name)), file_(std::move(file)) {}
 
-Result Cursor::Count(bool exact, const PasswordList& passwords, ErrorStack& errors, std::int32_t* count) {
+Result ParadoxCursor::Count(bool exact, std::int32_t* count) {
     std::uint64_t file_size = 0;
     bool reopened = false;
-    if (const Result result = Follow(passwords, errors, &file_size, &reopened); result != code::Ok) {
+    if (const Result result = Follow(&file_size, &reopened); result != code::Ok) {
         return result;
     }
     if (reopened) {
@@ -32,11 +32,10 @@ Result Cursor::Count(bool exact, const PasswordList& passwords, ErrorStack& erro
         *count = file_.Header().RecordCount();
         return code::Ok;
     }
-    return ReadCount(exact, file_size, errors, count);
+    return ReadCount(exact, file_size, count);
 }
 
-Result Cursor::Follow(const PasswordList& passwords, ErrorStack& errors, std::uint64_t* file_size,
-                      bool* reopened) {
+Result ParadoxCursor::Follow(std::uint64_t* file_size, bool* reopened) {
     const DatabaseDirectory& directory = database_->Directory();
     struct stat info {};
     if (::fstatat(directory.Fd(), file_name_.c_str(), &info, 0) != 0) {
@@ -46,7 +45,7 @@ Result Cursor::Follow(const PasswordList& passwords, ErrorStack& errors, std::ui
         ErrorStack ignored;
         if (error != ENOENT || directory.FindTable(table_name_, &found, ignored) != code::Ok ||
             ::fstatat(directory.Fd(), found.c_str(), &info, 0) != 0) {
-            return errors.Raise(code::TableGone, error, directory.PathOf(file_name_));
+            return context_.errors.Raise(code::TableGone, error, directory.PathOf(file_name_));
         }
         file_name_ = std::move(found);
     }
@@ -58,7 +57,8 @@ Result Cursor::Follow(const PasswordList& passwords, ErrorStack& errors, std::ui
     // old, or deleted and created it). Counting reads only, so the new file is opened
     // read-only whatever the cursor's mode.
     TableFile replacement;
-    if (const Result result = replacement.Open(directory, file_name_, OpenMode::ReadOnly, passwords, errors);
+    if (const Result result =
+            replacement.Open(directory, file_name_, OpenMode::ReadOnly, context_.passwords, context_.errors);
         result != code::Ok) {
         return result;
     }
@@ -67,7 +67,7 @@ Result Cursor::Follow(const PasswordList& passwords, ErrorStack& errors, std::ui
     return code::Ok;
 }
 
-Result Cursor::ReadCount(bool exact, std::uint64_t file_size, ErrorStack& errors, std::int32_t* count) {
+Result ParadoxCursor::ReadCount(bool exact, std::uint64_t file_size, std::int32_t* count) {
     std::array<std::uint8_t, ParadoxHeader::ReadSize> bytes{};
     std::array<std::uint8_t, ParadoxHeader::ReadSize> previous{};
     std::size_t size = 0;
@@ -79,7 +79,8 @@ Result Cursor::ReadCount(bool exact, std::uint64_t file_size, ErrorStack& errors
     for (int read = 0; read < reads; ++read) {
         int error = 0;
         if (!file_.ReadHeader(bytes, &size, &error)) {
-            return errors.Raise(code::TableUnreadable, error, database_->Directory().PathOf(file_name_));
+            return context_.errors.Raise(code::TableUnreadable, error,
+                                         database_->Directory().PathOf(file_name_));
         }
         check = header.Decode(std::span(bytes.data(), size));
         if (check && exact) {
@@ -106,8 +107,8 @@ Result Cursor::ReadCount(bool exact, std::uint64_t file_size, ErrorStack& errors
             file_size = static_cast<std::uint64_t>(info.st_size);
         }
     }
-    errors.Raise(check.code, 0, database_->Directory().PathOf(file_name_));
-    return errors.Add(check.code, 0, check.reason);
+    context_.errors.Raise(check.code, 0, database_->Directory().PathOf(file_name_));
+    return context_.errors.Add(check.code, 0, check.reason);
 }
 
 } // namespace engine

@@ -1,0 +1,31 @@
+#include "DriverRegistry.h"
+
+#include "TextCase.h"
+#include "paradox/ParadoxDriver.h"
+
+namespace engine {
+
+DriverRegistry DriverRegistry::Builtin() {
+    DriverRegistry registry;
+    registry.Register(std::string(StandardType), &ParadoxDriver::Create);
+    return registry;
+}
+
+void DriverRegistry::Register(std::string type, DriverFactory factory) {
+    entries_.push_back(Entry{std::move(type), std::move(factory)});
+}
+
+int DriverRegistry::Find(std::string_view type) const {
+    for (int i = 0; i < Size(); ++i) {
+        if (TextCase::Equal(entries_[static_cast<std::size_t>(i)].type, type)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::unique_ptr<Driver> DriverRegistry::Create(int position, const DriverContext& context) const {
+    return entries_[static_cast<std::size_t>(position)].factory(context);
+}
+
+} // namespace engine

@@ -1,0 +1,31 @@
+#include "ParadoxDriver.h"
+
+#include "ErrorStack.h"
+#include "paradox/ParadoxDatabase.h"
+
+namespace engine {
+
+std::unique_ptr<Driver> ParadoxDriver::Create(const DriverContext& context) {
+    return std::make_unique<ParadoxDriver>(context);
+}
+
+Result ParadoxDriver::OpenDatabase(const DatabaseRequest& request,
+                                   std::unique_ptr<DriverDatabase>* database) {
+    const std::optional<std::string> path = request.alias.Param("PATH");
+    if (!path || path->empty()) {
+        return context_.errors.Raise(code::NoAliasPath, 0, request.alias.name);
+    }
+    // A relative PATH belongs to the configuration file, not to wherever the program
+    // happens to have been started.
+    const std::string folder = path->front() == '/' || request.base_folder.empty()
+                                   ? *path
+                                   : std::string(request.base_folder) + "/" + *path;
+    DatabaseDirectory directory;
+    if (const Result result = directory.Open(folder, context_.errors); result != code::Ok) {
+        return result;
+    }
+    *database = std::make_unique<ParadoxDatabase>(context_, std::move(directory));
+    return code::Ok;
+}
+
+} // namespace engine

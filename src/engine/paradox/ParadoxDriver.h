@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Driver.h"
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+// The standard driver: a database is a folder of Paradox tables in the local file
+// system, named by the alias's PATH. A folder has no login, so the user name and the
+// password are not used.
+class ParadoxDriver final : public Driver {
+public:
+    explicit ParadoxDriver(const DriverContext& context) : context_(context) {}
+
+    static std::unique_ptr<Driver> Create(const DriverContext& context);
+
+    // Ok; NoAliasPath; DirectoryNotFound; DirectoryUnreadable.
+    Result OpenDatabase(const DatabaseRequest& request, std::unique_ptr<DriverDatabase>* database) override;
+
+private:
+    DriverContext context_;
+};
+
+} // namespace engine
