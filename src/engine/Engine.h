@@ -55,6 +55,13 @@ inline constexpr Result AmbiguousTable = 0x2715; // several files match the tabl
 
 inline constexpr Result PasswordRequired = 0x2902; // the table is protected and no session password opens it
 inline constexpr Result PasswordTooLong = 0x2903;  // a password of 256 bytes or more
+
+inline constexpr Result ServerConnectFailed = 0x2C01; // the database server refused the login or cannot be reached
+inline constexpr Result ServerLost = 0x2C02;     // the connection to the server broke; it is being made again
+inline constexpr Result ServerRejected = 0x2C03; // the server refused a statement (its message follows)
+inline constexpr Result ServerTimeout = 0x2C04;  // the server took longer than the alias's COUNT TIMEOUT
+inline constexpr Result CountSkipped = 0x2C05;   // the table is above the EXACT COUNT LIMIT; no exact count
+inline constexpr Result NoStatistics = 0x2C06;   // the server's statistics have not counted the table
 } // namespace code
 
 // Opaque handles. Null (0) is never a valid handle.
@@ -65,9 +72,12 @@ enum class CursorHandle : std::uint32_t { Null = 0 };
 enum class OpenMode : std::uint8_t { ReadWrite = 0, ReadOnly = 1 };
 enum class ShareMode : std::uint8_t { Shared = 0, Exclusive = 1 };
 
-// The start-up record. Only the language is used; "0009" is the default.
+// The start-up record. The language is not used; "0009" is the default. The client's
+// name is what a database server is told the connection belongs to ("VornChart"), so
+// that its administrators can tell who is connected; empty tells it nothing.
 struct Environment {
     std::string language = "0009";
+    std::string client_name;
 };
 
 inline constexpr std::uint16_t InterfaceVersion = 500;

@@ -51,7 +51,7 @@ Result EngineCore::RequireStarted() {
 }
 
 Result EngineCore::Start(std::uint16_t version, const Environment& environment) {
-    (void)environment; // The language only chooses texts, and the engine has one set.
+    // The language only chooses texts, and the engine has one set.
     return Guarded([&] {
         if (starts_ > 0) {
             ++starts_;
@@ -60,6 +60,7 @@ Result EngineCore::Start(std::uint16_t version, const Environment& environment) 
         if (version != InterfaceVersion) {
             return errors_.Raise(code::VersionMismatch, 0, "interface version " + std::to_string(version));
         }
+        client_name_ = environment.client_name;
         if (const Result result = config_.Load(errors_); result != code::Ok) {
             return result;
         }
@@ -122,7 +123,7 @@ Driver* EngineCore::DriverFor(const AliasDescription& alias) {
     }
     std::unique_ptr<Driver>& driver = drivers_[static_cast<std::size_t>(position)];
     if (!driver) {
-        driver = registry_.Create(position, DriverContext{errors_, passwords_});
+        driver = registry_.Create(position, DriverContext{errors_, passwords_, client_name_});
     }
     return driver.get();
 }

@@ -60,6 +60,7 @@ private:
 
     int starts_ = 0;
     std::uint32_t last_handle_ = 0;
+    std::string client_name_;
     ConfigStore config_;
     PasswordList passwords_;
     ErrorStack errors_;

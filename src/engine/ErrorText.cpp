@@ -58,6 +58,18 @@ std::string_view ErrorText(Result result) {
         return "The table is password-protected and none of the session's passwords opens it.";
     case code::PasswordTooLong:
         return "A password must be shorter than 256 bytes.";
+    case code::ServerConnectFailed:
+        return "Cannot connect to the database server.";
+    case code::ServerLost:
+        return "The connection to the database server is lost; it is being made again.";
+    case code::ServerRejected:
+        return "The database server refused the request.";
+    case code::ServerTimeout:
+        return "The database server did not answer within the alias's COUNT TIMEOUT.";
+    case code::CountSkipped:
+        return "The table holds more rows than the alias's EXACT COUNT LIMIT; it is not counted exactly.";
+    case code::NoStatistics:
+        return "The database server's statistics have not counted the table yet.";
     default:
         return {};
     }

@@ -77,7 +77,7 @@ engine::Result TSession::StartEngine() {
     if (!engine)
         return engine::code::EngineNotFound;
 
-    engine::Result result = engine->Start(engine::InterfaceVersion, engine::Environment{"0009"});
+    engine::Result result = engine->Start(engine::InterfaceVersion, engine::Environment{"0009", "VornChart"});
     if (result != engine::code::Ok && result != engine::code::AlreadyStarted)
         return result;
     result = engine->GetCurrentSession(&handle_);

@@ -15,8 +15,8 @@ TEST(EngineStart, SecondStartCountsAsStartedAndNeedsItsOwnExit) {
     engine::SessionHandle session{};
     EXPECT_EQ(engine.GetCurrentSession(&session), code::NotStarted);
     EXPECT_EQ(engine.Start(499, {}), code::VersionMismatch);
-    EXPECT_EQ(engine.Start(500, engine::Environment{"0009"}), code::Ok);
-    EXPECT_EQ(engine.Start(500, engine::Environment{"0009"}), code::AlreadyStarted);
+    EXPECT_EQ(engine.Start(500, engine::Environment{"0009", ""}), code::Ok);
+    EXPECT_EQ(engine.Start(500, engine::Environment{"0009", ""}), code::AlreadyStarted);
     EXPECT_EQ(engine.GetCurrentSession(&session), code::Ok);
     EXPECT_NE(session, engine::SessionHandle::Null);
     EXPECT_EQ(engine.Exit(), code::Ok);

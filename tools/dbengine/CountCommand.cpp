@@ -47,7 +47,7 @@ bool CountCommand::CountTable(engine::DatabaseHandle database, const std::string
 int CountCommand::Run(const std::string& name, const std::vector<std::string>& tables,
                       const PasswordReader* passwords) {
     using namespace engine;
-    if (const Result code = engine_.Start(InterfaceVersion, Environment{}); code != code::Ok) {
+    if (const Result code = engine_.Start(InterfaceVersion, Environment{"0009", "dbengine"}); code != code::Ok) {
         return Error("start", code);
     }
     if (passwords != nullptr) {
