@@ -11,6 +11,7 @@ packages=(
     xvfb xauth x11-utils xdotool openbox libxcb1-dev
     fonts-dejavu-core
     libbenchmark-dev
+    lintian desktop-file-utils groff man-db
     libpq-dev postgresql
 )
 
