@@ -45,13 +45,31 @@ bool CountCommand::CountTable(engine::DatabaseHandle database, const std::string
 }
 
 int CountCommand::Run(const std::string& name, const std::vector<std::string>& tables,
-                      const PasswordReader* passwords) {
+                      const PasswordReader* passwords, const LoginPrompt& ask_login) {
     using namespace engine;
     if (const Result code = engine_.Start(InterfaceVersion, Environment{"0009", "dbengine"}); code != code::Ok) {
         return Error("start", code);
     }
+    std::string user_name;
+    std::unique_ptr<Password> asked;
+    const Password* login = nullptr;
+    AliasDescription alias;
+    if (!IsFolder(name) && engine_.GetAliasDescription(name, &alias) == code::Ok) {
+        if (const std::optional<std::string> user = alias.Param("USER NAME")) {
+            user_name = *user;
+            if (passwords != nullptr && !passwords->Passwords().empty()) {
+                login = passwords->Passwords().front().get();
+            } else if (ask_login) {
+                asked = ask_login(user_name);
+                login = asked.get();
+            }
+        }
+    }
     if (passwords != nullptr) {
         for (const auto& password : passwords->Passwords()) {
+            if (password.get() == login) {
+                continue;
+            }
             const auto bytes = password->Bytes();
             const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
             if (const Result code = engine_.AddPassword(text); code != code::Ok) {
@@ -59,12 +77,18 @@ int CountCommand::Run(const std::string& name, const std::vector<std::string>& t
             }
         }
     }
+    std::string_view login_text;
+    if (login != nullptr) {
+        const auto bytes = login->Bytes();
+        login_text = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
     int status = 0;
     DatabaseHandle database = DatabaseHandle::Null;
     const Result opened =
         IsFolder(name)
             ? engine_.OpenDatabase({}, name, OpenMode::ReadWrite, ShareMode::Shared, {}, {}, &database)
-            : engine_.OpenDatabase(name, {}, OpenMode::ReadWrite, ShareMode::Shared, {}, {}, &database);
+            : engine_.OpenDatabase(name, {}, OpenMode::ReadWrite, ShareMode::Shared, user_name, login_text,
+                                   &database);
     if (opened != code::Ok) {
         status = Error(name, opened);
     }

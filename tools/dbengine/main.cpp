@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "CountCommand.h"
 #include "PasswordReader.h"
+#include "TerminalPassword.h"
 #include "engine/Engine.h"
 
 #include <iostream>
@@ -41,6 +42,11 @@ int main(int argc, char** argv) {
     }
     const std::unique_ptr<engine::Engine> engine = engine::CreateEngine();
     dbengine::CountCommand count(*engine, std::cout, std::cerr);
-    return count.Run(args[0], {args.begin() + 1, args.end()},
-                     line.PasswordsFromStdin() ? &passwords : nullptr);
+    // Without --password-stdin, a login is asked for on the terminal, if there is one.
+    dbengine::CountCommand::LoginPrompt ask;
+    if (!line.PasswordsFromStdin() && dbengine::TerminalPassword::Available()) {
+        ask = [](const std::string& user) { return dbengine::TerminalPassword::Ask("Password for " + user + ": "); };
+    }
+    return count.Run(args[0], {args.begin() + 1, args.end()}, line.PasswordsFromStdin() ? &passwords : nullptr,
+                     ask);
 }
