@@ -30,8 +30,8 @@ void TDatabase::Open() {
         return;
     engine::Engine& engine = session_.Engine();
 
-    // The user name is asked for and shown, but the engine's database open has no
-    // place for it: only the password reaches the engine.
+    // The login's user name and password go to the engine with the open; the password
+    // is wiped when this open ends, whichever way it ends.
     std::string userName;
     Secret password;
     engine::AliasDescription alias;
