@@ -12,10 +12,11 @@
 # virtual X server, invisibly, until Ctrl-C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/common.sh
 
 scripts/bootstrap.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build
+cmake --preset default
+cmake --build --preset default
 
 app=build/src/app/VornChart
 writer=build/tools/vorn-demo-writer
@@ -38,7 +39,6 @@ stop() {
     fi
 }
 cleanup() {
-    trap - EXIT INT TERM
     stop "$app_pid"
     if [ -n "$writer_pid" ]; then
         # The writer ends with 0 on a stop signal; anything else is a failure worth showing.
@@ -53,9 +53,7 @@ cleanup() {
     stop "$xvfb_pid"
     rm -rf "$demo"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+on_exit cleanup
 
 mkdir "$demo/db"
 cat >"$demo/engine.ini" <<EOF
@@ -71,16 +69,7 @@ echo "Demo database: $demo/db (removed when the demo ends)"
 echo "The demo writer appends to TakipData.DB, TakipData2.DB and TakipData4.DB."
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    # The X server chooses a free display number and reports it once it is ready.
-    mkfifo "$demo/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$demo/display" 2>"$demo/xvfb.log" &
-    xvfb_pid=$!
-    if ! read -r -t 30 display <"$demo/display"; then
-        echo "demo.sh: the virtual X server did not start:" >&2
-        cat "$demo/xvfb.log" >&2
-        exit 1
-    fi
-    export DISPLAY=:$display
+    start_xvfb "$demo" -screen 0 1024x768x24
     echo "No display found: VornChart runs on a virtual X server ($DISPLAY) and is not visible."
     echo "Press Ctrl-C to end the demo."
 else

@@ -1,7 +1,7 @@
 // The cost of the window's drawing: one refresh tick's redraws (three gauges redrawn at
 // once, three count labels marked and painted), and a full repaint of the window.
 #include "../../tests/forms/look/LookWindow.h"
-#include "forms/FontFace.h"
+#include "FontFace.h"
 #include "forms/GaugePicture.h"
 #include "forms/TApplication.h"
 
@@ -70,8 +70,9 @@ BENCHMARK(ComposeGauge)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    forms::TApplication application("look_bench");
-    forms::FontFace::Pin(QStringLiteral("DejaVu Sans"));
+    forms::ApplicationSettings settings;
+    settings.font_family = "DejaVu Sans";
+    forms::TApplication application("look_bench", std::move(settings));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     Window().reset();

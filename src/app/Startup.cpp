@@ -4,14 +4,19 @@
 #include "monitor/Unit1.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace app {
 
-int Run(const char* program_name) noexcept {
+int Run(const char* program_name, tables::TSession::EngineFactory make_engine,
+        forms::ApplicationSettings settings) noexcept {
     try {
-        forms::TApplication application(program_name && *program_name ? program_name : "VornChart");
+        // Made before the application so that it outlives it: the session ends as the
+        // application's last exit procedure, once the window has closed its tables.
+        tables::TSession session(std::move(make_engine));
+        forms::TApplication application(program_name && *program_name ? program_name : "VornChart",
+                                        std::move(settings));
         try {
-            application.Initialize();
             application.SetTitle("Vorn2002");
             application.CreateForm(monitor::Form1);
             application.Run();

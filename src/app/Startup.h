@@ -1,9 +1,15 @@
 #pragma once
 
+#include "forms/TApplication.h"
+#include "tables/TSession.h"
+
 namespace app {
 
-// Starts the monitor, runs it until its window is closed and tears it down. Every
+// Starts the monitor, runs it until its window is closed and tears it down. The
+// tables reach their database through the engine that `make_engine` makes when the
+// first one opens; the application reaches the system as `settings` say. Every
 // failure is shown in an error box; the result, the exit code, is always 0.
-int Run(const char* program_name) noexcept;
+int Run(const char* program_name, tables::TSession::EngineFactory make_engine,
+        forms::ApplicationSettings settings = {}) noexcept;
 
 } // namespace app

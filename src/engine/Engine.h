@@ -8,6 +8,7 @@
 // null. Closing a null handle is harmless. Each failure also leaves entries on the
 // engine's error stack (see GetErrorEntry), replacing those of the previous failure.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,49 +21,67 @@ namespace engine {
 
 using Result = std::uint16_t;
 
-// Result codes. The numbering groups codes by category in the high byte.
+// Every result code once: its name, its value and its text of at most 128 bytes. The
+// high byte of a value is the code's category. AlreadyStarted counts as success, and
+// NoWriteAccess asks the caller to open the table again read-only.
+#define ENGINE_RESULT_CODES(X)                                                                               \
+    X(OutOfMemory, 0x2501, "Not enough memory to complete the operation.")                                   \
+    X(EngineNotFound, 0x2108, "The database engine could not be found.")                                     \
+    X(EngineLoadFailed, 0x2109, "The database engine could not be started.")                                 \
+    X(NoInitEntry, 0x2A06, "The database engine has no start entry.")                                        \
+    X(AlreadyStarted, 0x2A07, "The database engine is already started.")                                     \
+    X(NotStarted, 0x2A08, "The database engine is not started.")                                             \
+    X(VersionMismatch, 0x2A09, "The database engine does not offer the requested interface version.")        \
+    X(ConfigUnreadable, 0x2A0A, "The alias configuration file cannot be read.")                              \
+    X(NoWriteAccess, 0x2A0B, "The table cannot be opened for writing.")                                      \
+    X(ConfigSyntax, 0x2A0C, "The alias configuration file is not well formed.")                              \
+    X(InvalidHandle, 0x2604, "Invalid handle.")                                                              \
+    X(InvalidParameter, 0x2602, "Invalid parameter.")                                                        \
+    X(UnknownAlias, 0x2B1F, "Unknown alias.")                                                                \
+    X(DirectoryNotFound, 0x2B1E, "The database's directory does not exist.")                                 \
+    X(DirectoryUnreadable, 0x2B20, "The database's directory cannot be read.")                               \
+    X(UnknownDriver, 0x2B21, "Unknown driver.")                                                              \
+    X(InvalidTableName, 0x2B22,                                                                              \
+      "Invalid table name: it must be a plain file name inside the database's directory.")                   \
+    X(NoAliasPath, 0x2B23, "The alias has no PATH parameter.")                                               \
+    X(TableNotFound, 0x2712, "Table does not exist.")                                                        \
+    X(TableUnreadable, 0x2713, "The table file cannot be opened or read.")                                   \
+    X(CorruptHeader, 0x2101, "The file is not a usable Paradox data table.")                                 \
+    X(NotATable, 0x2102, "The file is a Paradox index file, not a data table.")                              \
+    X(UnknownVersion, 0x2103, "The table's Paradox format level is not supported.")                          \
+    X(TableGone, 0x2714, "The table file has been deleted or cannot be reached any more.")                   \
+    X(AmbiguousTable, 0x2715, "Several files in the database's directory match the table name.")             \
+    X(PasswordRequired, 0x2902,                                                                              \
+      "The table is password-protected and none of the session's passwords opens it.")                       \
+    X(PasswordTooLong, 0x2903, "A password must be shorter than 256 bytes.")                                 \
+    X(ServerConnectFailed, 0x2C01, "Cannot connect to the database server.")                                 \
+    X(ServerLost, 0x2C02, "The connection to the database server is lost; it is being made again.")          \
+    X(ServerRejected, 0x2C03, "The database server refused the request.")                                    \
+    X(ServerTimeout, 0x2C04, "The database server did not answer within the alias's COUNT TIMEOUT.")         \
+    X(CountSkipped, 0x2C05,                                                                                  \
+      "The table holds more rows than the alias's EXACT COUNT LIMIT; it is not counted exactly.")            \
+    X(NoStatistics, 0x2C06, "The database server's statistics have not counted the table yet.")
+
 namespace code {
 inline constexpr Result Ok = 0x0000;
-
-inline constexpr Result OutOfMemory = 0x2501;      // memory ran out
-inline constexpr Result EngineNotFound = 0x2108;   // the engine (or its configuration path) was not found
-inline constexpr Result EngineLoadFailed = 0x2109; // the engine could not be started for another reason
-inline constexpr Result NoInitEntry = 0x2A06;      // the engine has no start entry
-inline constexpr Result AlreadyStarted = 0x2A07;   // Start was called again; counts as success
-inline constexpr Result NotStarted = 0x2A08;       // an operation was asked for before Start
-inline constexpr Result VersionMismatch = 0x2A09; // the caller asked for an interface version we do not offer
-inline constexpr Result ConfigUnreadable = 0x2A0A; // the configuration file exists but cannot be read
-inline constexpr Result NoWriteAccess = 0x2A0B;    // the table cannot be opened for writing; retry read-only
-inline constexpr Result ConfigSyntax = 0x2A0C;     // the configuration file cannot be parsed
-
-inline constexpr Result InvalidHandle = 0x2604;    // a handle that is null, closed or unknown
-inline constexpr Result InvalidParameter = 0x2602; // an argument out of range or malformed
-
-inline constexpr Result UnknownAlias = 0x2B1F;        // no alias of that name is configured
-inline constexpr Result DirectoryNotFound = 0x2B1E;   // the database's directory does not exist
-inline constexpr Result DirectoryUnreadable = 0x2B20; // the database's directory cannot be read
-inline constexpr Result UnknownDriver = 0x2B21;       // the table driver is not supported
-inline constexpr Result InvalidTableName = 0x2B22;    // a table name with a path separator or ".."
-inline constexpr Result NoAliasPath = 0x2B23;         // the alias has no PATH parameter
-
-inline constexpr Result TableNotFound = 0x2712;   // no such table file in the database's directory
-inline constexpr Result TableUnreadable = 0x2713; // the table file cannot be opened or read
-inline constexpr Result CorruptHeader = 0x2101;   // the file is not a usable Paradox data table
-inline constexpr Result NotATable = 0x2102;       // the file is a Paradox index file, not a data table
-inline constexpr Result UnknownVersion = 0x2103;  // the table's format level is not one we read
-inline constexpr Result TableGone = 0x2714; // the table file was deleted or replaced by something unusable
-inline constexpr Result AmbiguousTable = 0x2715; // several files match the table name when case is ignored
-
-inline constexpr Result PasswordRequired = 0x2902; // the table is protected and no session password opens it
-inline constexpr Result PasswordTooLong = 0x2903;  // a password of 256 bytes or more
-
-inline constexpr Result ServerConnectFailed = 0x2C01; // the database server refused the login or cannot be reached
-inline constexpr Result ServerLost = 0x2C02;     // the connection to the server broke; it is being made again
-inline constexpr Result ServerRejected = 0x2C03; // the server refused a statement (its message follows)
-inline constexpr Result ServerTimeout = 0x2C04;  // the server took longer than the alias's COUNT TIMEOUT
-inline constexpr Result CountSkipped = 0x2C05;   // the table is above the EXACT COUNT LIMIT; no exact count
-inline constexpr Result NoStatistics = 0x2C06;   // the server's statistics have not counted the table
+#define ENGINE_CODE_CONSTANT(name, value, text) inline constexpr Result name = value;
+ENGINE_RESULT_CODES(ENGINE_CODE_CONSTANT)
+#undef ENGINE_CODE_CONSTANT
 } // namespace code
+
+// One line of the table of result codes.
+struct CodeEntry {
+    Result value;
+    std::string_view name;
+    std::string_view text;
+};
+
+// The table of every code but Ok, drawn from ENGINE_RESULT_CODES.
+inline constexpr CodeEntry ResultCodes[] = {
+#define ENGINE_CODE_ENTRY(name, value, text) CodeEntry{value, #name, text},
+    ENGINE_RESULT_CODES(ENGINE_CODE_ENTRY)
+#undef ENGINE_CODE_ENTRY
+};
 
 // Opaque handles. Null (0) is never a valid handle.
 enum class SessionHandle : std::uint32_t { Null = 0 };
@@ -72,15 +91,15 @@ enum class CursorHandle : std::uint32_t { Null = 0 };
 enum class OpenMode : std::uint8_t { ReadWrite = 0, ReadOnly = 1 };
 enum class ShareMode : std::uint8_t { Shared = 0, Exclusive = 1 };
 
-// The start-up record. The language is not used; "0009" is the default. The client's
-// name is what a database server is told the connection belongs to ("VornChart"), so
-// that its administrators can tell who is connected; empty tells it nothing.
+// The start-up record. Only the language is used; "0009" is the default.
 struct Environment {
     std::string language = "0009";
-    std::string client_name;
 };
 
 inline constexpr std::uint16_t InterfaceVersion = 500;
+
+// The longest password the session keeps, in bytes.
+inline constexpr std::size_t MaxPasswordSize = 255;
 
 // An alias as configured: its name as written in the configuration, and its
 // parameters in the order they appear ("PATH", "TYPE", "DEFAULT DRIVER", "USER NAME", ...).
@@ -160,7 +179,8 @@ public:
 
     // Adds a password to the current session. Passwords are kept in memory only, compared
     // byte for byte (case matters), and wiped when removed and at Exit. Ok;
-    // InvalidParameter (empty, or holding a zero byte); PasswordTooLong; NotStarted.
+    // InvalidParameter (empty, or holding a zero byte); PasswordTooLong (longer than
+    // MaxPasswordSize); NotStarted.
     virtual Result AddPassword(std::string_view password) = 0;
 
     // Removes one password from the current session, or all of them when none is given.
@@ -209,5 +229,9 @@ std::string_view ErrorText(Result code);
 // The engine this program is built with, not yet started: its drivers reach folders of
 // Paradox tables and whatever else an alias's TYPE names.
 std::unique_ptr<Engine> CreateEngine();
+
+// The same for a program that names itself to database servers, so that their
+// administrators can see who is connected ("VornChart", "dbengine").
+std::unique_ptr<Engine> CreateEngineFor(std::string_view client_name);
 
 } // namespace engine

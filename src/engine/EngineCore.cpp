@@ -17,8 +17,12 @@ std::unique_ptr<Engine> CreateEngine() {
     return std::make_unique<EngineCore>();
 }
 
-EngineCore::EngineCore(DriverRegistry drivers)
-    : registry_(std::move(drivers)), drivers_(static_cast<std::size_t>(registry_.Size())) {}
+std::unique_ptr<Engine> CreateEngineFor(std::string_view client_name) {
+    return std::make_unique<EngineCore>(DriverRegistry::Builtin(), std::string(client_name));
+}
+
+EngineCore::EngineCore(DriverRegistry drivers, std::string client_name)
+    : client_name_(std::move(client_name)), registry_(std::move(drivers)), drivers_(static_cast<std::size_t>(registry_.Size())) {}
 
 EngineCore::~EngineCore() {
     Shutdown();
@@ -51,7 +55,7 @@ Result EngineCore::RequireStarted() {
 }
 
 Result EngineCore::Start(std::uint16_t version, const Environment& environment) {
-    // The language only chooses texts, and the engine has one set.
+    (void)environment; // The language only chooses texts, and the engine has one set.
     return Guarded([&] {
         if (starts_ > 0) {
             ++starts_;
@@ -60,7 +64,6 @@ Result EngineCore::Start(std::uint16_t version, const Environment& environment) 
         if (version != InterfaceVersion) {
             return errors_.Raise(code::VersionMismatch, 0, "interface version " + std::to_string(version));
         }
-        client_name_ = environment.client_name;
         if (const Result result = config_.Load(errors_); result != code::Ok) {
             return result;
         }

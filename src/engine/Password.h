@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Engine.h"
+
 #include <array>
 #include <cstddef>
 #include <span>
@@ -11,7 +13,7 @@ namespace engine {
 // password is destroyed, so that no copy of it stays behind in freed memory.
 class Password {
 public:
-    static constexpr std::size_t MaxSize = 255;
+    static constexpr std::size_t MaxSize = MaxPasswordSize;
 
     // `bytes` must be at most MaxSize bytes long; longer input is cut.
     explicit Password(std::string_view bytes);

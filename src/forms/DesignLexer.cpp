@@ -1,8 +1,10 @@
 #include "DesignLexer.h"
 
-#include "ErrorText.h"
 #include "Exception.h"
 
+#include <QByteArrayView>
+#include <QString>
+#include <QStringDecoder>
 #include <algorithm>
 
 namespace forms {
@@ -23,23 +25,12 @@ bool IsHexDigit(char c) {
 // range where they are used.
 constexpr std::int64_t kLargest = 0xFFFFFFFFLL;
 
+// Qt's decoder refuses what UTF-8 forbids: stray and missing continuation bytes,
+// overlong forms, surrogates and codes beyond U+10FFFF.
 bool IsValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80             ? 1
-                                   : (lead & 0xE0) == 0xC0 ? 2
-                                   : (lead & 0xF0) == 0xE0 ? 3
-                                   : (lead & 0xF8) == 0xF0 ? 4
-                                                           : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        const std::string_view seq = text.substr(i, length);
-        if (LastCharacterCode(seq) == 0xFFFD && seq != "\xEF\xBF\xBD")
-            return false;
-        i += length;
-    }
-    return true;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    return !decoder.hasError();
 }
 
 } // namespace
@@ -74,7 +65,7 @@ DesignLexer::DesignLexer(std::string_view text) : text_(text) {
 }
 
 void DesignLexer::Fail(const std::string& text) const {
-    throw EReadError("Line " + std::to_string(line_) + ": " + text);
+    throw EReadError::AtLine(line_, text);
 }
 
 void DesignLexer::SkipSpaceAndComments() {

@@ -28,7 +28,7 @@ void DesignParser::Advance() {
 }
 
 void DesignParser::Fail(const std::string& text) const {
-    throw EReadError("Line " + std::to_string(token_.line) + ": " + text);
+    throw EReadError::AtLine(token_.line, text);
 }
 
 bool DesignParser::AtKeyword(std::string_view keyword) const {
@@ -76,11 +76,10 @@ DesignObject DesignParser::Object() {
         Advance();
         if (std::any_of(object.properties.begin(), object.properties.end(),
                         [&](const DesignProperty& p) { return SameText(p.name, name); }))
-            throw EReadError("Line " + std::to_string(line) + ": the property " + name + " of " +
-                             object.name + " is given twice");
+            throw EReadError::AtLine(line, "the property " + name + " of " + object.name + " is given twice");
         Expect(Kind::Equals, "'=' after the property name");
         if (token_.line != line)
-            throw EReadError("Line " + std::to_string(line) + ": the value of " + name + " is missing");
+            throw EReadError::AtLine(line, "the value of " + name + " is missing");
         DesignValue value = Value(name);
         object.properties.push_back({std::move(name), std::move(value)});
     }

@@ -10,10 +10,6 @@ namespace forms {
 
 namespace {
 
-[[noreturn]] void FailAt(int line, const std::string& text) {
-    throw EReadError("Line " + std::to_string(line) + ": " + text);
-}
-
 std::string ReadingError(const std::string& component, const std::string& property,
                          const std::string& cause) {
     return "Error reading " + component + "." + property + ": " + cause;
@@ -31,12 +27,11 @@ void DesignReader::ReadProperties(TComponent& component, const DesignObject& obj
     const ClassInfo& info = component.Class();
     for (const DesignProperty& property : object.properties) {
         const PropertyInfo* setter = info.FindProperty(property.name);
-        if (!setter) {
-            throw EReadError(ReadingError(object.name, property.name,
-                                          "Line " + std::to_string(property.value.Line()) + ": the class " +
-                                              std::string(info.name) + " has no property " + property.name));
-        }
+        // Either failure names the component and the property it was reading.
         try {
+            if (!setter)
+                throw EReadError::AtLine(property.value.Line(), "the class " + std::string(info.name) +
+                                                                    " has no property " + property.name);
             setter->set(component, property.value);
         } catch (const std::exception& failure) {
             throw EReadError(ReadingError(object.name, property.name, failure.what()));
@@ -48,13 +43,15 @@ void DesignReader::ReadChildren(const DesignObject& object) {
     for (const DesignObject& child : object.children) {
         const ClassInfo* info = ClassRegistry::Find(child.class_name);
         if (!info || !info->create)
-            FailAt(child.line, "the class " + child.class_name + " of " + child.name + " is not registered");
+            throw EReadError::AtLine(child.line, "the class " + child.class_name + " of " + child.name +
+                                                     " is not registered");
         if (root_.FindComponent(child.name) || SameText(child.name, root_.Name()))
-            FailAt(child.line, "a component named " + child.name + " already exists");
+            throw EReadError::AtLine(child.line, "a component named " + child.name + " already exists");
         TComponent* component = root_.Insert(info->create(&root_));
         component->SetName(child.name);
         if (!root_.AssignMember(child.name, component))
-            FailAt(child.line, "the form's member " + child.name + " cannot hold a " + child.class_name);
+            throw EReadError::AtLine(child.line, "the form's member " + child.name + " cannot hold a " +
+                                                     child.class_name);
         ReadProperties(*component, child);
         ReadChildren(child);
     }

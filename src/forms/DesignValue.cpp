@@ -32,7 +32,7 @@ DesignValue DesignValue::Set(std::vector<std::string> members, int line) {
 }
 
 void DesignValue::Fail(const std::string& text) const {
-    throw EReadError("Line " + std::to_string(line_) + ": " + text);
+    throw EReadError::AtLine(line_, text);
 }
 
 void DesignValue::Expect(Kind kind, const char* what) const {

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace forms {
 
@@ -24,6 +25,13 @@ private:
 class EReadError : public Exception {
 public:
     using Exception::Exception;
+
+    // A failure at a line of the design: "Line N: text".
+    static EReadError AtLine(int line, std::string_view text) {
+        std::string message = "Line " + std::to_string(line) + ": ";
+        message.append(text);
+        return EReadError(std::move(message));
+    }
 };
 
 // The system cannot give what is asked for, such as a timer.
@@ -31,13 +39,5 @@ class EOutOfResources : public Exception {
 public:
     using Exception::Exception;
 };
-
-// The text of a message raised on behalf of a named component: "Name: text".
-inline std::string ComponentMessage(std::string_view name, std::string_view text) {
-    std::string message;
-    message.reserve(name.size() + 2 + text.size());
-    message.append(name).append(": ").append(text);
-    return message;
-}
 
 } // namespace forms

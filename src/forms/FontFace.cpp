@@ -1,5 +1,7 @@
 #include "FontFace.h"
 
+#include "TApplication.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QStringList>
@@ -12,31 +14,28 @@ namespace {
 // design expects of its window font.
 constexpr const char* kFallbackFamilies[] = {"DejaVu Sans", "Liberation Sans", "Noto Sans"};
 
-QString& Pinned() {
-    static QString pinned;
-    return pinned;
+// The family the application's settings name, or an empty one.
+QString Chosen() {
+    const TApplication* application = Application();
+    return application ? QString::fromStdString(application->FontFamily()) : QString();
 }
 
 } // namespace
 
 QString FontFace::Family() {
-    if (!Pinned().isEmpty())
-        return Pinned();
-    static const QString chosen = Choose();
-    return chosen;
+    if (QString chosen = Chosen(); !chosen.isEmpty())
+        return chosen;
+    static const QString installed = Choose();
+    return installed;
 }
 
 QString FontFace::FamilyFor(const QString& designed) {
-    if (!Pinned().isEmpty() || designed.isEmpty())
+    if (!Chosen().isEmpty() || designed.isEmpty())
         return Family();
     if (designed.compare(QString::fromLatin1(kDesignFamily), Qt::CaseInsensitive) == 0)
         return Family();
     static QStringList installed = QFontDatabase::families();
     return installed.contains(designed, Qt::CaseInsensitive) ? designed : Family();
-}
-
-void FontFace::Pin(const QString& family) {
-    Pinned() = family;
 }
 
 QString FontFace::Choose() {
@@ -52,17 +51,13 @@ QString FontFace::Choose() {
     return QFontInfo(any).family();
 }
 
-void FontFace::ApplyRendering(QFont& font) {
+QFont FontFace::Make(int character_height, bool bold, const QString& family) {
+    QFont font(family);
+    font.setPixelSize(character_height > 0 ? character_height : 1);
+    font.setBold(bold);
     font.setStyleHint(QFont::SansSerif, QFont::NoAntialias);
     font.setHintingPreference(QFont::PreferFullHinting);
     font.setKerning(false);
-}
-
-QFont FontFace::Make(int character_height, bool bold) {
-    QFont font(Family());
-    font.setPixelSize(character_height > 0 ? character_height : 1);
-    font.setBold(bold);
-    ApplyRendering(font);
     return font;
 }
 

@@ -13,26 +13,20 @@ class FontFace {
 public:
     static constexpr const char* kDesignFamily = "MS Sans Serif";
 
-    // The family in use: the pinned one, else "MS Sans Serif" if installed, else the
-    // first installed fallback, else whatever sans-serif face the system matches.
+    // The family in use: the one the application's settings name, else "MS Sans Serif"
+    // if installed, else the first installed fallback, else whatever sans-serif face
+    // the system matches.
     static QString Family();
 
-    // The family that draws a font a design names: the pinned family if there is one,
-    // else the named family where it is installed, else the family in use.
+    // The family that draws a font a design names: the one the application's settings
+    // name if they do, else the named family where it is installed, else the family in use.
     static QString FamilyFor(const QString& designed);
 
-    // Pins the family regardless of what is installed, so that pictures can be
-    // compared pixel for pixel; an empty family returns to the system's choice.
-    static void Pin(const QString& family);
-
-    // A font of the face in use whose character height (line height less internal
-    // leading, i.e. the em) is `character_height` pixels. Glyphs are drawn without
+    // A font of `family` whose character height (line height less internal leading,
+    // i.e. the em) is `character_height` pixels, at least 1. Glyphs are drawn without
     // smoothing so every pixel they cover is whole, and without kerning so a text is
     // as wide as the sum of its characters' advances.
-    static QFont Make(int character_height, bool bold);
-
-    // Gives an existing font the same rendering settings as Make().
-    static void ApplyRendering(QFont& font);
+    static QFont Make(int character_height, bool bold, const QString& family = Family());
 
 private:
     static QString Choose();

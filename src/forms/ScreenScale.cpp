@@ -10,15 +10,6 @@
 
 namespace forms {
 
-namespace {
-
-int& PinnedPixelsPerInch() {
-    static int pinned = 0;
-    return pinned;
-}
-
-} // namespace
-
 void ScreenScale::DisableToolkitScaling() {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qunsetenv("QT_SCALE_FACTOR");
@@ -39,8 +30,6 @@ int ScreenScale::MulDiv(int a, int b, int c) {
 }
 
 int ScreenScale::PixelsPerInch() {
-    if (PinnedPixelsPerInch() > 0)
-        return PinnedPixelsPerInch();
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return kDesignPixelsPerInch;
@@ -48,13 +37,8 @@ int ScreenScale::PixelsPerInch() {
     return ppi > 0 ? ppi : kDesignPixelsPerInch;
 }
 
-void ScreenScale::PinPixelsPerInch(int ppi) {
-    PinnedPixelsPerInch() = ppi;
-}
-
-int ScreenScale::FollowResolution(int character_height, int ppi) {
-    return ppi == kDesignPixelsPerInch ? character_height
-                                       : MulDiv(character_height, ppi, kDesignPixelsPerInch);
+int ScreenScale::FollowResolution(int character_height, int ppi, int designed_ppi) {
+    return ppi == designed_ppi ? character_height : MulDiv(character_height, ppi, designed_ppi);
 }
 
 int ScreenScale::PointsFromPixels(int pixels, int ppi) {

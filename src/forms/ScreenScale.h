@@ -23,15 +23,12 @@ public:
     // without overflow and held to the range of int; c must not be 0.
     static int MulDiv(int a, int b, int c);
 
-    // The screen's logical resolution in pixels per inch: the pinned value, else the
-    // primary screen's, else 96 when there is no screen.
+    // The primary screen's logical resolution in pixels per inch, or 96 when there is
+    // no screen.
     static int PixelsPerInch();
 
-    // Pins the resolution for tests; 0 returns to the screen's.
-    static void PinPixelsPerInch(int ppi);
-
-    // A character height designed at 96 pixels per inch, on a screen of `ppi`.
-    static int FollowResolution(int character_height, int ppi);
+    // A character height designed at `designed_ppi` pixels per inch, on a screen of `ppi`.
+    static int FollowResolution(int character_height, int ppi, int designed_ppi = kDesignPixelsPerInch);
 
     // Font sizes in whole points and in pixels of character height, on a screen of `ppi`.
     static int PointsFromPixels(int pixels, int ppi);
@@ -42,7 +39,6 @@ public:
     explicit ScreenScale(int line_height, int design_line_height = kDesignLineHeight)
         : line_height_(line_height), design_line_height_(design_line_height > 0 ? design_line_height : 1) {}
 
-    int LineHeight() const { return line_height_; }
     bool Scales() const { return line_height_ != design_line_height_ && line_height_ > 0; }
 
     int Edge(int value) const;

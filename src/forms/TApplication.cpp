@@ -19,23 +19,14 @@ namespace {
 
 TApplication* current_application = nullptr;
 
-std::vector<std::function<void()>>& InitProcs() {
-    static std::vector<std::function<void()>> procs;
-    return procs;
-}
-
-TApplication::MessageBoxHook& MessageBoxHookSlot() {
-    static TApplication::MessageBoxHook hook;
-    return hook;
-}
-
 } // namespace
 
 TApplication* Application() {
     return current_application;
 }
 
-TApplication::TApplication(std::string program_name) : program_name_(std::move(program_name)) {
+TApplication::TApplication(std::string program_name, ApplicationSettings settings)
+    : program_name_(std::move(program_name)), settings_(std::move(settings)) {
     if (current_application)
         throw Exception("There is already an application");
     argv_[0] = program_name_.data();
@@ -71,15 +62,6 @@ void TApplication::ShutDown() noexcept {
             HandleCurrentException();
         }
     }
-}
-
-void TApplication::Initialize() {
-    for (const auto& proc : InitProcs())
-        proc();
-}
-
-void TApplication::AddInitProc(std::function<void()> proc) {
-    InitProcs().push_back(std::move(proc));
 }
 
 void TApplication::AddExitProc(std::function<void()> proc) {
@@ -158,8 +140,8 @@ void TApplication::HandleException(const std::exception& failure) noexcept {
 }
 
 void TApplication::ShowErrorBox(const std::string& text) {
-    if (const MessageBoxHook& hook = MessageBoxHookSlot()) {
-        hook(title_, text);
+    if (settings_.show_error_box) {
+        settings_.show_error_box(title_, text);
         return;
     }
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_), QString::fromStdString(text),
@@ -171,8 +153,22 @@ void TApplication::ShowErrorBox(const std::string& text) {
     box.exec();
 }
 
-void TApplication::SetMessageBoxHookForTesting(MessageBoxHook hook) {
-    MessageBoxHookSlot() = std::move(hook);
+void TApplication::SetShowErrorBox(std::function<void(const std::string&, const std::string&)> show) {
+    settings_.show_error_box = std::move(show);
+}
+
+void TApplication::SetStartTimer(std::function<int(QObject&, int)> start) {
+    settings_.start_timer = std::move(start);
+}
+
+int TApplication::StartTimer(QObject& target, int interval_ms) const {
+    if (settings_.start_timer)
+        return settings_.start_timer(target, interval_ms);
+    return target.startTimer(interval_ms, Qt::PreciseTimer);
+}
+
+int TApplication::PixelsPerInch() const {
+    return settings_.pixels_per_inch > 0 ? settings_.pixels_per_inch : ScreenScale::PixelsPerInch();
 }
 
 void HandleCurrentException() noexcept {

@@ -9,10 +9,25 @@
 #include <string>
 #include <vector>
 
+class QObject;
+
 namespace forms {
 
 class QtApplication;
 class TForm;
+
+// How the application reaches the system. Each setting left empty is the
+// system's own.
+struct ApplicationSettings {
+    // Shows an error box with this caption and text, returning once it is closed.
+    std::function<void(const std::string& caption, const std::string& text)> show_error_box;
+    // Starts a system timer for `target` and gives its id, or 0 when there is none.
+    std::function<int(QObject& target, int interval_ms)> start_timer;
+    // The screen's resolution in pixels per inch, above 0; else the primary screen's.
+    int pixels_per_inch = 0;
+    // The face every text is drawn in, whatever fonts are installed.
+    std::string font_family;
+};
 
 // The application object: one per process. It creates Qt's application from the
 // program's name alone (no other argument reaches Qt), owns the forms it creates,
@@ -20,11 +35,8 @@ class TForm;
 // report, the one place where a failure that escapes an event handler is shown.
 class TApplication : public TComponent {
 public:
-    explicit TApplication(std::string program_name = "VornChart");
+    explicit TApplication(std::string program_name = "VornChart", ApplicationSettings settings = {});
     ~TApplication() override;
-
-    // Runs the start-up procedures registered with AddInitProc, first-added first.
-    void Initialize();
 
     const std::string& Title() const { return title_; }
     // The title names the application to the desktop (its window class and desktop
@@ -55,13 +67,18 @@ public:
 
     // `proc` runs once the forms are destroyed at shutdown; the last added runs first.
     void AddExitProc(std::function<void()> proc);
-    // `proc` runs in Initialize().
-    static void AddInitProc(std::function<void()> proc);
 
-    // Replaces the modal box of the error report, for tests: the hook gets the caption
-    // and the text the box would show, and the report returns when the hook does.
-    using MessageBoxHook = std::function<void(const std::string& caption, const std::string& text)>;
-    static void SetMessageBoxHookForTesting(MessageBoxHook hook);
+    // The settings can change while the application runs; a change reaches what is
+    // shown, started or built afterwards.
+    void SetShowErrorBox(std::function<void(const std::string& caption, const std::string& text)> show);
+    void SetStartTimer(std::function<int(QObject& target, int interval_ms)> start);
+    void SetPixelsPerInch(int pixels_per_inch) { settings_.pixels_per_inch = pixels_per_inch; }
+    void SetFontFamily(std::string family) { settings_.font_family = std::move(family); }
+
+    // Starts a system timer for `target` as the settings say; 0 when there is none.
+    int StartTimer(QObject& target, int interval_ms) const;
+    int PixelsPerInch() const;
+    const std::string& FontFamily() const { return settings_.font_family; }
 
 private:
     void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> clear_reference);
@@ -69,6 +86,7 @@ private:
     void ShutDown() noexcept;
 
     std::string program_name_;
+    ApplicationSettings settings_;
     int argc_ = 1;
     std::array<char*, 2> argv_{};
     std::unique_ptr<QtApplication> qt_;

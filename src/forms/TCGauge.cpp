@@ -101,11 +101,6 @@ void TCGauge::SetProgress(std::int32_t value) {
         Repaint();
 }
 
-void TCGauge::AddProgress(std::int32_t value) {
-    const std::int64_t sum = std::int64_t{progress_} + value;
-    SetProgress(static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, min_value_, max_value_)));
-}
-
 void TCGauge::SetForeColor(TColor color) {
     SetLook(fore_color_, color);
 }

@@ -38,8 +38,6 @@ public:
     // Clamped to MinValue..MaxValue; an equal value changes nothing; the gauge is
     // redrawn at once only when PercentDone changes. Never fails.
     void SetProgress(std::int32_t value);
-    // Adds to Progress, by the same rules.
-    void AddProgress(std::int32_t value);
 
     TColor ForeColor() const { return fore_color_; }
     void SetForeColor(TColor color);

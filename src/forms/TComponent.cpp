@@ -40,4 +40,13 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
     return it == components_.end() ? nullptr : it->get();
 }
 
+std::string ComponentMessage(const TComponent& component, std::string_view text) {
+    if (component.Name().empty())
+        return std::string(text);
+    std::string message;
+    message.reserve(component.Name().size() + 2 + text.size());
+    message.append(component.Name()).append(": ").append(text);
+    return message;
+}
+
 } // namespace forms

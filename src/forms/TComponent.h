@@ -58,4 +58,8 @@ private:
     std::vector<std::unique_ptr<TComponent>> components_;
 };
 
+// The text of a message raised on behalf of a component: "Name: text", or the text
+// alone when the component has no name.
+std::string ComponentMessage(const TComponent& component, std::string_view text);
+
 } // namespace forms

@@ -58,12 +58,10 @@ void TControl::SetVisible(bool visible) {
 }
 
 void TControl::Invalidate() {
-    ++invalidate_count_;
     InvalidateRect(bounds_);
 }
 
 void TControl::Repaint() {
-    ++repaint_count_;
     if (QWidget* widget = parent_ ? parent_->Widget() : nullptr)
         widget->repaint(bounds_);
 }

@@ -56,10 +56,6 @@ public:
     // The form's font changed; controls that follow it take it over.
     virtual void ParentFontChanged() {}
 
-    // How often a redraw was asked for, so that callers' redraw rules can be checked.
-    int InvalidateCount() const { return invalidate_count_; }
-    int RepaintCount() const { return repaint_count_; }
-
 protected:
     // Sets a look setting; a changed one marks the control for the next paint.
     template <class T> void SetLook(T& field, T value) {
@@ -75,8 +71,6 @@ private:
     TForm* parent_;
     QRect bounds_;
     bool visible_ = true;
-    int invalidate_count_ = 0;
-    int repaint_count_ = 0;
 };
 
 } // namespace forms

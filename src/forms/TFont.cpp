@@ -5,7 +5,6 @@
 #include "SameText.h"
 
 #include <QFont>
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -79,10 +78,8 @@ void TFont::Changed() {
 
 QFont TFont::ToQFont() const {
     // The face in use may stand in for the one named; it is drawn in whole pixels.
-    QFont font(FontFace::FamilyFor(QString::fromStdString(name_)));
-    FontFace::ApplyRendering(font);
-    font.setPixelSize(std::max(1, std::abs(height_)));
-    font.setBold(styles_ & fsBold);
+    QFont font = FontFace::Make(std::abs(height_), styles_ & fsBold,
+                                FontFace::FamilyFor(QString::fromStdString(name_)));
     font.setItalic(styles_ & fsItalic);
     font.setUnderline(styles_ & fsUnderline);
     font.setStrikeOut(styles_ & fsStrikeOut);

@@ -82,7 +82,7 @@ bool TForm::AssignMember(std::string_view name, TComponent* component) {
 void TForm::CheckMembersAssigned() const {
     for (const Member& m : members_) {
         if (!m.assigned())
-            throw EReadError(ComponentMessage(Name(), "the design has no component " + m.name));
+            throw EReadError(ComponentMessage(*this, "the design has no component " + m.name));
     }
 }
 

@@ -90,7 +90,6 @@ public:
     bool Visible() const;
     void SetVisible(bool visible);
     void Show() { SetVisible(true); }
-    void Hide() { SetVisible(false); }
     // Asks the window to close, as its close button does.
     void Close();
 

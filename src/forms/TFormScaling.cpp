@@ -1,6 +1,7 @@
 // The window's adjustment to the screen: designs are laid out for 96 pixels per inch and
 // a window font whose line is TextHeight pixels high.
 #include "ScreenScale.h"
+#include "TApplication.h"
 #include "TControl.h"
 #include "TForm.h"
 #include "TLabel.h"
@@ -10,11 +11,12 @@
 namespace forms {
 
 void TForm::ScaleToScreen() {
-    const int ppi = ScreenScale::PixelsPerInch();
+    const TApplication* application = Application();
+    const int ppi = application ? application->PixelsPerInch() : ScreenScale::PixelsPerInch();
     const int designed_ppi = pixels_per_inch_ > 0 ? pixels_per_inch_ : ScreenScale::kDesignPixelsPerInch;
     // The window font's character height follows the screen's resolution.
-    if (ppi != designed_ppi && font_.Height() < 0)
-        font_.SetHeight(-ScreenScale::MulDiv(-font_.Height(), ppi, designed_ppi));
+    if (font_.Height() < 0)
+        font_.SetHeight(-ScreenScale::FollowResolution(-font_.Height(), ppi, designed_ppi));
 
     // Then, if its line ("0") is not as high as designed, every edge scales by the ratio.
     const ScreenScale scale(QFontMetrics(font_.ToQFont()).height(), text_height_);

@@ -15,11 +15,6 @@ namespace forms {
 
 namespace {
 
-TTimer::TimerSource& TimerSourceSlot() {
-    static TTimer::TimerSource source;
-    return source;
-}
-
 QEvent::Type TickEventType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
@@ -40,8 +35,8 @@ public:
 
     void Start(int interval) {
         Stop();
-        const TimerSource& source = TimerSourceSlot();
-        id_ = source ? source(*this, interval) : startTimer(interval, Qt::PreciseTimer);
+        const TApplication* application = Application();
+        id_ = application ? application->StartTimer(*this, interval) : startTimer(interval, Qt::PreciseTimer);
         if (id_ == 0)
             throw EOutOfResources("Not enough timers available");
     }
@@ -126,10 +121,6 @@ void TTimer::SetOnTimer(TNotifyEvent handler) {
 
 bool TTimer::Active() const {
     return driver_->Active();
-}
-
-void TTimer::SetTimerSourceForTesting(TimerSource source) {
-    TimerSourceSlot() = std::move(source);
 }
 
 void TTimer::UpdateTimer() {

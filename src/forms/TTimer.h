@@ -3,10 +3,7 @@
 #include "TComponent.h"
 #include "TNotifyEvent.h"
 
-#include <functional>
 #include <memory>
-
-class QObject;
 
 namespace forms {
 
@@ -14,6 +11,7 @@ namespace forms {
 // interval above 0 and a handler; any change of these starts it afresh. At most one
 // tick is pending at a time and missed ticks are not made up. Ticks keep coming while
 // a handler runs a modal loop, such as an error box. Destroying the timer stops it.
+// System timers are started as the application's settings say.
 class TTimer : public TComponent {
 public:
     explicit TTimer(TComponent* owner);
@@ -33,12 +31,6 @@ public:
 
     // Whether a system timer is counting for it.
     bool Active() const;
-
-    // Starts a system timer for `target` and gives its id, or 0 when there is none.
-    using TimerSource = std::function<int(QObject& target, int interval_ms)>;
-    // Replaces how system timers are started, so that tests can make it fail; an empty
-    // source restores the system's own.
-    static void SetTimerSourceForTesting(TimerSource source);
 
 private:
     class Driver;

@@ -1,74 +1,15 @@
 #include "EDBEngineError.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <vector>
+#include "engine/FailureText.h"
 
 namespace tables {
 
-namespace {
-
-// The engine's error stack is short; the bound only keeps a faulty engine that never
-// reports the end of its stack from hanging the program.
-constexpr int MaxErrorEntries = 64;
-
-std::string Trimmed(std::string_view text) {
-    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
-
-std::string EngineText(engine::Engine& engine, engine::Result code) {
-    std::string text;
-    engine.GetErrorText(code, &text);
-    return Trimmed(text);
-}
-
-} // namespace
-
-std::string EDBEngineError::HexCode(engine::Result code) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "$%.4x", static_cast<unsigned>(code));
-    return buffer;
-}
-
 EDBEngineError EDBEngineError::FromEngine(engine::Engine& engine, engine::Result code) {
-    std::vector<std::string> lines;
-    auto add = [&lines](std::string text) {
-        if (!text.empty() && std::find(lines.begin(), lines.end(), text) == lines.end())
-            lines.push_back(std::move(text));
-    };
-
-    std::string first = EngineText(engine, code);
-    add(first.empty() ? "BDE error " + HexCode(code) : std::move(first));
-
-    // An entry is described by its context (for instance the file concerned) when it
-    // has one, otherwise by the engine's text for its own code.
-    for (int number = 1; number <= MaxErrorEntries; ++number) {
-        engine::ErrorEntry entry;
-        engine::Result entryCode = engine.GetErrorEntry(number, &entry);
-        if (entryCode == engine::code::Ok)
-            break;
-        std::string context = Trimmed(entry.context);
-        add(context.empty() ? EngineText(engine, entryCode) : std::move(context));
-    }
-
-    std::string message;
-    for (const std::string& line : lines) {
-        if (!message.empty())
-            message += "\r\n";
-        message += line;
-    }
-    return EDBEngineError(code, std::move(message));
+    return EDBEngineError(code, engine::FailureText(engine, code));
 }
 
 EDBEngineError EDBEngineError::StartFailure(engine::Result code) {
-    return EDBEngineError(
-        code, "An error occurred while attempting to initialize the Borland Database Engine (error " +
-                  HexCode(code) + ")");
+    return EDBEngineError(code, engine::StartFailureText(code));
 }
 
 } // namespace tables

@@ -19,9 +19,6 @@ public:
     // An error raised on behalf of a component: "Name: text", or the text alone
     // when the component has no name.
     static EDatabaseError For(const forms::TComponent& component, std::string_view text);
-
-    // The "Name: text" form used for every message raised on behalf of a component.
-    static std::string ComponentMessage(const forms::TComponent& component, std::string_view text);
 };
 
 } // namespace tables

@@ -13,17 +13,14 @@ namespace tables {
 class Secret {
 public:
     Secret() = default;
-    explicit Secret(std::string_view text) : text_(text) {}
     ~Secret() { Wipe(text_); }
 
     Secret(const Secret&) = delete;
     Secret& operator=(const Secret&) = delete;
 
     void Assign(std::string_view text);
-    void Clear() { Wipe(text_); }
 
     std::string_view View() const { return text_; }
-    bool Empty() const { return text_.empty(); }
 
     // The UTF-8 form of `text`, with the intermediate buffer wiped.
     static void AssignUtf8(Secret& secret, const QString& text);

@@ -4,19 +4,11 @@
 #include "Secret.h"
 #include "TSession.h"
 #include "TTable.h"
+#include "engine/TableAccess.h"
 
 #include <algorithm>
 
 namespace tables {
-
-namespace {
-
-// A name with a drive or directory separator names a directory, not an alias.
-bool IsDirectoryPath(std::string_view name) {
-    return name.find_first_of(":\\/") != std::string_view::npos;
-}
-
-} // namespace
 
 TDatabase::TDatabase(TSession& session, std::string name, bool temporary)
     : session_(session), name_(std::move(name)), temporary_(temporary) {}
@@ -30,25 +22,20 @@ void TDatabase::Open() {
         return;
     engine::Engine& engine = session_.Engine();
 
-    // The login's user name and password go to the engine with the open; the password
-    // is wiped when this open ends, whichever way it ends.
-    std::string userName;
+    // A login's user name and password go with the open; without one both are empty.
+    std::string user_name;
     Secret password;
     engine::AliasDescription alias;
     if (engine.GetAliasDescription(name_, &alias) == engine::code::Ok) {
         if (std::optional<std::string> configured = alias.Param("USER NAME")) {
-            userName = std::move(*configured);
-            if (!session_.Prompter().Login(name_, userName, password))
+            user_name = std::move(*configured);
+            if (!session_.Prompter().Login(name_, user_name, password))
                 throw EDatabaseError("Cannot connect to database '" + name_ + "'");
         }
     }
 
-    bool directory = IsDirectoryPath(name_);
     engine::DatabaseHandle handle = engine::DatabaseHandle::Null;
-    engine::Result result = engine.OpenDatabase(directory ? std::string_view() : std::string_view(name_),
-                                                directory ? std::string_view(name_) : std::string_view(),
-                                                engine::OpenMode::ReadWrite, engine::ShareMode::Shared,
-                                                userName, password.View(), &handle);
+    engine::Result result = engine::OpenNamedDatabase(engine, name_, user_name, password.View(), &handle);
     EngineDatabase connection(engine, handle);
     if (result != engine::code::Ok)
         throw session_.EngineError(result);

@@ -3,6 +3,7 @@
 #include "BusyCursor.h"
 #include "DialogPrompts.h"
 #include "TDatabase.h"
+#include "engine/TableAccess.h"
 #include "forms/SameText.h"
 #include "forms/TApplication.h"
 
@@ -13,35 +14,26 @@ namespace tables {
 
 namespace {
 
-std::unique_ptr<TSession>& DefaultSlot() {
-    static std::unique_ptr<TSession> session;
-    return session;
-}
+TSession* default_session = nullptr;
 
 } // namespace
 
 TSession::TSession(EngineFactory factory, std::unique_ptr<Prompts> prompts)
     : factory_(std::move(factory)),
       prompts_(prompts ? std::move(prompts) : std::make_unique<DialogPrompts>()),
-      self_(std::make_shared<TSession*>(this)) {}
+      self_(std::make_shared<TSession*>(this)) {
+    if (default_session == nullptr)
+        default_session = this;
+}
 
 TSession::~TSession() {
     End();
+    if (default_session == this)
+        default_session = nullptr;
 }
 
-TSession::EngineFactory TSession::DefaultEngineFactory() {
-    return []() -> std::unique_ptr<engine::Engine> { return engine::CreateEngine(); };
-}
-
-TSession& TSession::Default() {
-    std::unique_ptr<TSession>& slot = DefaultSlot();
-    if (!slot)
-        slot = std::make_unique<TSession>(DefaultEngineFactory());
-    return *slot;
-}
-
-void TSession::SetDefault(std::unique_ptr<TSession> session) {
-    DefaultSlot() = std::move(session);
+TSession* TSession::Default() {
+    return default_session;
 }
 
 void TSession::Start() {
@@ -77,23 +69,17 @@ engine::Result TSession::StartEngine() {
     if (!engine)
         return engine::code::EngineNotFound;
 
-    engine::Result result = engine->Start(engine::InterfaceVersion, engine::Environment{"0009", "VornChart"});
-    if (result != engine::code::Ok && result != engine::code::AlreadyStarted)
-        return result;
-    result = engine->GetCurrentSession(&handle_);
-    if (result != engine::code::Ok) {
-        engine->Exit();
-        return result;
-    }
-    engine_ = std::move(engine);
-    return engine::code::Ok;
+    engine::Result result = engine::StartSession(*engine, &handle_);
+    if (result == engine::code::Ok)
+        engine_ = std::move(engine);
+    return result;
 }
 
 void TSession::EndAtProgramExit() {
     forms::TApplication* application = forms::Application();
     if (application == nullptr)
         return;
-    // The application may outlive a session that tests replace; the procedure then
+    // A session made after the application is gone before it; the procedure then
     // finds the session gone and does nothing.
     std::weak_ptr<TSession*> self = self_;
     application->AddExitProc([self] {

@@ -17,15 +17,17 @@ class TDatabase;
 
 // The engine session: owns the engine, the databases opened through it and, through
 // the engine, the passwords given for protected tables. It starts with the first
-// table open and ends at program end. Tables whose SessionName is empty or "Default"
-// use the default session, TSession::Default().
+// table open and ends at program end. The program makes one, before its application
+// object, and hands it the engine; while it exists it is the default session, the one
+// that tables whose SessionName is empty or "Default" use.
 class TSession {
 public:
     // Makes the engine at the session's start. Returning null means there is no
     // engine to be had; the start then fails with code 0x2108.
     using EngineFactory = std::function<std::unique_ptr<engine::Engine>()>;
 
-    // `prompts` null means the real password and login dialogs.
+    // `prompts` null means the real password and login dialogs. The first session made
+    // while none is the default becomes the default one until it is destroyed.
     explicit TSession(EngineFactory factory, std::unique_ptr<Prompts> prompts = nullptr);
     ~TSession();
 
@@ -34,14 +36,8 @@ public:
     TSession(TSession&&) = delete;
     TSession& operator=(TSession&&) = delete;
 
-    // The factory of the real engine, engine::ParadoxEngine.
-    static EngineFactory DefaultEngineFactory();
-
-    // The default session; made with the real engine and dialogs on first use unless
-    // one was installed. Installing (or resetting with null) is for tests and must
-    // happen while no table uses the current one.
-    static TSession& Default();
-    static void SetDefault(std::unique_ptr<TSession> session);
+    // The default session, or null while there is none.
+    static TSession* Default();
 
     const std::string& SessionName() const { return name_; }
     bool KeepConnections() const { return true; }

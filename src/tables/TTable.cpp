@@ -4,6 +4,7 @@
 #include "ENoResultSet.h"
 #include "TDatabase.h"
 #include "TSession.h"
+#include "engine/TableAccess.h"
 #include "forms/ClassInfo.h"
 #include "forms/DesignEnum.h"
 #include "forms/SameText.h"
@@ -101,10 +102,12 @@ void TTable::SetActive(bool active) {
 }
 
 TSession& TTable::Session() const {
-    TSession& session = TSession::Default();
-    if (!session_name_.empty() && !forms::SameText(session_name_, session.SessionName()))
-        throw EDatabaseError::For(*this, "Session name '" + session_name_ + "' not found");
-    return session;
+    // An empty name means the default session, whose name is "Default".
+    const std::string name = session_name_.empty() ? "Default" : session_name_;
+    TSession* session = TSession::Default();
+    if (session == nullptr || !forms::SameText(name, session->SessionName()))
+        throw EDatabaseError::For(*this, "Session name '" + name + "' not found");
+    return *session;
 }
 
 std::string TTable::DriverName() const {
@@ -167,17 +170,12 @@ EngineCursor TTable::OpenCursor(TSession& session, TDatabase& database) {
 
     for (;;) {
         engine::CursorHandle handle = engine::CursorHandle::Null;
-        engine::Result result = engine.OpenTable(args, &handle);
+        engine::Result result = engine::OpenTableOrReadOnly(engine, args, &handle);
         EngineCursor cursor(engine, handle);
         if (result == engine::code::Ok) {
             if (!cursor)
                 throw ENoResultSet("Error creating cursor handle");
-            opened_read_only_ = args.open_mode == engine::OpenMode::ReadOnly && !read_only_;
             return cursor;
-        }
-        if (result == engine::code::NoWriteAccess && args.open_mode == engine::OpenMode::ReadWrite) {
-            args.open_mode = engine::OpenMode::ReadOnly;
-            continue;
         }
         if (result == engine::code::PasswordRequired) {
             // Described now, before the prompt's own engine calls replace the error stack.
@@ -201,13 +199,7 @@ void TTable::Close() noexcept {
 std::int32_t TTable::RecordCount() const {
     if (!Active())
         throw EDatabaseError::For(*this, "Cannot perform this operation on a closed dataset");
-    engine::Engine& engine = database_->Session().Engine();
-    std::int32_t count = 0;
-    if (engine.GetExactRecordCount(cursor_.Get(), &count) == engine::code::Ok)
-        return count;
-    if (engine.GetRecordCount(cursor_.Get(), &count) == engine::code::Ok)
-        return count;
-    return -1;
+    return engine::CountRecords(database_->Session().Engine(), cursor_.Get());
 }
 
 } // namespace tables

@@ -56,10 +56,6 @@ public:
     // states it, else -1. Raises EDatabaseError on a closed table.
     std::int32_t RecordCount() const;
 
-    // Whether the open fell back to read-only access because the engine would not
-    // give write access.
-    bool OpenedReadOnly() const { return opened_read_only_; }
-
     // The engine driver for TableType and the extension of TableName.
     std::string DriverName() const;
 
@@ -78,7 +74,6 @@ private:
     TTableType table_type_ = TTableType::ttDefault;
 
     bool opening_ = false;
-    bool opened_read_only_ = false;
     TDatabase* database_ = nullptr;
     EngineCursor cursor_;
 };

@@ -10,7 +10,6 @@
 #include "forms/TForm.h"
 #include "forms/TTimer.h"
 #include "monitor/Unit1.h"
-#include "tables/TSession.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -97,13 +96,17 @@ int main(int argc, char** argv) {
     script.texts[engine::code::TableNotFound] = "Table does not exist.";
     if (mode == "no-table2")
         script.tables["TakipData2.DB"].open_result = engine::code::TableNotFound;
-    tables::TSession::SetDefault(std::make_unique<tables::TSession>([] {
-        Started();
-        return std::make_unique<ProbeEngine>(script);
-    }));
-    forms::TApplication::SetMessageBoxHookForTesting(
-        [](const std::string& caption, const std::string& text) { Say("box " + caption + ": " + text); });
+    forms::ApplicationSettings settings;
+    settings.show_error_box = [](const std::string& caption, const std::string& text) {
+        Say("box " + caption + ": " + text);
+    };
     if (mode == "no-timer")
-        forms::TTimer::SetTimerSourceForTesting([](QObject&, int) { return 0; });
-    return app::Run(argv[0]);
+        settings.start_timer = [](QObject&, int) { return 0; };
+    return app::Run(
+        argv[0],
+        [] {
+            Started();
+            return std::make_unique<ProbeEngine>(script);
+        },
+        std::move(settings));
 }

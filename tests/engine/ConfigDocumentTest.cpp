@@ -1,4 +1,4 @@
-#include "ConfigDocument.h"
+#include "config/ConfigDocument.h"
 
 #include <gtest/gtest.h>
 

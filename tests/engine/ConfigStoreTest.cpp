@@ -1,9 +1,9 @@
-#include "ConfigStore.h"
+#include "config/ConfigStore.h"
 
-#include "ConfigLocation.h"
 #include "ErrorStack.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
+#include "config/ConfigLocation.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -18,10 +18,8 @@ namespace code = engine::code;
 class ConfigStoreTest : public testing::Test {
 protected:
     void SetUp() override {
-        env_.Set("HOME", folder_ / "home");
-        env_.Unset("DBENGINE_CONFIG");
-        env_.Unset("XDG_CONFIG_HOME");
-        env_.Set("XDG_CONFIG_DIRS", (folder_ / "sys1") + ":relative/ignored:" + (folder_ / "sys2"));
+        env_.IsolateConfiguration(folder_ / "home",
+                                  (folder_ / "sys1") + ":relative/ignored:" + (folder_ / "sys2"));
     }
 
     // Writes an aliases.conf with one alias named `alias` into `config_folder`.

@@ -30,10 +30,7 @@ std::string Quoted(const std::string& word) {
 class DbengineToolTest : public testing::Test {
 protected:
     void SetUp() override {
-        env_.Set("HOME", folder_ / "home");
-        env_.Unset("DBENGINE_CONFIG");
-        env_.Unset("XDG_CONFIG_HOME");
-        env_.Set("XDG_CONFIG_DIRS", folder_ / "etc");
+        env_.IsolateConfiguration(folder_ / "home", folder_ / "etc");
         std::filesystem::create_directories(folder_ / "data");
     }
 
@@ -138,8 +135,9 @@ TEST_F(DbengineToolTest, CountPrintsOneLinePerTableAndFailsWhenOneDoesNotOpen) {
     run = Tool({"count", folder_ / "data", "TakipData2.DB", "Missing.DB"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out, "TakipData2.DB\t0\nMissing.DB\t-1\n");
+    // The text is the monitor's, lines joined by CR LF as in its error box.
     EXPECT_EQ(run.err,
-              "dbengine: Missing.DB: Table does not exist. (" + (folder_ / "data/Missing.DB") + ")\n");
+              "dbengine: Missing.DB: Table does not exist.\r\n" + (folder_ / "data/Missing.DB") + "\n");
 }
 
 TEST_F(DbengineToolTest, CountWithAnUnknownAliasGivesMinusOneForEveryTable) {

@@ -1,6 +1,8 @@
 #include "EngineFixture.h"
 
 #include <filesystem>
+#include <set>
+#include <string_view>
 
 namespace {
 
@@ -15,8 +17,8 @@ TEST(EngineStart, SecondStartCountsAsStartedAndNeedsItsOwnExit) {
     engine::SessionHandle session{};
     EXPECT_EQ(engine.GetCurrentSession(&session), code::NotStarted);
     EXPECT_EQ(engine.Start(499, {}), code::VersionMismatch);
-    EXPECT_EQ(engine.Start(500, engine::Environment{"0009", ""}), code::Ok);
-    EXPECT_EQ(engine.Start(500, engine::Environment{"0009", ""}), code::AlreadyStarted);
+    EXPECT_EQ(engine.Start(500, engine::Environment{"0009"}), code::Ok);
+    EXPECT_EQ(engine.Start(500, engine::Environment{"0009"}), code::AlreadyStarted);
     EXPECT_EQ(engine.GetCurrentSession(&session), code::Ok);
     EXPECT_NE(session, engine::SessionHandle::Null);
     EXPECT_EQ(engine.Exit(), code::Ok);
@@ -122,18 +124,18 @@ TEST_F(EngineAliasTest, HandlesAreCheckedAndNullOnesAreHarmless) {
     EXPECT_EQ(cursor, engine::CursorHandle::Null);
 }
 
-TEST(EngineErrorText, EveryCodeHasAShortText) {
-    for (engine::Result c :
-         {code::OutOfMemory,      code::EngineNotFound,    code::EngineLoadFailed,    code::NoInitEntry,
-          code::AlreadyStarted,   code::NotStarted,        code::VersionMismatch,     code::ConfigUnreadable,
-          code::NoWriteAccess,    code::ConfigSyntax,      code::InvalidHandle,       code::InvalidParameter,
-          code::UnknownAlias,     code::DirectoryNotFound, code::DirectoryUnreadable, code::UnknownDriver,
-          code::InvalidTableName, code::NoAliasPath,       code::TableNotFound,       code::TableUnreadable,
-          code::CorruptHeader,    code::NotATable,         code::UnknownVersion,      code::TableGone,
-          code::AmbiguousTable,   code::PasswordRequired,  code::PasswordTooLong}) {
-        EXPECT_FALSE(engine::ErrorText(c).empty()) << c;
-        EXPECT_LE(engine::ErrorText(c).size(), 128u) << c;
+TEST(EngineErrorText, EveryCodeHasAShortTextAndItsOwnValueAndName) {
+    std::set<engine::Result> values;
+    std::set<std::string_view> names;
+    for (const engine::CodeEntry& entry : engine::ResultCodes) {
+        EXPECT_NE(entry.value, code::Ok) << entry.name;
+        EXPECT_TRUE(values.insert(entry.value).second) << entry.name;
+        EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
+        EXPECT_FALSE(entry.text.empty()) << entry.name;
+        EXPECT_LE(entry.text.size(), 128u) << entry.name;
+        EXPECT_EQ(engine::ErrorText(entry.value), entry.text) << entry.name;
     }
+    EXPECT_TRUE(engine::ErrorText(code::Ok).empty());
     EXPECT_TRUE(engine::ErrorText(0x1234).empty());
     engine::EngineCore engine;
     std::string text;

@@ -30,6 +30,15 @@ public:
         ::unsetenv(name.c_str());
     }
 
+    // Points the alias configuration's search at a home and system folders of the test's
+    // own, so that no real configuration leaks in.
+    void IsolateConfiguration(const std::string& home, const std::string& config_dirs) {
+        Set("HOME", home);
+        Unset("DBENGINE_CONFIG");
+        Unset("XDG_CONFIG_HOME");
+        Set("XDG_CONFIG_DIRS", config_dirs);
+    }
+
 private:
     void Save(const std::string& name) {
         const char* value = std::getenv(name.c_str());

@@ -1,4 +1,4 @@
-#include "forms/DesignParser.h"
+#include "DesignParser.h"
 
 #include "forms/Exception.h"
 
@@ -104,6 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"object Form1: TForm1\n  Caption = \"a\\qb\"\nend",
                    "Line 2: unknown escape \\q in a text"},
         BrokenCase{"object Form1: TForm1\n  Caption = \"\xC4\"\nend", "Line 2: the text is not valid UTF-8"},
+        BrokenCase{"object Form1: TForm1\n  Caption = \"\xC0\x80\"\nend",
+                   "Line 2: the text is not valid UTF-8"},
+        BrokenCase{"object Form1: TForm1\n  Caption = \"\xED\xA0\x80\"\nend",
+                   "Line 2: the text is not valid UTF-8"},
+        BrokenCase{"object Form1: TForm1\n  Caption = \"\xF4\x90\x80\x80\"\nend",
+                   "Line 2: the text is not valid UTF-8"},
         BrokenCase{"object Form1: TForm1\n  Caption = Grafiği\nend",
                    "Line 2: text outside quotes must be ASCII"},
         BrokenCase{"object Form1: TForm1\n  Left = @\nend", "Line 2: unexpected character '@'"},

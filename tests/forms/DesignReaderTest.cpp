@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"  object Form1: TShape\n  end\n", "Line 2: a component named Form1 already exists"}));
 
 TEST(DesignReader, TimerWithoutASystemTimerFailsTheBuild) {
-    forms::TTimer::SetTimerSourceForTesting([](QObject&, int) { return 0; });
+    forms::Application()->SetStartTimer([](QObject&, int) { return 0; });
     TestForm form;
     form.Handler("Timer1Timer", [](forms::TComponent*) {});
     std::string message;
@@ -200,7 +200,7 @@ TEST(DesignReader, TimerWithoutASystemTimerFailsTheBuild) {
     } catch (const forms::Exception& e) {
         message = e.Message();
     }
-    forms::TTimer::SetTimerSourceForTesting(nullptr);
+    forms::Application()->SetStartTimer(nullptr);
     EXPECT_EQ(message, "Error reading Timer1.OnTimer: Not enough timers available");
 }
 

@@ -1,4 +1,4 @@
-#include "forms/ErrorText.h"
+#include "ErrorText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "TestForm.h"
 #include "forms/Exception.h"
 #include "forms/TCGauge.h"
 
@@ -6,7 +7,9 @@
 #include <array>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -60,10 +63,15 @@ class GaugeRuleTest : public testing::TestWithParam<RuleCase> {};
 
 TEST_P(GaugeRuleTest, FollowsTheValueRules) {
     const RuleCase& c = GetParam();
-    TCGauge gauge(nullptr);
+    forms_test::TestForm form;
+    forms_test::ShowEmpty(form, 80, 260);
+    TCGauge gauge(&form);
+    gauge.SetBounds(10, 10, 57, 236);
     gauge.SetMaxValue(c.max);
     gauge.SetProgress(c.progress);
-    const int repaints = gauge.RepaintCount();
+    forms_test::DrawMarked(*form.Widget());
+    // Redraws made while the value is set.
+    const forms_test::PaintCounter redrawn(*form.Widget(), gauge.BoundsRect());
     std::optional<std::string> error;
     try {
         if (c.op == RuleCase::SetMin)
@@ -79,7 +87,7 @@ TEST_P(GaugeRuleTest, FollowsTheValueRules) {
     EXPECT_EQ(gauge.MinValue(), 0);
     EXPECT_EQ(gauge.MaxValue(), c.expect_max);
     EXPECT_EQ(gauge.Progress(), c.expect_progress);
-    EXPECT_EQ(gauge.RepaintCount() - repaints, c.expect_repaints);
+    EXPECT_EQ(redrawn.Paints(), c.expect_repaints);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,8 +133,10 @@ TEST(GaugeRule, MaxBelowARaisedMinNamesTheRange) {
 class TickTest : public testing::Test {
 protected:
     TickTest() {
+        forms_test::ShowEmpty(form, 240, 260);
         const std::array<std::pair<int, int>, 3> designed{{{40, 10}, {100, 15}, {100, 20}}};
         for (std::size_t i = 0; i < 3; ++i) {
+            gauges[i].SetBounds(10 + 80 * static_cast<int>(i), 10, 57, 236);
             gauges[i].SetMaxValue(designed[i].first);
             gauges[i].SetProgress(designed[i].second);
         }
@@ -147,7 +157,9 @@ protected:
         }
     }
 
-    std::array<TCGauge, 3> gauges{TCGauge(nullptr), TCGauge(nullptr), TCGauge(nullptr)};
+    // The gauges stand side by side on a shown form, so that their redraws can be watched.
+    forms_test::TestForm form;
+    std::array<TCGauge, 3> gauges{TCGauge(&form), TCGauge(&form), TCGauge(&form)};
 };
 
 TEST_F(TickTest, CountsOnOneCommonScale) {
@@ -183,12 +195,13 @@ TEST_F(TickTest, LoweringTheMaximumLowersProgressAtOnce) {
 
 TEST_F(TickTest, TheSameCountsRedrawEveryGaugeAgain) {
     Tick({5, 12, 7});
-    std::array<int, 3> before{};
-    for (std::size_t i = 0; i < 3; ++i)
-        before[i] = gauges[i].RepaintCount();
+    forms_test::DrawMarked(*form.Widget());
+    std::vector<std::unique_ptr<forms_test::PaintCounter>> redrawn;
+    for (const TCGauge& gauge : gauges)
+        redrawn.push_back(std::make_unique<forms_test::PaintCounter>(*form.Widget(), gauge.BoundsRect()));
     Tick({5, 12, 7});
     for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(gauges[i].RepaintCount(), before[i] + 1) << "gauge " << i + 1;
+        EXPECT_EQ(redrawn[i]->Paints(), 1) << "gauge " << i + 1;
 }
 
 // Rows of a 57 × 236 vertical gauge covered by its bar, away from the text.

@@ -9,16 +9,21 @@ namespace {
 using forms::TLabel;
 
 TEST(Label, TheSameCaptionChangesNothingAnotherIsMarkedForRedraw) {
-    TLabel label(nullptr);
+    forms_test::TestForm form;
+    forms_test::ShowEmpty(form, 120, 260);
+    TLabel label(&form);
     label.SetAutoSize(false);
     label.SetBounds(40, 224, 41, 13);
     label.SetCaption("0");
-    const int marks = label.InvalidateCount();
+    forms_test::DrawMarked(*form.Widget());
+    const forms_test::PaintCounter painted(*form.Widget(), label.BoundsRect());
     label.SetCaption("0");
-    EXPECT_EQ(label.InvalidateCount(), marks);
+    forms_test::DrawMarked(*form.Widget());
+    EXPECT_EQ(painted.Paints(), 0);
     label.SetCaption("12");
-    EXPECT_EQ(label.InvalidateCount(), marks + 1);
-    EXPECT_EQ(label.RepaintCount(), 0);
+    EXPECT_EQ(painted.Paints(), 0) << "drawn at once rather than at the next paint";
+    forms_test::DrawMarked(*form.Widget());
+    EXPECT_EQ(painted.Paints(), 1);
     // A fixed-size label neither moves nor resizes for its text.
     label.SetCaption("2147483647");
     EXPECT_EQ(label.BoundsRect(), QRect(40, 224, 41, 13));

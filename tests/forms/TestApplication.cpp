@@ -21,16 +21,15 @@ bool WaitUntil(const std::function<bool()>& done, int limit_ms) {
 }
 
 BoxRecorder::BoxRecorder() {
-    forms::TApplication::SetMessageBoxHookForTesting(
-        [this](const std::string& caption, const std::string& text) {
-            boxes_.push_back({caption, text});
-            if (while_shown_)
-                while_shown_(boxes_.back());
-        });
+    forms::Application()->SetShowErrorBox([this](const std::string& caption, const std::string& text) {
+        boxes_.push_back({caption, text});
+        if (while_shown_)
+            while_shown_(boxes_.back());
+    });
 }
 
 BoxRecorder::~BoxRecorder() {
-    forms::TApplication::SetMessageBoxHookForTesting(nullptr);
+    forms::Application()->SetShowErrorBox(nullptr);
 }
 
 } // namespace forms_test

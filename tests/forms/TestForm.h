@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaintCounter.h"
 #include "forms/ClassInfo.h"
 #include "forms/ClassRegistry.h"
 #include "forms/DesignValue.h"
@@ -86,6 +87,13 @@ public:
     int paints = 0;
     bool fail_paint = false;
 };
+
+// Builds `form` as an empty shown window of that client size, for drawn parts to draw on.
+inline void ShowEmpty(TestForm& form, int client_width, int client_height) {
+    form.CreateFromText("object Form1: TForm\n  ClientWidth = " + std::to_string(client_width) +
+                        "\n  ClientHeight = " + std::to_string(client_height) + "\nend\n");
+    ShowAndDraw(*form.Widget());
+}
 
 inline void RegisterProbes() {
     forms::ClassRegistry::Register(TProbe::StaticClass());

@@ -41,7 +41,7 @@ TEST(Timer, TicksComeFromTheEventLoop) {
 }
 
 TEST(Timer, NoSystemTimerIsNotEnoughTimers) {
-    TTimer::SetTimerSourceForTesting([](QObject&, int) { return 0; });
+    forms::Application()->SetStartTimer([](QObject&, int) { return 0; });
     TTimer timer(nullptr);
     timer.SetInterval(1500);
     try {
@@ -50,7 +50,7 @@ TEST(Timer, NoSystemTimerIsNotEnoughTimers) {
     } catch (const forms::EOutOfResources& e) {
         EXPECT_EQ(e.Message(), "Not enough timers available");
     }
-    TTimer::SetTimerSourceForTesting(nullptr);
+    forms::Application()->SetStartTimer(nullptr);
     EXPECT_FALSE(timer.Active());
 }
 
@@ -59,7 +59,7 @@ TEST(Timer, NoSystemTimerIsNotEnoughTimers) {
 class TimerByHand : public testing::Test {
 protected:
     TimerByHand() {
-        TTimer::SetTimerSourceForTesting([this](QObject& target, int) {
+        forms::Application()->SetStartTimer([this](QObject& target, int) {
             target_ = &target;
             id_ = target.startTimer(24 * 3600 * 1000);
             return id_;
@@ -69,7 +69,7 @@ protected:
     }
     // The source stays until the end: a test that gives the timer another handler starts
     // it afresh, and the new system timer must be one the test drives too.
-    ~TimerByHand() override { TTimer::SetTimerSourceForTesting(nullptr); }
+    ~TimerByHand() override { forms::Application()->SetStartTimer(nullptr); }
 
     void FallDue() {
         QTimerEvent event(id_);

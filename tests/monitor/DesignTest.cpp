@@ -19,23 +19,24 @@ protected:
         // normal start without any database.
         for (const char* table : {"TakipData.DB", "TakipData2.DB", "TakipData4.DB"})
             script.tables[table].records = 1;
-        forms::TApplication::SetMessageBoxHookForTesting([](const std::string&, const std::string& text) {
+        session = std::make_unique<tables::TSession>(
+            [] { return std::make_unique<tables::test::ScriptedEngine>(script); });
+        forms::ApplicationSettings settings;
+        settings.show_error_box = [](const std::string&, const std::string& text) {
             ADD_FAILURE() << "unexpected error box: " << text;
-        });
-        tables::TSession::SetDefault(std::make_unique<tables::TSession>(
-            [] { return std::make_unique<tables::test::ScriptedEngine>(script); }));
-        application = new forms::TApplication("design_tests");
+        };
+        application = new forms::TApplication("design_tests", std::move(settings));
         application->SetTitle("Vorn2002");
         application->CreateForm(monitor::Form1);
     }
     static void TearDownTestSuite() {
         delete application;
         application = nullptr;
-        tables::TSession::SetDefault(nullptr);
-        forms::TApplication::SetMessageBoxHookForTesting(nullptr);
+        session.reset();
     }
 
     static inline tables::test::Script script;
+    static inline std::unique_ptr<tables::TSession> session;
     static inline forms::TApplication* application = nullptr;
 };
 

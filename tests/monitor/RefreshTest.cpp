@@ -1,5 +1,6 @@
 // The monitor window over real tables that another program (pxlib) writes: what the
 // creation handler opens and what each tick shows.
+#include "PaintCounter.h"
 #include "PxWriter.h"
 #include "forms/TApplication.h"
 #include "monitor/Unit1.h"
@@ -30,14 +31,11 @@ const char* const kTables[] = {"TakipData.DB", "TakipData2.DB", "TakipData4.DB"}
 class MonitorTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        application = new forms::TApplication("monitor_tests");
-        forms::TApplication::SetMessageBoxHookForTesting(
-            [](const std::string&, const std::string& text) { boxes.push_back(text); });
+        forms::ApplicationSettings settings;
+        settings.show_error_box = [](const std::string&, const std::string& text) { boxes.push_back(text); };
+        application = new forms::TApplication("monitor_tests", std::move(settings));
     }
-    static void TearDownTestSuite() {
-        forms::TApplication::SetMessageBoxHookForTesting(nullptr);
-        delete application;
-    }
+    static void TearDownTestSuite() { delete application; }
 
     void SetUp() override {
         boxes.clear();
@@ -47,13 +45,12 @@ protected:
         std::ofstream(folder_ / "aliases.conf")
             << "[Vorn2002]\nTYPE = STANDARD\nPATH = " << folder_.string() << "\nDEFAULT DRIVER = PARADOX\n";
         setenv("DBENGINE_CONFIG", (folder_ / "aliases.conf").c_str(), 1);
-        tables::TSession::SetDefault(
-            std::make_unique<tables::TSession>(tables::TSession::DefaultEngineFactory()));
+        session_ = std::make_unique<tables::TSession>(engine::CreateEngine);
     }
 
     void TearDown() override {
         form_.reset();
-        tables::TSession::SetDefault(nullptr);
+        session_.reset();
         unsetenv("DBENGINE_CONFIG");
         fs::remove_all(folder_);
     }
@@ -95,6 +92,7 @@ protected:
     static inline forms::TApplication* application = nullptr;
     static inline std::vector<std::string> boxes;
     fs::path folder_;
+    std::unique_ptr<tables::TSession> session_;
     std::unique_ptr<monitor::TForm1> form_;
 };
 
@@ -167,13 +165,17 @@ TEST_F(MonitorTest, TheSameCountsAgainRedrawTheGaugesButNotTheLabels) {
     Hold({5, 12, 7});
     monitor::TForm1& form = Build();
     form.Timer1Timer(nullptr);
-    const int gauge_redraws = form.CGauge2->RepaintCount();
-    const int label_redraws = form.Label2->InvalidateCount();
+    forms_test::ShowAndDraw(*form.Widget());
+    const forms_test::PaintCounter gauge_redrawn(*form.Widget(), form.CGauge2->BoundsRect());
 
     form.Timer1Timer(nullptr);
-    // The maximum is accepted anew, and a gauge redraws whenever it is.
-    EXPECT_EQ(form.CGauge2->RepaintCount(), gauge_redraws + 1);
-    EXPECT_EQ(form.Label2->InvalidateCount(), label_redraws);
+    // The maximum is accepted anew, and a gauge redraws whenever it is, at once.
+    EXPECT_EQ(gauge_redrawn.Paints(), 1);
+    // The label, which lies over the gauge and was drawn with it, is set after the
+    // gauges; the same caption leaves nothing marked for the next paint.
+    const forms_test::PaintCounter label_redrawn(*form.Widget(), form.Label2->BoundsRect());
+    forms_test::DrawMarked(*form.Widget());
+    EXPECT_EQ(label_redrawn.Paints(), 0);
 }
 
 TEST_F(MonitorTest, ATableThatFailedToOpenFailsEveryTickAndChangesNothing) {

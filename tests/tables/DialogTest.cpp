@@ -1,8 +1,8 @@
+#include "TLoginDialog.h"
+#include "TPasswordDialog.h"
 #include "TablesFixture.h"
 #include "forms/TApplication.h"
 #include "tables/EDBEngineError.h"
-#include "tables/TLoginDialog.h"
-#include "tables/TPasswordDialog.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -146,14 +146,14 @@ TEST_F(PasswordDialogTest, OkAfterAddWithAnEmptyEditAddsNothingMore) {
 TEST_F(PasswordDialogTest, ARefusedPasswordIsReportedAndKept) {
     script.texts[engine::code::PasswordTooLong] = "Password too long.";
     std::vector<std::string> reports;
-    forms::TApplication::SetMessageBoxHookForTesting(
+    forms::Application()->SetShowErrorBox(
         [&](const std::string&, const std::string& text) { reports.push_back(text); });
     TPasswordDialog dialog(Session());
     dialog.show();
     dialog.PasswordEdit()->setText(QString(300, 'x'));
     dialog.AddButton()->click();
     dialog.OkButton()->click();
-    forms::TApplication::SetMessageBoxHookForTesting(nullptr);
+    forms::Application()->SetShowErrorBox(nullptr);
 
     EXPECT_THAT(reports, ElementsAre("Password too long.", "Password too long."));
     EXPECT_EQ(dialog.PasswordEdit()->text().size(), 300);
@@ -232,7 +232,8 @@ class DialogPromptsTest : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        TSession::SetDefault(std::make_unique<TSession>([this] { return make_engine(); }));
+        prompts = nullptr;
+        MakeSession(nullptr);
     }
 
     template <class Dialog> static void WhenShown(std::function<void(Dialog&)> answer) {

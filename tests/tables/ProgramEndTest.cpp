@@ -1,6 +1,6 @@
 #include "ScriptedEngine.h"
+#include "TDatabase.h"
 #include "forms/TApplication.h"
-#include "tables/TDatabase.h"
 #include "tables/TSession.h"
 #include "tables/TTable.h"
 
@@ -16,8 +16,8 @@ TEST(ProgramEndTest, TheApplicationDestroysTheTablesThenTheSessionEnds) {
     Script script;
     for (const char* file : {"TakipData.DB", "TakipData2.DB", "TakipData4.DB"})
         script.tables[file].records = 1;
-    TSession::SetDefault(
-        std::make_unique<TSession>([&script] { return std::make_unique<ScriptedEngine>(script); }));
+    // Made before the application, as the program makes it, so that it outlives it.
+    TSession session([&script] { return std::make_unique<ScriptedEngine>(script); });
     {
         forms::TApplication application("tables_program_end_tests");
         for (const char* file : {"TakipData.DB", "TakipData2.DB", "TakipData4.DB"}) {
@@ -30,8 +30,7 @@ TEST(ProgramEndTest, TheApplicationDestroysTheTablesThenTheSessionEnds) {
     }
     EXPECT_THAT(script.log, ElementsAre("CloseCursor TakipData4.DB", "CloseCursor TakipData2.DB",
                                         "CloseCursor TakipData.DB", "CloseDatabase", "Exit"));
-    EXPECT_FALSE(TSession::Default().Started());
-    TSession::SetDefault(nullptr);
+    EXPECT_FALSE(session.Started());
 }
 
 TEST(ProgramEndTest, ASessionGoneBeforeTheApplicationIsLeftAlone) {

@@ -25,13 +25,12 @@ protected:
 
         auto scripted = std::make_unique<ScriptedPrompts>();
         prompts = scripted.get();
-        TSession::SetDefault(
-            std::make_unique<TSession>(TSession::DefaultEngineFactory(), std::move(scripted)));
+        session_ = std::make_unique<TSession>(engine::CreateEngine, std::move(scripted));
     }
 
     void TearDown() override {
         form_.reset();
-        TSession::SetDefault(nullptr);
+        session_.reset();
         unsetenv("DBENGINE_CONFIG");
         fs::remove_all(folder_);
     }
@@ -49,6 +48,7 @@ protected:
     ScriptedPrompts* prompts = nullptr;
 
 private:
+    std::unique_ptr<TSession> session_;
     fs::path folder_;
     std::unique_ptr<forms::TComponent> form_ = std::make_unique<forms::TComponent>();
 };

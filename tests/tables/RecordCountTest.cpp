@@ -1,5 +1,5 @@
+#include "TDatabase.h"
 #include "TablesFixture.h"
-#include "tables/TDatabase.h"
 
 namespace tables::test {
 namespace {

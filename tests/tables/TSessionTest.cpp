@@ -1,6 +1,6 @@
+#include "TDatabase.h"
 #include "TablesFixture.h"
 #include "tables/EDBEngineError.h"
-#include "tables/TDatabase.h"
 
 #include <gmock/gmock.h>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ScriptedEngine.h"
+#include "Secret.h"
 #include "forms/TComponent.h"
 #include "tables/Prompts.h"
-#include "tables/Secret.h"
 #include "tables/TSession.h"
 #include "tables/TTable.h"
 
@@ -56,15 +56,21 @@ protected:
     void SetUp() override {
         auto scripted = std::make_unique<ScriptedPrompts>();
         prompts = scripted.get();
-        TSession::SetDefault(
-            std::make_unique<TSession>([this] { return make_engine(); }, std::move(scripted)));
+        MakeSession(std::move(scripted));
         script.tables["TakipData.DB"].records = 3;
         script.tables["TakipData2.DB"].records = 5;
         script.tables["TakipData4.DB"].records = 8;
     }
-    void TearDown() override { TSession::SetDefault(nullptr); }
+    void TearDown() override { session.reset(); }
 
-    TSession& Session() { return TSession::Default(); }
+    // The default session, over the scripted engine as the program's is over the real
+    // one; `with` null means the real dialogs.
+    void MakeSession(std::unique_ptr<Prompts> with) {
+        session.reset();
+        session = std::make_unique<TSession>([this] { return make_engine(); }, std::move(with));
+    }
+
+    TSession& Session() { return *session; }
 
     // A table owned by `owner`, by default the fixture's form.
     TTable& AddTable(const std::string& name, const std::string& table_name,
@@ -83,6 +89,7 @@ protected:
         return std::make_unique<ScriptedEngine>(script);
     };
     ScriptedPrompts* prompts = nullptr;
+    std::unique_ptr<TSession> session;
     forms::TComponent form;
 };
 

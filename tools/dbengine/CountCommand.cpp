@@ -1,23 +1,20 @@
 #include "CountCommand.h"
 
-#include "EngineMessage.h"
 #include "PasswordReader.h"
+#include "engine/FailureText.h"
+#include "engine/TableAccess.h"
 
 #include <ostream>
 
 namespace dbengine {
 
-namespace {
-
-bool IsFolder(const std::string& name) {
-    return name.find_first_of(":\\/") != std::string::npos;
+int CountCommand::Error(const std::string& subject, const std::string& text) {
+    err_ << "dbengine: " << subject << ": " << text << '\n';
+    return 1;
 }
 
-} // namespace
-
 int CountCommand::Error(const std::string& subject, engine::Result code) {
-    err_ << "dbengine: " << subject << ": " << EngineMessage::Of(engine_, code) << '\n';
-    return 1;
+    return Error(subject, engine::FailureText(engine_, code));
 }
 
 bool CountCommand::CountTable(engine::DatabaseHandle database, const std::string& table,
@@ -27,19 +24,11 @@ bool CountCommand::CountTable(engine::DatabaseHandle database, const std::string
     args.database = database;
     args.table_name = table;
     CursorHandle cursor = CursorHandle::Null;
-    Result code = engine_.OpenTable(args, &cursor);
-    if (code == code::NoWriteAccess) {
-        args.open_mode = OpenMode::ReadOnly;
-        code = engine_.OpenTable(args, &cursor);
-    }
-    if (code != code::Ok) {
+    if (const Result code = OpenTableOrReadOnly(engine_, args, &cursor); code != code::Ok) {
         Error(table, code);
         return false;
     }
-    if (engine_.GetExactRecordCount(cursor, count) != code::Ok &&
-        engine_.GetRecordCount(cursor, count) != code::Ok) {
-        *count = -1;
-    }
+    *count = CountRecords(engine_, cursor);
     engine_.CloseCursor(&cursor);
     return true;
 }
@@ -47,14 +36,17 @@ bool CountCommand::CountTable(engine::DatabaseHandle database, const std::string
 int CountCommand::Run(const std::string& name, const std::vector<std::string>& tables,
                       const PasswordReader* passwords, const LoginPrompt& ask_login) {
     using namespace engine;
-    if (const Result code = engine_.Start(InterfaceVersion, Environment{"0009", "dbengine"}); code != code::Ok) {
-        return Error("start", code);
+    SessionHandle session = SessionHandle::Null;
+    if (const Result code = StartSession(engine_, &session); code != code::Ok) {
+        return Error("start", StartFailureText(code));
     }
+    // An alias with "USER NAME" wants a login: its password is the first one read, or
+    // the one asked for.
     std::string user_name;
-    std::unique_ptr<Password> asked;
-    const Password* login = nullptr;
+    std::unique_ptr<PasswordReader::Secret> asked;
+    const PasswordReader::Secret* login = nullptr;
     AliasDescription alias;
-    if (!IsFolder(name) && engine_.GetAliasDescription(name, &alias) == code::Ok) {
+    if (!NamesFolder(name) && engine_.GetAliasDescription(name, &alias) == code::Ok) {
         if (const std::optional<std::string> user = alias.Param("USER NAME")) {
             user_name = *user;
             if (passwords != nullptr && !passwords->Passwords().empty()) {
@@ -70,27 +62,17 @@ int CountCommand::Run(const std::string& name, const std::vector<std::string>& t
             if (password.get() == login) {
                 continue;
             }
-            const auto bytes = password->Bytes();
-            const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            if (const Result code = engine_.AddPassword(text); code != code::Ok) {
+            if (const Result code = engine_.AddPassword(password->View()); code != code::Ok) {
                 Error("password", code);
             }
         }
     }
-    std::string_view login_text;
-    if (login != nullptr) {
-        const auto bytes = login->Bytes();
-        login_text = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
     int status = 0;
     DatabaseHandle database = DatabaseHandle::Null;
-    const Result opened =
-        IsFolder(name)
-            ? engine_.OpenDatabase({}, name, OpenMode::ReadWrite, ShareMode::Shared, {}, {}, &database)
-            : engine_.OpenDatabase(name, {}, OpenMode::ReadWrite, ShareMode::Shared, user_name, login_text,
-                                   &database);
-    if (opened != code::Ok) {
-        status = Error(name, opened);
+    if (const Result code = OpenNamedDatabase(engine_, name, user_name, login != nullptr ? login->View() : "",
+                                              &database);
+        code != code::Ok) {
+        status = Error(name, code);
     }
     for (const std::string& table : tables) {
         std::int32_t count = -1;

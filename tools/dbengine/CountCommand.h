@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Engine.h"
+#include "PasswordReader.h"
+#include "engine/Engine.h"
 
 #include <functional>
 #include <iosfwd>
@@ -8,24 +9,19 @@
 #include <string>
 #include <vector>
 
-namespace engine {
-class Password;
-}
-
 namespace dbengine {
-
-class PasswordReader;
 
 // "count": opens each table the way the monitor does (read-write, falling back to
 // read-only) and prints TABLE<TAB>COUNT, with the exact count, else the plain one,
-// else -1. Returns 1 when any table failed to open.
+// else -1. A failure is reported as "dbengine: SUBJECT: " and the text the monitor's
+// error box shows for it. Returns 1 when any table failed to open.
 class CountCommand {
 public:
     CountCommand(engine::Engine& engine, std::ostream& out, std::ostream& err)
         : engine_(engine), out_(out), err_(err) {}
 
     // Asks for the login password of `user`; null when none was given.
-    using LoginPrompt = std::function<std::unique_ptr<engine::Password>(const std::string& user)>;
+    using LoginPrompt = std::function<std::unique_ptr<PasswordReader::Secret>(const std::string& user)>;
 
     // `database` is an alias, or a folder when it holds ":", "\" or "/". For an alias
     // with "USER NAME", the first of `passwords` is the login's, and without any
@@ -37,6 +33,7 @@ public:
 private:
     // Opens one table, counts it and closes it. Returns false when it does not open.
     bool CountTable(engine::DatabaseHandle database, const std::string& table, std::int32_t* count);
+    int Error(const std::string& subject, const std::string& text);
     int Error(const std::string& subject, engine::Result code);
 
     engine::Engine& engine_;

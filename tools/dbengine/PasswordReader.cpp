@@ -1,5 +1,6 @@
 #include "PasswordReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -13,14 +14,22 @@ namespace {
 // Wipes both buffers whichever way Read ends.
 struct Buffers {
     std::array<char, 4096> chunk{};
-    std::array<char, engine::Password::MaxSize + 1> line{};
+    std::array<char, engine::MaxPasswordSize + 1> line{};
     ~Buffers() {
-        engine::WipeMemory(chunk.data(), chunk.size());
-        engine::WipeMemory(line.data(), line.size());
+        explicit_bzero(chunk.data(), chunk.size());
+        explicit_bzero(line.data(), line.size());
     }
 };
 
 } // namespace
+
+PasswordReader::Secret::Secret(std::string_view text) : size_(std::min(text.size(), bytes_.size())) {
+    std::memcpy(bytes_.data(), text.data(), size_);
+}
+
+PasswordReader::Secret::~Secret() {
+    explicit_bzero(bytes_.data(), bytes_.size());
+}
 
 bool PasswordReader::Read(int fd, std::string* error) {
     Buffers buffers;
@@ -31,13 +40,12 @@ bool PasswordReader::Read(int fd, std::string* error) {
         if (length > 0 && !too_long && buffers.line[length - 1] == '\r') {
             --length;
         }
-        if (too_long || length > engine::Password::MaxSize) {
+        if (too_long || length > engine::MaxPasswordSize) {
             *error = "the password on line " + std::to_string(line_number) + " has 256 bytes or more";
             return false;
         }
         if (length > 0) {
-            passwords_.push_back(
-                std::make_unique<engine::Password>(std::string_view(buffers.line.data(), length)));
+            passwords_.push_back(std::make_unique<Secret>(std::string_view(buffers.line.data(), length)));
         }
         length = 0;
         ++line_number;

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "Password.h"
+#include "engine/Engine.h"
 
+#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dbengine {
@@ -13,14 +15,30 @@ namespace dbengine {
 // dropped. Nothing read is ever echoed.
 class PasswordReader {
 public:
+    // One password, in a buffer that never moves and is overwritten when it goes, so
+    // that no copy stays behind in freed memory.
+    class Secret {
+    public:
+        explicit Secret(std::string_view text);
+        ~Secret();
+        Secret(const Secret&) = delete;
+        Secret& operator=(const Secret&) = delete;
+
+        std::string_view View() const { return {bytes_.data(), size_}; }
+
+    private:
+        std::array<char, engine::MaxPasswordSize> bytes_{};
+        std::size_t size_ = 0;
+    };
+
     // Returns false, with a message that names the line but not its text, when reading
     // fails or a line holds 256 bytes or more.
     bool Read(int fd, std::string* error);
 
-    const std::vector<std::unique_ptr<engine::Password>>& Passwords() const { return passwords_; }
+    const std::vector<std::unique_ptr<Secret>>& Passwords() const { return passwords_; }
 
 private:
-    std::vector<std::unique_ptr<engine::Password>> passwords_;
+    std::vector<std::unique_ptr<Secret>> passwords_;
 };
 
 } // namespace dbengine

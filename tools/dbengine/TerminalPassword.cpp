@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <termios.h>
 #include <unistd.h>
 
@@ -41,8 +42,8 @@ bool TerminalPassword::Available() {
     return ::isatty(STDIN_FILENO) == 1;
 }
 
-std::unique_ptr<engine::Password> TerminalPassword::Ask(const std::string& prompt) {
-    std::array<char, engine::Password::MaxSize + 1> line{};
+std::unique_ptr<PasswordReader::Secret> TerminalPassword::Ask(const std::string& prompt) {
+    std::array<char, engine::MaxPasswordSize + 1> line{};
     std::size_t length = 0;
     bool complete = false;
     {
@@ -68,11 +69,11 @@ std::unique_ptr<engine::Password> TerminalPassword::Ask(const std::string& promp
         }
         c = 0;
     }
-    std::unique_ptr<engine::Password> password;
-    if (complete && length <= engine::Password::MaxSize) {
-        password = std::make_unique<engine::Password>(std::string_view(line.data(), length));
+    std::unique_ptr<PasswordReader::Secret> password;
+    if (complete && length <= engine::MaxPasswordSize) {
+        password = std::make_unique<PasswordReader::Secret>(std::string_view(line.data(), length));
     }
-    engine::WipeMemory(line.data(), line.size());
+    explicit_bzero(line.data(), line.size());
     return password;
 }
 

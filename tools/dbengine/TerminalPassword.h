@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Password.h"
+#include "PasswordReader.h"
 
 #include <memory>
 #include <string>
@@ -8,7 +8,7 @@
 namespace dbengine {
 
 // Asks for a password on the terminal that standard input is, with the terminal's echo
-// off while it is typed. The line read goes into a Password and its buffer is wiped.
+// off while it is typed. The line read goes into a Secret and its buffer is wiped.
 class TerminalPassword {
 public:
     // Whether standard input is a terminal to ask on.
@@ -16,7 +16,7 @@ public:
 
     // Writes `prompt` to standard error and reads one line. Null when reading failed or
     // the line was too long.
-    static std::unique_ptr<engine::Password> Ask(const std::string& prompt);
+    static std::unique_ptr<PasswordReader::Secret> Ask(const std::string& prompt);
 };
 
 } // namespace dbengine

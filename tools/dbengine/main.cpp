@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
         std::cerr << "dbengine: " << error << '\n';
         return 2;
     }
-    const std::unique_ptr<engine::Engine> engine = engine::CreateEngine();
+    const std::unique_ptr<engine::Engine> engine = engine::CreateEngineFor("dbengine");
     dbengine::CountCommand count(*engine, std::cout, std::cerr);
     // Without --password-stdin, a login is asked for on the terminal, if there is one.
     dbengine::CountCommand::LoginPrompt ask;

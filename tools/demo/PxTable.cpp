@@ -88,16 +88,16 @@ void PxTable::Create(const std::filesystem::path& file) {
     };
     const FieldDef defs[] = {
         {"SiraNo", pxfLong, SequenceSize}, {"Zaman", pxfAlpha, TimestampSize}, {"Deger", pxfLong, ValueSize}};
-    constexpr int fieldCount = sizeof defs / sizeof defs[0];
-    auto* fields = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t) * fieldCount, "demo fields"));
-    for (int i = 0; i < fieldCount; ++i) {
+    constexpr int FieldCount = sizeof defs / sizeof defs[0];
+    auto* fields = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t) * FieldCount, "demo fields"));
+    for (int i = 0; i < FieldCount; ++i) {
         fields[i].px_fname = PX_strdup(doc, defs[i].name);
         fields[i].px_ftype = defs[i].type;
         fields[i].px_flen = defs[i].size;
         fields[i].px_fdc = 0;
     }
 
-    int result = PX_create_fp(doc, fields, fieldCount, stream, pxfFileTypNonIndexDB);
+    int result = PX_create_fp(doc, fields, FieldCount, stream, pxfFileTypNonIndexDB);
     if (result == 0) {
         std::string name = file.stem().string();
         PX_set_tablename(doc, name.c_str());

@@ -4,9 +4,9 @@
 
 namespace demo {
 
-WriterSchedule::WriterSchedule(const std::array<Clock::duration, TableCount>& meanIntervals,
+WriterSchedule::WriterSchedule(const std::array<Clock::duration, TableCount>& mean_intervals,
                                std::uint32_t seed, Clock::time_point start)
-    : mean_(meanIntervals), random_(seed) {
+    : mean_(mean_intervals), random_(seed) {
     for (std::size_t table = 0; table < TableCount; ++table) {
         due_[table] = start + DrawInterval(table);
     }

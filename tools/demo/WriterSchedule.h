@@ -25,7 +25,7 @@ public:
     static constexpr std::size_t TableCount = 3;
     static constexpr int MaxBurst = 4;
 
-    WriterSchedule(const std::array<Clock::duration, TableCount>& meanIntervals, std::uint32_t seed,
+    WriterSchedule(const std::array<Clock::duration, TableCount>& mean_intervals, std::uint32_t seed,
                    Clock::time_point start);
 
     // The earliest moment at which some table is due.

@@ -18,7 +18,6 @@ public:
     Result Open(const std::string& path, ErrorStack& errors);
 
     int Fd() const { return fd_.Get(); }
-    const std::string& Path() const { return path_; }
 
     // The path of a file in the folder, for messages.
     std::string PathOf(std::string_view file_name) const;

@@ -144,7 +144,6 @@ ParadoxHeader::Check ParadoxHeader::Decode(std::span<const std::uint8_t> bytes) 
     block_size_code_ = block_size_code;
     num_records_ = num_records;
     file_blocks_ = file_blocks;
-    version_id_ = version_id;
     checksum_ = checksum;
     return {};
 }

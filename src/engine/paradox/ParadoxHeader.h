@@ -35,7 +35,6 @@ public:
     Check CheckFileSize(std::uint64_t file_size) const;
 
     std::int32_t RecordCount() const { return static_cast<std::int32_t>(num_records_); }
-    std::uint8_t VersionId() const { return version_id_; }
     std::uint32_t BlockSize() const { return block_size_code_ * 1024u; }
 
     // The password checksum stored in the header; 0 when the table is not protected.
@@ -47,7 +46,6 @@ private:
     std::uint8_t block_size_code_ = 0;
     std::uint32_t num_records_ = 0;
     std::uint16_t file_blocks_ = 0;
-    std::uint8_t version_id_ = 0;
     std::uint32_t checksum_ = 0;
 };
 

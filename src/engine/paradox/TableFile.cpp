@@ -1,9 +1,9 @@
 #include "TableFile.h"
 
-#include "DatabaseDirectory.h"
 #include "ErrorStack.h"
-#include "PasswordChecksum.h"
 #include "PasswordList.h"
+#include "paradox/DatabaseDirectory.h"
+#include "paradox/PasswordChecksum.h"
 
 #include <cerrno>
 #include <fcntl.h>

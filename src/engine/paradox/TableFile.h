@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Engine.h"
-#include "ParadoxHeader.h"
 #include "UniqueFd.h"
+#include "paradox/ParadoxHeader.h"
 
 #include <array>
 #include <cstdint>

@@ -11,12 +11,13 @@
 #                  after it is dismissed the monitor goes on ticking (and reporting)
 # Exits 77 (skipped) when the X tools it needs are not installed.
 set -euo pipefail
+source "$(dirname "$0")/../../../scripts/common.sh"
 case=$1
 app=$2
 writer=$3
 probe=$4
 
-for tool in Xvfb xdotool xprop xwininfo; do
+for tool in Xvfb xauth mcookie xdotool xprop xwininfo; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (scripts/bootstrap.sh installs it)"
         exit 77
@@ -41,7 +42,7 @@ cleanup() {
     done
     rm -rf "$work"
 }
-trap cleanup EXIT
+on_exit cleanup
 
 step() { echo "== $*"; }
 # The names of the visible windows, to tell what was on screen when a check failed.
@@ -64,14 +65,10 @@ fail() {
     exit 1
 }
 
-# The X server picks a free display number itself and reports it on -displayfd once it
-# accepts connections, so parallel runs never collide and nothing is guessed.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-read -r -t 30 display <"$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$display
-step "X server on $DISPLAY"
+# The X server picks a free display number itself, so parallel runs never collide.
+start_xvfb "$work" -screen 0 1024x768x24 -noreset || fail "Xvfb did not start"
+step "X server on $DISPLAY, which admits only clients with its cookie"
+XAUTHORITY=/dev/null xprop -root >/dev/null 2>&1 && fail "a client without the cookie was admitted"
 
 if command -v openbox >/dev/null; then
     # openbox runs its --startup command once it manages the screen; that command

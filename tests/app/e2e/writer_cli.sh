@@ -3,6 +3,7 @@
 # checked against the record count in each table's header (LE32 at offset 6).
 # Usage: writer_cli.sh WRITER
 set -euo pipefail
+source "$(dirname "$0")/../../../scripts/common.sh"
 writer=$1
 dir=$(mktemp -d /tmp/vorn-writer-cli.XXXXXX)
 writer_pid=
@@ -10,7 +11,7 @@ cleanup() {
     if [ -n "$writer_pid" ]; then kill -TERM "$writer_pid" 2>/dev/null || true; fi
     rm -rf "$dir"
 }
-trap cleanup EXIT
+on_exit cleanup
 
 failures=0
 fail() {

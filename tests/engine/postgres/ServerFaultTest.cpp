@@ -62,7 +62,7 @@ TEST_F(ServerFaultTest, OverTcpTheSameHolds) {
                                       tcp.PortText() + "\nDATABASE NAME = postgres\nUSER NAME = " +
                                       PgCluster::AdminUser + "\nSSL MODE = disable\n");
     engine_->Exit();
-    ASSERT_EQ(engine_->Start(engine::InterfaceVersion, engine::Environment{"0009", "VornChart"}), code::Ok);
+    ASSERT_EQ(engine_->Start(engine::InterfaceVersion, engine::Environment{}), code::Ok);
     ASSERT_EQ(engine_->OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadWrite, engine::ShareMode::Shared,
                                     PgCluster::AdminUser, {}, &database_handle_),
               code::Ok)

@@ -45,7 +45,7 @@ void ServerFixture::WriteConfig(const std::string& extra) {
     if (started_) {
         engine_->Exit();
     }
-    started_ = engine_->Start(engine::InterfaceVersion, engine::Environment{"0009", "VornChart"}) == code::Ok;
+    started_ = engine_->Start(engine::InterfaceVersion, engine::Environment{}) == code::Ok;
     ASSERT_TRUE(started_);
     database_handle_ = engine::DatabaseHandle::Null;
 }

@@ -52,7 +52,7 @@ protected:
 
     TempFolder folder_;
     ScopedEnv env_;
-    std::unique_ptr<engine::Engine> engine_ = engine::CreateEngine();
+    std::unique_ptr<engine::Engine> engine_ = engine::CreateEngineFor("VornChart");
     engine::DatabaseHandle database_handle_ = engine::DatabaseHandle::Null;
 
 private:

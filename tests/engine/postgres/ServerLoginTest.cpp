@@ -77,7 +77,7 @@ TEST_F(ServerLoginTest, AliasValuesCannotAddConnectionOptions) {
         folder_.Write("aliases.conf", "[Vorn2002]\nTYPE = postgresql\nSERVER NAME = " + cluster.SocketFolder() +
                                           "\nPORT = " + cluster.PortText() + "\nDATABASE NAME = " + name + "\n");
         engine_->Exit();
-        ASSERT_EQ(engine_->Start(engine::InterfaceVersion, engine::Environment{"0009", "VornChart"}), code::Ok);
+        ASSERT_EQ(engine_->Start(engine::InterfaceVersion, engine::Environment{}), code::Ok);
         const engine::Result result = OpenDatabase();
         EXPECT_EQ(result, code::ServerConnectFailed) << ErrorTexts(result);
         EXPECT_NE(ErrorTexts(result).find("does not exist"), std::string::npos) << ErrorTexts(result);
@@ -102,7 +102,7 @@ TEST_F(ServerLoginTest, MalformedAliasValuesFailTheOpen) {
         }
         folder_.Write("aliases.conf", alias);
         engine_->Exit();
-        ASSERT_EQ(engine_->Start(engine::InterfaceVersion, engine::Environment{"0009", "VornChart"}), code::Ok);
+        ASSERT_EQ(engine_->Start(engine::InterfaceVersion, engine::Environment{}), code::Ok);
         const engine::Result result = OpenDatabase();
         EXPECT_EQ(result, code::InvalidParameter);
         EXPECT_NE(ErrorTexts(result).find(c.key), std::string::npos) << ErrorTexts(result);

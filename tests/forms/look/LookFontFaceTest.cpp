@@ -1,8 +1,10 @@
-#include "forms/FontFace.h"
+#include "FontFace.h"
+#include "forms/TApplication.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <gtest/gtest.h>
+#include <string>
 
 using forms::FontFace;
 
@@ -42,10 +44,13 @@ TEST(FontFace, DrawsWholePixelsWithoutKerning) {
     EXPECT_FALSE(font.kerning());
 }
 
-TEST(FontFace, UnpinnedChoosesAnInstalledFace) {
-    FontFace::Pin(QString());
+TEST(FontFace, WithoutAChosenFamilyAnInstalledFaceIsUsed) {
+    forms::TApplication& application = *forms::Application();
+    const std::string pinned = application.FontFamily();
+    application.SetFontFamily({});
     const QString chosen = FontFace::Family();
-    FontFace::Pin(QStringLiteral("DejaVu Sans"));
+    application.SetFontFamily(pinned);
+    EXPECT_EQ(FontFace::Family(), QString::fromStdString(pinned));
     EXPECT_FALSE(chosen.isEmpty());
     // Where the design's face is missing, the fallback must draw the same character heights.
     const QFont font(chosen);

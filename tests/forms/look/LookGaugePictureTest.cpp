@@ -1,6 +1,6 @@
+#include "FontFace.h"
 #include "LookPixels.h"
 #include "forms/Exception.h"
-#include "forms/FontFace.h"
 #include "forms/GaugePicture.h"
 
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "forms/MainIcon.h"
+#include "MainIcon.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-#include "forms/ScreenScale.h"
+#include "ScreenScale.h"
+#include "forms/TApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -67,14 +68,17 @@ TEST(ScreenScale, CharacterHeightFollowsTheResolution) {
     EXPECT_EQ(ScreenScale::FollowResolution(11, 120), 14);
     EXPECT_EQ(ScreenScale::FollowResolution(11, 105), 12);
     EXPECT_EQ(ScreenScale::FollowResolution(11, 144), 17);
+    EXPECT_EQ(ScreenScale::FollowResolution(14, 96, 120), 11);
     EXPECT_EQ(ScreenScale::PointsFromPixels(13, 96), 10);
     EXPECT_EQ(ScreenScale::PixelsFromPoints(11, 96), 15);
 }
 
-TEST(ScreenScale, PinnedResolutionWinsOverTheScreen) {
-    ScreenScale::PinPixelsPerInch(120);
-    EXPECT_EQ(ScreenScale::PixelsPerInch(), 120);
-    ScreenScale::PinPixelsPerInch(0);
+TEST(ScreenScale, TheApplicationsResolutionWinsOverTheScreen) {
+    forms::TApplication& application = *forms::Application();
+    application.SetPixelsPerInch(120);
+    EXPECT_EQ(application.PixelsPerInch(), 120);
+    application.SetPixelsPerInch(0);
+    EXPECT_EQ(application.PixelsPerInch(), ScreenScale::PixelsPerInch());
     EXPECT_GT(ScreenScale::PixelsPerInch(), 0);
 }
 

@@ -2,7 +2,7 @@
 
 #include "LookDesignedPicture.h"
 #include "LookPixels.h"
-#include "forms/ScreenScale.h"
+#include "forms/TApplication.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -139,12 +139,12 @@ protected:
     // 105 pixels per inch make the window font 12 pixels high, whose line is 14 rows in
     // the pinned face: the window grows by 14 / 13.
     void SetUp() override {
-        forms::ScreenScale::PinPixelsPerInch(105);
+        forms::Application()->SetPixelsPerInch(105);
         window_ = look_test::BuildWindow();
     }
     void TearDown() override {
         window_.reset();
-        forms::ScreenScale::PinPixelsPerInch(0);
+        forms::Application()->SetPixelsPerInch(0);
     }
     std::unique_ptr<look_test::LookWindow> window_;
 };

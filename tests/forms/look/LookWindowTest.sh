@@ -5,6 +5,7 @@
 #   LookWindowTest.sh <VornChart> <LookWindowCheck> <work dir>
 # Exits 77 (skipped) when the X tools are missing.
 set -euo pipefail
+source "$(dirname "$0")/../../../scripts/common.sh"
 # xprop prints text outside ASCII, as in the caption, escaped unless the locale is UTF-8.
 export LC_ALL=C.UTF-8
 
@@ -12,19 +13,14 @@ vornchart=$1
 check=$2
 work=$3
 
-for tool in xvfb-run Xvfb openbox xprop xwininfo xdotool; do
+for tool in Xvfb xauth mcookie openbox xprop xwininfo xdotool; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is not installed"
         exit 77
     fi
 done
-
-if [ -z "${LOOK_INSIDE_XVFB:-}" ]; then
-    rm -rf "$work"
-    mkdir -p "$work"
-    export LOOK_INSIDE_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1600x1200x24 -dpi 96 -nolisten tcp" "$0" "$@"
-fi
+rm -rf "$work"
+mkdir -p "$work"
 
 failures=0
 fail() {
@@ -32,12 +28,22 @@ fail() {
     failures=$((failures + 1))
 }
 
+# The X server's cookie lives in a private folder of its own; the work folder, with the
+# pictures taken, stays for a look after a failure.
+x_dir=$(mktemp -d /tmp/vorn-look.XXXXXX)
+app_pid=
+wm_pid=
+xvfb_pid=
 cleanup() {
-    [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
+    local pid
+    for pid in $app_pid $wm_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$x_dir"
 }
-trap cleanup EXIT
+on_exit cleanup
+start_xvfb "$x_dir" -screen 0 1600x1200x24 -dpi 96
 
 # The window manager announces itself on the root window; wait for that announcement.
 openbox --sm-disable >"$work/openbox.log" 2>&1 &

@@ -1,6 +1,7 @@
 #include "ClusterEnvironment.h"
 #include "PgSql.h"
 #include "TablesFixture.h"
+#include "engine/Engine.h"
 #include "tables/EDBEngineError.h"
 #include "tables/EDatabaseError.h"
 
@@ -50,12 +51,13 @@ protected:
 
         auto scripted = std::make_unique<ScriptedPrompts>();
         prompts = scripted.get();
-        TSession::SetDefault(std::make_unique<TSession>(TSession::DefaultEngineFactory(), std::move(scripted)));
+        session_ = std::make_unique<TSession>([] { return engine::CreateEngineFor("VornChart"); },
+                                              std::move(scripted));
     }
 
     void TearDown() override {
         form_.reset();
-        TSession::SetDefault(nullptr);
+        session_.reset();
         unsetenv("DBENGINE_CONFIG");
         unsetenv("PGPASSFILE");
         unsetenv("PGUSER");
@@ -89,6 +91,7 @@ protected:
     std::string role_;
 
 private:
+    std::unique_ptr<TSession> session_;
     fs::path folder_;
     std::string alias_;
     std::unique_ptr<forms::TComponent> form_ = std::make_unique<forms::TComponent>();

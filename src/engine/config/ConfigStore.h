@@ -8,6 +8,7 @@
 
 namespace engine {
 
+class ConfigDocument;
 class ErrorStack;
 
 // The aliases of the engine's configuration, read once when the engine starts.
@@ -20,6 +21,14 @@ public:
 
     // Reads the given file; a missing file gives no aliases.
     Result LoadFile(const std::string& path, ErrorStack& errors);
+
+    // The file that is the configuration: the first candidate that exists (see
+    // ConfigLocation), or one that cannot even be looked at. Empty when there is none.
+    static std::string Locate();
+
+    // Reads and parses one file into `document`; a missing file gives an empty document
+    // and sets `found` to false. Codes and error entries as for Load.
+    static Result Read(const std::string& path, ConfigDocument* document, bool* found, ErrorStack& errors);
 
     // The alias of that name, compared without regard to case; null when there is none.
     const AliasDescription* Find(std::string_view name) const;

@@ -1,26 +1,54 @@
 #include "ConfigStore.h"
 
-#include "ConfigDocument.h"
-#include "ConfigLocation.h"
 #include "ErrorStack.h"
 #include "TextCase.h"
-#include "TextFile.h"
+#include "config/ConfigDocument.h"
+#include "config/ConfigLocation.h"
+#include "config/TextFile.h"
 
 #include <cerrno>
 #include <sys/stat.h>
 
 namespace engine {
 
-Result ConfigStore::Load(ErrorStack& errors) {
-    aliases_.clear();
-    path_.clear();
+std::string ConfigStore::Locate() {
     for (const std::string& candidate : ConfigLocation::Candidates()) {
         struct stat info {};
         if (::stat(candidate.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
             continue;
         }
         // It exists, or it cannot even be looked at: either way it is the configuration.
-        return LoadFile(candidate, errors);
+        return candidate;
+    }
+    return {};
+}
+
+Result ConfigStore::Load(ErrorStack& errors) {
+    aliases_.clear();
+    path_.clear();
+    const std::string path = Locate();
+    return path.empty() ? code::Ok : LoadFile(path, errors);
+}
+
+Result ConfigStore::Read(const std::string& path, ConfigDocument* document, bool* found, ErrorStack& errors) {
+    std::string text;
+    int error = 0;
+    *found = true;
+    switch (TextFile::Read(path, &text, &error)) {
+    case TextFile::Status::Missing:
+        *document = ConfigDocument{};
+        *found = false;
+        return code::Ok;
+    case TextFile::Status::Failed:
+        return errors.Raise(code::ConfigUnreadable, error, path);
+    case TextFile::Status::Read:
+        break;
+    }
+    ConfigDocument::ParseError parse_error;
+    if (!document->Parse(text, &parse_error)) {
+        errors.Raise(code::ConfigSyntax, 0, path);
+        return errors.Add(code::ConfigSyntax, 0,
+                          "line " + std::to_string(parse_error.line) + ": " + parse_error.message);
     }
     return code::Ok;
 }
@@ -28,22 +56,10 @@ Result ConfigStore::Load(ErrorStack& errors) {
 Result ConfigStore::LoadFile(const std::string& path, ErrorStack& errors) {
     aliases_.clear();
     path_.clear();
-    std::string text;
-    int error = 0;
-    switch (TextFile::Read(path, &text, &error)) {
-    case TextFile::Status::Missing:
-        return code::Ok;
-    case TextFile::Status::Failed:
-        return errors.Raise(code::ConfigUnreadable, error, path);
-    case TextFile::Status::Read:
-        break;
-    }
     ConfigDocument document;
-    ConfigDocument::ParseError parse_error;
-    if (!document.Parse(text, &parse_error)) {
-        errors.Raise(code::ConfigSyntax, 0, path);
-        return errors.Add(code::ConfigSyntax, 0,
-                          "line " + std::to_string(parse_error.line) + ": " + parse_error.message);
+    bool found = false;
+    if (const Result result = Read(path, &document, &found, errors); result != code::Ok || !found) {
+        return result;
     }
     aliases_ = document.Aliases();
     path_ = path;

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace dbengine {
+namespace engine {
 
 namespace {
 
@@ -65,7 +65,7 @@ bool ConfigFileWriter::Write(const std::string& requested, const std::string& te
         }
     }
     std::string temporary = path + ".XXXXXX";
-    engine::UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd) {
         return Fail(error, "cannot create a file beside", path, errno);
     }
@@ -83,12 +83,11 @@ bool ConfigFileWriter::Write(const std::string& requested, const std::string& te
         return Fail(error, "cannot replace", path, rename_error);
     }
     // Make the rename itself durable.
-    engine::UniqueFd folder_fd(
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder_fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder_fd) {
         ::fsync(folder_fd.Get());
     }
     return true;
 }
 
-} // namespace dbengine
+} // namespace engine

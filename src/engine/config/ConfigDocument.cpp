@@ -48,73 +48,89 @@ bool ConfigDocument::Parse(std::string_view text, ParseError* error) {
     if (text.substr(0, Bom.size()) == Bom) {
         text.remove_prefix(Bom.size());
     }
-    auto fail = [&](int line, std::string message) {
-        lines_.clear();
-        if (error != nullptr) {
-            *error = ParseError{line, std::move(message)};
-        }
-        return false;
-    };
-
-    std::vector<int> section_lines; // line number of each section, parallel to the section headers
-    std::size_t current_section = NotFound;
+    std::size_t section = NotFound; // the line of the current section's header
     int number = 0;
     for (std::string_view raw : SplitLines(text)) {
         ++number;
-        if (raw.find('\0') != NotFound) {
-            return fail(number, "the line holds a zero byte");
-        }
-        Line line{Kind::Other, std::string(raw), {}, {}};
-        const std::string_view body = TextCase::Trim(raw);
-        if (body.empty() || body.front() == '#' || body.front() == ';') {
-            lines_.push_back(std::move(line));
-            continue;
-        }
-        if (body.front() == '[') {
-            const auto close = body.find(']');
-            if (close == NotFound) {
-                return fail(number, "the alias name has no closing ']'");
+        std::string problem;
+        if (!ParseLine(raw, &section, &problem)) {
+            lines_.clear();
+            if (error != nullptr) {
+                *error = ParseError{number, std::move(problem)};
             }
-            if (!TextCase::Trim(body.substr(close + 1)).empty()) {
-                return fail(number, "text after the alias name's closing ']'");
-            }
-            const std::string_view name = TextCase::Trim(body.substr(1, close - 1));
-            if (name.empty()) {
-                return fail(number, "the alias name is empty");
-            }
-            const std::size_t earlier = FindSection(name);
-            if (earlier != NotFound) {
-                return fail(number, "the alias '" + std::string(name) + "' is already defined at line " +
-                                        std::to_string(earlier + 1));
-            }
-            line.kind = Kind::Section;
-            line.name = std::string(name);
-            current_section = lines_.size();
-            lines_.push_back(std::move(line));
-            continue;
+            return false;
         }
-        const auto equals = body.find('=');
-        if (equals == NotFound) {
-            return fail(number, "expected '[ALIAS]' or 'KEY = VALUE'");
-        }
-        if (current_section == NotFound) {
-            return fail(number, "a parameter before the first '[ALIAS]'");
-        }
-        const std::string_view key = TextCase::Trim(body.substr(0, equals));
-        if (key.empty()) {
-            return fail(number, "the parameter name before '=' is empty");
-        }
-        for (std::size_t i = current_section + 1; i < lines_.size(); ++i) {
-            if (lines_[i].kind == Kind::Entry && TextCase::Equal(lines_[i].name, key)) {
-                return fail(number, "the parameter '" + std::string(key) + "' is already set at line " +
-                                        std::to_string(i + 1));
-            }
-        }
-        line.kind = Kind::Entry;
-        line.name = std::string(key);
-        line.value = std::string(TextCase::Trim(body.substr(equals + 1)));
-        lines_.push_back(std::move(line));
     }
+    return true;
+}
+
+bool ConfigDocument::ParseLine(std::string_view raw, std::size_t* section, std::string* problem) {
+    if (raw.find('\0') != NotFound) {
+        *problem = "the line holds a zero byte";
+        return false;
+    }
+    const std::string_view body = TextCase::Trim(raw);
+    if (body.empty() || body.front() == '#' || body.front() == ';') {
+        lines_.push_back(Line{Kind::Other, std::string(raw), {}, {}});
+        return true;
+    }
+    if (body.front() == '[') {
+        return ParseSection(raw, body, section, problem);
+    }
+    return ParseEntry(raw, body, *section, problem);
+}
+
+bool ConfigDocument::ParseSection(std::string_view raw, std::string_view body, std::size_t* section,
+                                  std::string* problem) {
+    const auto close = body.find(']');
+    if (close == NotFound) {
+        *problem = "the alias name has no closing ']'";
+        return false;
+    }
+    if (!TextCase::Trim(body.substr(close + 1)).empty()) {
+        *problem = "text after the alias name's closing ']'";
+        return false;
+    }
+    const std::string_view name = TextCase::Trim(body.substr(1, close - 1));
+    if (name.empty()) {
+        *problem = "the alias name is empty";
+        return false;
+    }
+    if (const std::size_t earlier = FindSection(name); earlier != NotFound) {
+        *problem =
+            "the alias '" + std::string(name) + "' is already defined at line " + std::to_string(earlier + 1);
+        return false;
+    }
+    *section = lines_.size();
+    lines_.push_back(Line{Kind::Section, std::string(raw), std::string(name), {}});
+    return true;
+}
+
+bool ConfigDocument::ParseEntry(std::string_view raw, std::string_view body, std::size_t section,
+                                std::string* problem) {
+    const auto equals = body.find('=');
+    if (equals == NotFound) {
+        *problem = "expected '[ALIAS]' or 'KEY = VALUE'";
+        return false;
+    }
+    if (section == NotFound) {
+        *problem = "a parameter before the first '[ALIAS]'";
+        return false;
+    }
+    const std::string_view key = TextCase::Trim(body.substr(0, equals));
+    if (key.empty()) {
+        *problem = "the parameter name before '=' is empty";
+        return false;
+    }
+    for (std::size_t i = section + 1; i < lines_.size(); ++i) {
+        if (lines_[i].kind == Kind::Entry && TextCase::Equal(lines_[i].name, key)) {
+            *problem =
+                "the parameter '" + std::string(key) + "' is already set at line " + std::to_string(i + 1);
+            return false;
+        }
+    }
+    lines_.push_back(Line{Kind::Entry, std::string(raw), std::string(key),
+                          std::string(TextCase::Trim(body.substr(equals + 1)))});
     return true;
 }
 
@@ -147,10 +163,6 @@ std::size_t ConfigDocument::SectionEnd(std::size_t header) const {
         }
     }
     return end;
-}
-
-bool ConfigDocument::Has(std::string_view alias) const {
-    return FindSection(alias) != NotFound;
 }
 
 void ConfigDocument::Set(std::string_view alias, std::string_view key, std::string_view value) {

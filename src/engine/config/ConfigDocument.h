@@ -32,8 +32,6 @@ public:
     // Removes an alias and its parameters. Returns false when there is no such alias.
     bool Remove(std::string_view alias);
 
-    bool Has(std::string_view alias) const;
-
     // The document as text, one line per line with "\n" after each.
     std::string Text() const;
 
@@ -51,6 +49,14 @@ private:
         std::string name; // section name or key, trimmed
         std::string value;
     };
+
+    // The steps of Parse, one for each kind of line. Each appends the line it read, or
+    // returns false with what is wrong in `problem`. `section` is the line of the header
+    // of the section that the line belongs to, npos before the first one.
+    bool ParseLine(std::string_view raw, std::size_t* section, std::string* problem);
+    bool ParseSection(std::string_view raw, std::string_view body, std::size_t* section,
+                      std::string* problem);
+    bool ParseEntry(std::string_view raw, std::string_view body, std::size_t section, std::string* problem);
 
     // The line of the section header of `alias`, or npos.
     std::size_t FindSection(std::string_view alias) const;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace dbengine {
+namespace engine {
 
 // Replaces a configuration file in one step: the new text goes to a temporary file in
 // the same folder, which is then renamed over the old one, so that a reader (the
@@ -14,4 +14,4 @@ public:
     static bool Write(const std::string& path, const std::string& text, std::string* error);
 };
 
-} // namespace dbengine
+} // namespace engine

@@ -1,0 +1,36 @@
+# Sourced by the scripts and the end-to-end checks: one cleanup however a script ends, and
+# a virtual X server that only the script's own programs can reach.
+
+# Runs the command CLEANUP once when the script ends: at its end, on an error, or on HUP,
+# INT or TERM, after which the script exits with 128 + the signal's number, as a shell
+# killed by it would. Signals are ignored while the cleanup runs, so that it completes.
+#   on_exit CLEANUP
+on_exit() {
+    trap "trap '' HUP INT TERM; $1" EXIT
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+}
+
+# Starts Xvfb in the private folder DIR, on a display it chooses itself, and sets DISPLAY,
+# XAUTHORITY and xvfb_pid. The server admits only clients that show the random cookie
+# in DIR/xauthority, so other local users cannot watch the screen or read the keys
+# typed into it. The cookie's entry (MIT-MAGIC-COOKIE-1, in hex) leaves host and display
+# open (family ffff, no display number), so it is written before the server chooses its number.
+#   start_xvfb DIR [XVFB_OPTION...]
+start_xvfb() {
+    local dir=$1 display
+    shift
+    export XAUTHORITY=$dir/xauthority
+    (umask 077 && : >"$XAUTHORITY")
+    printf 'ffff 0000  0000  0012 %s 0010 %s\n' 4d49542d4d414749432d434f4f4b49452d31 "$(mcookie)" |
+        xauth -q -f "$XAUTHORITY" nmerge -
+    mkfifo "$dir/display"
+    Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp "$@" 3>"$dir/display" 2>"$dir/xvfb.log" &
+    xvfb_pid=$!
+    if ! read -r -t 30 display <"$dir/display"; then
+        echo "the virtual X server did not start: $(cat "$dir/xvfb.log")" >&2
+        return 1
+    fi
+    export DISPLAY=:$display
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// The alias configuration file, for the tools that show and edit it. The engine itself
+// reads the file once, when it starts (see Engine::Start).
+
+#include "Engine.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class ConfigDocument;
+
+// The aliases of one configuration file, kept line by line as written, so that editing
+// one alias leaves comments, blank lines and the other aliases exactly as they were.
+// Every failure comes back as false with a message in words in `error`.
+class AliasFile {
+public:
+    AliasFile();
+    ~AliasFile();
+
+    AliasFile(const AliasFile&) = delete;
+    AliasFile& operator=(const AliasFile&) = delete;
+
+    // Reads the configuration in effect, the file that the engine reads when it starts.
+    // No file means no aliases.
+    bool Load(std::string* error);
+
+    // Reads the user's own file for editing: DBENGINE_CONFIG when set, else the one in
+    // $XDG_CONFIG_HOME. When it does not exist yet, it starts from the configuration in
+    // effect, so that the aliases the user sees now stay visible once the user's own file
+    // takes precedence. A file that cannot be parsed is left alone.
+    bool LoadForEditing(std::string* error);
+
+    // The aliases in the order of the file, each with its parameters in order.
+    std::vector<AliasDescription> Aliases() const;
+
+    // The alias of that name, compared without regard to case.
+    std::optional<AliasDescription> Find(std::string_view name) const;
+
+    // Sets one parameter of an alias, creating the alias at the end when it is new. The
+    // caller checks the words with the IsValid functions first.
+    void Set(std::string_view alias, std::string_view key, std::string_view value);
+
+    // Removes an alias and its parameters. Returns false when there is no such alias.
+    bool Remove(std::string_view alias);
+
+    // Replaces the file that LoadForEditing chose in one step, so that an engine starting
+    // meanwhile reads either the old file or the new one. A symbolic link is followed.
+    bool Save(std::string* error) const;
+
+    // Whether a word can stand as an alias name, a key or a value in the file.
+    static bool IsValidAliasName(std::string_view name);
+    static bool IsValidKey(std::string_view key);
+    static bool IsValidValue(std::string_view value);
+
+private:
+    std::unique_ptr<ConfigDocument> document_;
+    std::string path_;
+};
+
+} // namespace engine

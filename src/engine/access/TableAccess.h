@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Engine.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace engine {
+
+// How every program built on the engine reaches a table to count it, so that the
+// monitor and the administration tool cannot come to differ.
+
+// Starts the engine with interface version 500 and the default language, then gets
+// the current session. AlreadyStarted counts as success. When getting the session
+// fails the start is undone with Exit. Returns the failing code, Ok otherwise.
+Result StartSession(Engine& engine, SessionHandle* session);
+
+// A database name with a drive or directory separator names a folder, not an alias.
+bool NamesFolder(std::string_view database_name);
+
+// Opens the database a name names, shared and read-write: an alias by its name, a
+// folder (see NamesFolder) with an empty name and the folder as its directory.
+Result OpenNamedDatabase(Engine& engine, std::string_view name, std::string_view user_name,
+                         std::string_view password, DatabaseHandle* database);
+
+// Opens a table as `args` asks. When the engine will not give write access, the open
+// is tried again read-only and `args.open_mode` says so afterwards, so that a later
+// attempt (after a password prompt, say) asks for the same modes.
+Result OpenTableOrReadOnly(Engine& engine, OpenTableArgs& args, CursorHandle* cursor);
+
+// The number of records in the cursor's table now: the exact count, else the count the
+// table's header states, else -1 when the engine gives neither.
+std::int32_t CountRecords(Engine& engine, CursorHandle cursor);
+
+} // namespace engine

@@ -1,0 +1,121 @@
+#include "AliasFile.h"
+
+#include "ErrorStack.h"
+#include "TextCase.h"
+#include "config/ConfigDocument.h"
+#include "config/ConfigFileWriter.h"
+#include "config/ConfigLocation.h"
+#include "config/ConfigStore.h"
+#include "config/TextFile.h"
+
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+// The failure that reading left on the stack, in words: the code's text and then each
+// entry's context with the system's reason.
+std::string StackText(Result code, const ErrorStack& errors) {
+    std::string text(ErrorText(code));
+    for (int i = 1; const ErrorEntry* entry = errors.Entry(i); ++i) {
+        text += (i == 1 ? " (" : "; ") + entry->context;
+        if (entry->native_code != 0) {
+            text += std::string(": ") + std::strerror(entry->native_code);
+        }
+    }
+    return errors.Entry(1) != nullptr ? text + ")" : text;
+}
+
+} // namespace
+
+AliasFile::AliasFile() : document_(std::make_unique<ConfigDocument>()) {}
+
+AliasFile::~AliasFile() = default;
+
+bool AliasFile::Load(std::string* error) {
+    path_ = ConfigStore::Locate();
+    *document_ = ConfigDocument{};
+    if (path_.empty()) {
+        return true;
+    }
+    ErrorStack errors;
+    bool found = false;
+    if (const Result result = ConfigStore::Read(path_, document_.get(), &found, errors); result != code::Ok) {
+        *error = StackText(result, errors);
+        return false;
+    }
+    return true;
+}
+
+bool AliasFile::LoadForEditing(std::string* error) {
+    path_ = ConfigLocation::UserFile();
+    *document_ = ConfigDocument{};
+    if (path_.empty()) {
+        *error = "no place for the configuration: set DBENGINE_CONFIG, XDG_CONFIG_HOME or HOME";
+        return false;
+    }
+    std::string source = path_;
+    std::string text;
+    int failure = 0;
+    TextFile::Status status = TextFile::Read(source, &text, &failure);
+    if (status == TextFile::Status::Missing) {
+        for (const std::string& candidate : ConfigLocation::Candidates()) {
+            status = TextFile::Read(candidate, &text, &failure);
+            if (status != TextFile::Status::Missing) {
+                source = candidate;
+                break;
+            }
+        }
+    }
+    if (status == TextFile::Status::Failed) {
+        *error = "cannot read " + source + ": " + std::strerror(failure);
+        return false;
+    }
+    ConfigDocument::ParseError parse_error;
+    if (!document_->Parse(text, &parse_error)) {
+        *error = source + ":" + std::to_string(parse_error.line) + ": " + parse_error.message +
+                 "; the file is left as it is";
+        return false;
+    }
+    return true;
+}
+
+std::vector<AliasDescription> AliasFile::Aliases() const {
+    return document_->Aliases();
+}
+
+std::optional<AliasDescription> AliasFile::Find(std::string_view name) const {
+    for (AliasDescription& alias : document_->Aliases()) {
+        if (TextCase::Equal(alias.name, name)) {
+            return std::move(alias);
+        }
+    }
+    return std::nullopt;
+}
+
+void AliasFile::Set(std::string_view alias, std::string_view key, std::string_view value) {
+    document_->Set(alias, key, value);
+}
+
+bool AliasFile::Remove(std::string_view alias) {
+    return document_->Remove(alias);
+}
+
+bool AliasFile::Save(std::string* error) const {
+    return ConfigFileWriter::Write(path_, document_->Text(), error);
+}
+
+bool AliasFile::IsValidAliasName(std::string_view name) {
+    return ConfigDocument::IsValidAliasName(name);
+}
+
+bool AliasFile::IsValidKey(std::string_view key) {
+    return ConfigDocument::IsValidKey(key);
+}
+
+bool AliasFile::IsValidValue(std::string_view value) {
+    return ConfigDocument::IsValidValue(value);
+}
+
+} // namespace engine

@@ -1,0 +1,142 @@
+#include "CountCommand.h"
+#include "TablesFixture.h"
+#include "tables/EDBEngineError.h"
+
+#include <sstream>
+
+// The monitor and `dbengine count` reach tables through the same rules; for the same
+// failure the tool prints exactly the message the monitor's error box shows.
+namespace tables::test {
+namespace {
+
+using engine::code::NoWriteAccess;
+using engine::code::PasswordRequired;
+using engine::code::TableNotFound;
+using engine::code::UnknownAlias;
+
+struct FailureCase {
+    const char* name;
+    std::function<void(Script&)> arrange;
+    const char* subject; // what the tool names before the text
+    const char* message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OneTextTest : public SessionTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(OneTextTest, TheToolPrintsTheMonitorsMessage) {
+    const FailureCase& c = GetParam();
+    c.arrange(script);
+    prompts->password = [](TSession&) { return false; };
+    std::optional<EDBEngineError> error =
+        Raised<EDBEngineError>([&] { AddTable("Table1", "TakipData.DB").Open(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Message(), c.message);
+
+    Script tool_script;
+    tool_script.tables["TakipData.DB"].records = 3;
+    c.arrange(tool_script);
+    ScriptedEngine engine(tool_script);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(dbengine::CountCommand(engine, out, err).Run("Vorn2002", {"TakipData.DB"}, nullptr), 1);
+    EXPECT_EQ(err.str(), std::string("dbengine: ") + c.subject + ": " + error->Message() + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, OneTextTest,
+    ::testing::Values(
+        FailureCase{
+            "EngineStart", [](Script& s) { s.start_result = engine::code::ConfigSyntax; }, "start",
+            "An error occurred while attempting to initialize the Borland Database Engine (error $2a0c)"},
+        FailureCase{"UnknownAlias",
+                    [](Script& s) {
+                        s.aliases.clear();
+                        s.texts[UnknownAlias] = "Unknown alias.";
+                        s.stack = {{UnknownAlias, 0, "Vorn2002"}};
+                    },
+                    "Vorn2002", "Unknown alias.\r\nVorn2002"},
+        FailureCase{"MissingTable",
+                    [](Script& s) {
+                        s.tables.erase("TakipData.DB");
+                        s.texts[TableNotFound] = " Table does not exist. ";
+                        s.stack = {{TableNotFound, 2, "/data/TakipData.DB"},
+                                   {TableNotFound, 2, "/data/TakipData.DB"}};
+                    },
+                    "TakipData.DB", "Table does not exist.\r\n/data/TakipData.DB"},
+        FailureCase{"CodeWithoutText",
+                    [](Script& s) { s.tables["TakipData.DB"].open_result = engine::code::TableUnreadable; },
+                    "TakipData.DB", "BDE error $2713"},
+        FailureCase{"ReadOnlyRetryFails",
+                    [](Script& s) {
+                        s.tables["TakipData.DB"].open_result = NoWriteAccess;
+                        s.texts[NoWriteAccess] = "Cannot open the table for writing.";
+                    },
+                    "TakipData.DB", "Cannot open the table for writing."},
+        FailureCase{"NoPassword",
+                    [](Script& s) {
+                        s.tables["TakipData.DB"].password = "secret";
+                        s.texts[PasswordRequired] = "The table is password-protected.";
+                        s.texts[engine::code::TableUnreadable] = "Cannot read the table.";
+                        s.stack = {{engine::code::TableUnreadable, 13, ""}};
+                    },
+                    "TakipData.DB", "The table is password-protected.\r\nCannot read the table."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// How the engine's two counts fare, and what both programs then count.
+struct CountCase {
+    const char* name;
+    engine::Result exact;
+    engine::Result plain;
+    bool read_only_file;
+    std::int32_t expected;
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OneCountTest : public SessionTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(OneCountTest, BothCountAlike) {
+    const CountCase& c = GetParam();
+    auto arrange = [&c](Script& s) {
+        Script::Table& file = s.tables["TakipData.DB"];
+        file.records = 42;
+        file.plain_records = 40;
+        file.exact_result = c.exact;
+        file.plain_result = c.plain;
+        file.read_only_file = c.read_only_file;
+    };
+    arrange(script);
+    TTable& table = AddTable("Table1", "TakipData.DB", "/data");
+    table.Open();
+    EXPECT_EQ(table.RecordCount(), c.expected);
+
+    Script tool_script;
+    arrange(tool_script);
+    ScriptedEngine engine(tool_script);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(dbengine::CountCommand(engine, out, err).Run("/data", {"TakipData.DB"}, nullptr), 0)
+        << err.str();
+    EXPECT_EQ(out.str(), "TakipData.DB\t" + std::to_string(c.expected) + "\n");
+    EXPECT_EQ(tool_script.Calls("OpenTable"), script.Calls("OpenTable"));
+    EXPECT_EQ(tool_script.Calls("OpenDatabase"), script.Calls("OpenDatabase"));
+    EXPECT_EQ(tool_script.Calls("OpenDatabase"),
+              std::vector<std::string>{"OpenDatabase name= dir=/data mode=0 share=0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, OneCountTest,
+    ::testing::Values(CountCase{"Exact", engine::code::Ok, engine::code::Ok, false, 42},
+                      CountCase{"Plain", engine::code::TableGone, engine::code::Ok, false, 40},
+                      CountCase{"None", engine::code::TableGone, engine::code::CorruptHeader, false, -1},
+                      CountCase{"ReadOnlyFile", engine::code::Ok, engine::code::Ok, true, 42}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tables::test
