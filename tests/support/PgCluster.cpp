@@ -120,7 +120,8 @@ PgCluster::PgCluster(Options options) : options_(options), bin_dir_(PgConfigBinD
     if (as_root) {
         const passwd* user = ::getpwnam(ServerUser);
         if (user == nullptr) {
-            throw std::runtime_error("running as root, but there is no system user 'postgres' to run the server");
+            throw std::runtime_error(
+                "running as root, but there is no system user 'postgres' to run the server");
         }
         owner_uid_ = user->pw_uid;
         owner_gid_ = user->pw_gid;
@@ -175,9 +176,10 @@ void PgCluster::WriteFile(const std::string& path, const std::string& text) cons
 
 void PgCluster::InitDb() {
     const std::string data = folder_ + "/data";
-    const pid_t child = Spawn({Program("initdb"), "--pgdata=" + data, "--username=" + std::string(AdminUser),
-                               "--auth=trust", "--encoding=UTF8", "--locale=C", "--no-sync", "--no-instructions"},
-                              folder_ + "/initdb.log", owner_uid_, owner_gid_, false);
+    const pid_t child =
+        Spawn({Program("initdb"), "--pgdata=" + data, "--username=" + std::string(AdminUser), "--auth=trust",
+               "--encoding=UTF8", "--locale=C", "--no-sync", "--no-instructions"},
+              folder_ + "/initdb.log", owner_uid_, owner_gid_, false);
     const int status = Wait(child);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::ifstream in(folder_ + "/initdb.log");
@@ -187,17 +189,19 @@ void PgCluster::InitDb() {
     }
     WriteFile(data + "/pg_hba.conf", std::string("local all ") + AdminUser + " trust\n" +
                                          "local all all scram-sha-256\n" + "host all " + AdminUser +
-                                         " 127.0.0.1/32 trust\n" + "host all all 127.0.0.1/32 scram-sha-256\n");
+                                         " 127.0.0.1/32 trust\n" +
+                                         "host all all 127.0.0.1/32 scram-sha-256\n");
 }
 
 void PgCluster::Start() {
     if (Running()) {
         return;
     }
-    server_ = Spawn({Program("postgres"), "-D", folder_ + "/data", "-k", folder_, "-p", PortText(), "-c",
-                     std::string("listen_addresses=") + (options_.tcp ? "127.0.0.1" : ""), "-c", "fsync=off",
-                     "-c", "synchronous_commit=off", "-c", "full_page_writes=off", "-c", "shared_buffers=32MB"},
-                    folder_ + "/server.log", owner_uid_, owner_gid_, true);
+    server_ =
+        Spawn({Program("postgres"), "-D", folder_ + "/data", "-k", folder_, "-p", PortText(), "-c",
+               std::string("listen_addresses=") + (options_.tcp ? "127.0.0.1" : ""), "-c", "fsync=off", "-c",
+               "synchronous_commit=off", "-c", "full_page_writes=off", "-c", "shared_buffers=32MB"},
+              folder_ + "/server.log", owner_uid_, owner_gid_, true);
     const std::string port = PortText();
     const char* keys[] = {"host", "port", "dbname", "user", "connect_timeout", nullptr};
     const char* values[] = {folder_.c_str(), port.c_str(), "postgres", AdminUser, "2", nullptr};

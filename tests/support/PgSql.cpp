@@ -21,8 +21,13 @@ PgSql::PgSql(const PgCluster& cluster, const std::string& database, const std::s
              const std::string& password) {
     const std::string port = cluster.PortText();
     const char* keys[] = {"host", "port", "dbname", "user", "password", "application_name", nullptr};
-    const char* values[] = {cluster.SocketFolder().c_str(), port.c_str(), database.c_str(), user.c_str(),
-                            password.c_str(), "vorn-test", nullptr};
+    const char* values[] = {cluster.SocketFolder().c_str(),
+                            port.c_str(),
+                            database.c_str(),
+                            user.c_str(),
+                            password.c_str(),
+                            "vorn-test",
+                            nullptr};
     connection_ = PQconnectdbParams(keys, values, 0);
     if (PQstatus(connection_) != CONNECTION_OK) {
         const std::string message = PQerrorMessage(connection_);

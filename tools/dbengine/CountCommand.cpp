@@ -69,8 +69,8 @@ int CountCommand::Run(const std::string& name, const std::vector<std::string>& t
     }
     int status = 0;
     DatabaseHandle database = DatabaseHandle::Null;
-    if (const Result code = OpenNamedDatabase(engine_, name, user_name, login != nullptr ? login->View() : "",
-                                              &database);
+    if (const Result code =
+            OpenNamedDatabase(engine_, name, user_name, login != nullptr ? login->View() : "", &database);
         code != code::Ok) {
         status = Error(name, code);
     }

@@ -10,7 +10,8 @@ std::unique_ptr<Driver> PostgresDriver::Create(const DriverContext& context) {
     return std::make_unique<PostgresDriver>(context);
 }
 
-Result PostgresDriver::OpenDatabase(const DatabaseRequest& request, std::unique_ptr<DriverDatabase>* database) {
+Result PostgresDriver::OpenDatabase(const DatabaseRequest& request,
+                                    std::unique_ptr<DriverDatabase>* database) {
     std::unique_ptr<ServerSettings> settings;
     if (const Result result = ServerSettings::Read(request.alias, request.user_name, request.password,
                                                    context_.client_name, context_.errors, &settings);

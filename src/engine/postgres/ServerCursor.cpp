@@ -56,7 +56,8 @@ std::int32_t Narrow(std::int64_t rows) {
 
 } // namespace
 
-ServerCursor::ServerCursor(ServerLink& link, ErrorStack& errors, std::string requested, TableLocation location)
+ServerCursor::ServerCursor(ServerLink& link, ErrorStack& errors, std::string requested,
+                           TableLocation location)
     : link_(link), errors_(errors), requested_(std::move(requested)), location_(std::move(location)) {}
 
 Result ServerCursor::Follow() {
@@ -75,7 +76,8 @@ Result ServerCursor::Follow() {
 Result ServerCursor::Read(Statistics* statistics) {
     for (int attempt = 0;; ++attempt) {
         PgResult rows;
-        if (const Result result = link_.Run(StatisticsSql, {location_.oid.c_str()}, &rows); result != code::Ok) {
+        if (const Result result = link_.Run(StatisticsSql, {location_.oid.c_str()}, &rows);
+            result != code::Ok) {
             return result;
         }
         const bool same = PQntuples(rows.get()) == 1 && location_.schema == PQgetvalue(rows.get(), 0, 0) &&

@@ -33,8 +33,8 @@ ServerSettings::~ServerSettings() {
     }
 }
 
-Result ServerSettings::Read(const AliasDescription& alias, std::string_view user_name, std::string_view password,
-                            std::string_view client_name, ErrorStack& errors,
+Result ServerSettings::Read(const AliasDescription& alias, std::string_view user_name,
+                            std::string_view password, std::string_view client_name, ErrorStack& errors,
                             std::unique_ptr<ServerSettings>* settings) {
     auto read = std::make_unique<ServerSettings>();
     const auto invalid = [&](std::string_view key) {

@@ -51,8 +51,8 @@ std::string TableLocation::Qualified() const {
     return QuoteIdentifier(schema) + "." + QuoteIdentifier(name);
 }
 
-Result TableLocation::Find(ServerLink& link, std::string_view schema, std::string_view name, ErrorStack& errors,
-                           TableLocation* location) {
+Result TableLocation::Find(ServerLink& link, std::string_view schema, std::string_view name,
+                           ErrorStack& errors, TableLocation* location) {
     const std::string schema_text(schema);
     const std::string name_text(name);
     PgResult rows;
@@ -75,13 +75,15 @@ Result TableLocation::Find(ServerLink& link, std::string_view schema, std::strin
         if (count > 1 && first_rank == PQgetvalue(rows.get(), 1, 5)) {
             errors.Raise(code::AmbiguousTable, 0, name);
             return errors.Add(code::AmbiguousTable, 0,
-                              std::string(PQgetvalue(rows.get(), 0, 2)) + ", " + PQgetvalue(rows.get(), 1, 2));
+                              std::string(PQgetvalue(rows.get(), 0, 2)) + ", " +
+                                  PQgetvalue(rows.get(), 1, 2));
         }
         chosen = 0;
     }
     if (chosen < 0) {
         errors.Raise(code::TableNotFound, 0, name);
-        return errors.Add(code::TableNotFound, 0, schema.empty() ? "in the search path" : "in schema " + schema_text);
+        return errors.Add(code::TableNotFound, 0,
+                          schema.empty() ? "in the search path" : "in schema " + schema_text);
     }
     location->oid = PQgetvalue(rows.get(), chosen, 0);
     location->schema = PQgetvalue(rows.get(), chosen, 1);

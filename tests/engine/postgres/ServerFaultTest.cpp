@@ -13,7 +13,8 @@ class ServerFaultTest : public ServerFixture {
 protected:
     void SetUp() override {
         ServerFixture::SetUp();
-        Admin().Exec("CREATE TABLE \"TakipData\" (id int); INSERT INTO \"TakipData\" SELECT generate_series(1, 3)");
+        Admin().Exec(
+            "CREATE TABLE \"TakipData\" (id int); INSERT INTO \"TakipData\" SELECT generate_series(1, 3)");
     }
 
     // Counts as the ticks of the window would, every 50 ms, until the exact count answers;
@@ -57,10 +58,12 @@ TEST_F(ServerFaultTest, CountsComeBackAfterTheServerRestarts) {
 
 TEST_F(ServerFaultTest, OverTcpTheSameHolds) {
     PgCluster tcp(PgCluster::Options{true});
-    PgSql(tcp, "postgres").Exec("CREATE TABLE \"TakipData\" (id int); INSERT INTO \"TakipData\" VALUES (1), (2)");
-    folder_.Write("aliases.conf", "[Vorn2002]\nTYPE = PostgreSQL\nSERVER NAME = localhost\nPORT = " +
-                                      tcp.PortText() + "\nDATABASE NAME = postgres\nUSER NAME = " +
-                                      PgCluster::AdminUser + "\nSSL MODE = disable\n");
+    PgSql(tcp, "postgres")
+        .Exec("CREATE TABLE \"TakipData\" (id int); INSERT INTO \"TakipData\" VALUES (1), (2)");
+    folder_.Write("aliases.conf",
+                  "[Vorn2002]\nTYPE = PostgreSQL\nSERVER NAME = localhost\nPORT = " + tcp.PortText() +
+                      "\nDATABASE NAME = postgres\nUSER NAME = " + PgCluster::AdminUser +
+                      "\nSSL MODE = disable\n");
     engine_->Exit();
     ASSERT_EQ(engine_->Start(engine::InterfaceVersion, engine::Environment{}), code::Ok);
     ASSERT_EQ(engine_->OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadWrite, engine::ShareMode::Shared,

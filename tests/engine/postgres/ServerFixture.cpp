@@ -51,8 +51,8 @@ void ServerFixture::WriteConfig(const std::string& extra) {
 }
 
 engine::Result ServerFixture::OpenDatabase(const std::string& password) {
-    return engine_->OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadWrite, engine::ShareMode::Shared, role_,
-                                 password, &database_handle_);
+    return engine_->OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadWrite, engine::ShareMode::Shared,
+                                 role_, password, &database_handle_);
 }
 
 engine::Result ServerFixture::Open(const std::string& table, engine::CursorHandle* cursor) {

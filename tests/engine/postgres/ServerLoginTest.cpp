@@ -12,13 +12,13 @@ using ServerLoginTest = ServerFixture;
 
 struct LoginCase {
     const char* what;
-    bool alias_user;       // the alias holds "USER NAME"
-    bool given_user;       // the caller passes the role's name, as the login prompt does
-    std::string password;  // as typed
-    bool password_file;    // a libpq password file holds the right password
-    const char* pg_user;   // libpq's PGUSER, null for none
+    bool alias_user;      // the alias holds "USER NAME"
+    bool given_user;      // the caller passes the role's name, as the login prompt does
+    std::string password; // as typed
+    bool password_file;   // a libpq password file holds the right password
+    const char* pg_user;  // libpq's PGUSER, null for none
     engine::Result expected;
-    const char* message;   // part of the error texts on failure
+    const char* message; // part of the error texts on failure
 };
 
 TEST_F(ServerLoginTest, LogsInWithTheGivenPasswordOrFailsWithTheServersWords) {
@@ -46,8 +46,9 @@ TEST_F(ServerLoginTest, LogsInWithTheGivenPasswordOrFailsWithTheServersWords) {
         }
         if (c.password_file) {
             const PgCluster& cluster = ClusterEnvironment::Cluster();
-            TempFolder::WriteFile(folder_ / "pgpass", cluster.SocketFolder() + ":" + cluster.PortText() + ":" +
-                                                          Database() + ":" + Role() + ":" + Password() + "\n");
+            TempFolder::WriteFile(folder_ / "pgpass", cluster.SocketFolder() + ":" + cluster.PortText() +
+                                                          ":" + Database() + ":" + Role() + ":" + Password() +
+                                                          "\n");
             ::chmod((folder_ / "pgpass").c_str(), 0600);
             env.Set("PGPASSFILE", folder_ / "pgpass");
         }
@@ -74,8 +75,9 @@ TEST_F(ServerLoginTest, AliasValuesCannotAddConnectionOptions) {
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const PgCluster& cluster = ClusterEnvironment::Cluster();
-        folder_.Write("aliases.conf", "[Vorn2002]\nTYPE = postgresql\nSERVER NAME = " + cluster.SocketFolder() +
-                                          "\nPORT = " + cluster.PortText() + "\nDATABASE NAME = " + name + "\n");
+        folder_.Write("aliases.conf",
+                      "[Vorn2002]\nTYPE = postgresql\nSERVER NAME = " + cluster.SocketFolder() +
+                          "\nPORT = " + cluster.PortText() + "\nDATABASE NAME = " + name + "\n");
         engine_->Exit();
         ASSERT_EQ(engine_->Start(engine::InterfaceVersion, engine::Environment{}), code::Ok);
         const engine::Result result = OpenDatabase();
@@ -89,9 +91,8 @@ TEST_F(ServerLoginTest, MalformedAliasValuesFailTheOpen) {
         const char* key;
         const char* value;
     };
-    const Case cases[] = {{"PORT", "fifty"},           {"PORT", "70000"},
-                          {"CONNECT TIMEOUT", "-1"},   {"COUNT TIMEOUT", "0"},
-                          {"COUNT TIMEOUT", "100ms"},  {"EXACT COUNT LIMIT", "lots"}};
+    const Case cases[] = {{"PORT", "fifty"},      {"PORT", "70000"},          {"CONNECT TIMEOUT", "-1"},
+                          {"COUNT TIMEOUT", "0"}, {"COUNT TIMEOUT", "100ms"}, {"EXACT COUNT LIMIT", "lots"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.value);
         const PgCluster& cluster = ClusterEnvironment::Cluster();

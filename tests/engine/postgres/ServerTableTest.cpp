@@ -70,10 +70,10 @@ TEST_F(ServerTableTest, FindsTablesByTheirLocalNames) {
         {"Twin.DB", code::Ok, 1},              // as written beats other cases
         {"twin.DB", code::AmbiguousTable, -1}, // "Twin" and "TWIN"
         {"Missing.DB", code::TableNotFound, -1},
-        {"TakipView.DB", code::Ok, 4},           // a view
-        {"Parted.DB", code::Ok, 10},             // a partitioned table counts its parts
-        {"we\"ird; --", code::Ok, 2},            // quoted where it is named
-        {"elsewhere", code::TableNotFound, -1},  // not on the search path
+        {"TakipView.DB", code::Ok, 4},          // a view
+        {"Parted.DB", code::Ok, 10},            // a partitioned table counts its parts
+        {"we\"ird; --", code::Ok, 2},           // quoted where it is named
+        {"elsewhere", code::TableNotFound, -1}, // not on the search path
         {".DB", code::InvalidTableName, -1},
     };
     for (const Case& c : cases) {
@@ -87,12 +87,8 @@ TEST_F(ServerTableTest, FindsTablesByTheirLocalNames) {
 TEST_F(ServerTableTest, HostileNamesFindNothingAndChangeNothing) {
     ASSERT_EQ(OpenDatabase(), code::Ok);
     const char* names[] = {
-        "victim\"; DROP TABLE victim; --",
-        "victim' OR '1'='1",
-        "victim; DELETE FROM victim; --.DB",
-        "x\"); DROP TABLE victim; --",
-        "pg_catalog.pg_class",
-        "public.victim",
+        "victim\"; DROP TABLE victim; --", "victim' OR '1'='1",   "victim; DELETE FROM victim; --.DB",
+        "x\"); DROP TABLE victim; --",     "pg_catalog.pg_class", "public.victim",
     };
     for (const char* name : names) {
         SCOPED_TRACE(name);

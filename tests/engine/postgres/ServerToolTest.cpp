@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -43,7 +43,8 @@ class ServerToolTest : public ServerFixture {
 protected:
     void SetUp() override {
         ServerFixture::SetUp();
-        Admin().Exec("CREATE TABLE \"TakipData\" (id int); INSERT INTO \"TakipData\" SELECT generate_series(1, 3)");
+        Admin().Exec(
+            "CREATE TABLE \"TakipData\" (id int); INSERT INTO \"TakipData\" SELECT generate_series(1, 3)");
     }
 
     ToolRun Count(const std::string& input, bool password_stdin) {

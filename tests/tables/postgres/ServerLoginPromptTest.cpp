@@ -36,9 +36,10 @@ protected:
             server.Exec("CREATE ROLE " + role_ + " LOGIN PASSWORD " + PgSql::Literal(RightPassword));
         }
         PgSql(cluster, database)
-            .Exec("CREATE TABLE \"TakipData\" (id int); INSERT INTO \"TakipData\" SELECT generate_series(1, 3);"
-                  "CREATE TABLE \"TakipData2\" (id int); GRANT SELECT ON ALL TABLES IN SCHEMA public TO " +
-                  role_);
+            .Exec(
+                "CREATE TABLE \"TakipData\" (id int); INSERT INTO \"TakipData\" SELECT generate_series(1, 3);"
+                "CREATE TABLE \"TakipData2\" (id int); GRANT SELECT ON ALL TABLES IN SCHEMA public TO " +
+                role_);
 
         std::string pattern = (fs::temp_directory_path() / "tables-pg-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
