@@ -105,9 +105,30 @@ void TApplication::Terminate() {
         Qt::QueuedConnection);
 }
 
+TApplication::PromptShown::PromptShown() : application_(Application()) {
+    if (application_ != nullptr)
+        ++application_->prompts_shown_;
+}
+
+TApplication::PromptShown::~PromptShown() {
+    if (application_ != nullptr)
+        --application_->prompts_shown_;
+}
+
+void TApplication::HandlePromptException(const std::exception& failure) noexcept {
+    const int shown = prompts_shown_;
+    prompts_shown_ = 0;
+    HandleException(failure);
+    prompts_shown_ = shown;
+}
+
 void TApplication::HandleException(const std::exception& failure) noexcept {
     if (report_showing_)
         return;
+    if (PromptShowing()) {
+        std::fprintf(stderr, "%s\n", failure.what());
+        return;
+    }
     report_showing_ = true;
     try {
         if (QWidget* grabber = QWidget::mouseGrabber())

@@ -62,8 +62,28 @@ public:
     // the title, with a stop icon and one OK button. Other top-level windows are
     // disabled meanwhile. At most one box is on screen: a failure reported while one
     // is shown is not shown again.
+    // While one of the system's own prompts is up (see PromptShown), the failure is
+    // written to standard error instead, so that no box takes the prompt's focus and
+    // the keys being typed into it.
     void HandleException(const std::exception& failure) noexcept;
     bool ReportShowing() const { return report_showing_; }
+
+    // A failure of the prompt's own, such as a password it cannot take: shown in a box
+    // over the prompt all the same.
+    void HandlePromptException(const std::exception& failure) noexcept;
+
+    // Marks a prompt of the system's own as being on screen for as long as it lives.
+    class PromptShown {
+    public:
+        PromptShown();
+        ~PromptShown();
+        PromptShown(const PromptShown&) = delete;
+        PromptShown& operator=(const PromptShown&) = delete;
+
+    private:
+        TApplication* application_;
+    };
+    bool PromptShowing() const { return prompts_shown_ > 0; }
 
     // `proc` runs once the forms are destroyed at shutdown; the last added runs first.
     void AddExitProc(std::function<void()> proc);
@@ -97,6 +117,7 @@ private:
     bool running_ = false;
     bool terminated_ = false;
     bool report_showing_ = false;
+    int prompts_shown_ = 0;
 };
 
 // The current application, or null.

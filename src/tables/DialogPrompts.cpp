@@ -2,6 +2,7 @@
 
 #include "TLoginDialog.h"
 #include "TPasswordDialog.h"
+#include "forms/TApplication.h"
 
 #include <QApplication>
 
@@ -19,6 +20,7 @@ bool DialogPrompts::Password(TSession& session) {
     if (!CanShowDialogs())
         return false;
     TPasswordDialog dialog(session);
+    const forms::TApplication::PromptShown shown;
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -26,6 +28,7 @@ bool DialogPrompts::Login(const std::string& databaseName, std::string& userName
     if (!CanShowDialogs())
         return false;
     TLoginDialog dialog(QString::fromStdString(databaseName), QString::fromStdString(userName));
+    const forms::TApplication::PromptShown shown;
     if (dialog.exec() != QDialog::Accepted)
         return false;
     userName = dialog.UserName().toStdString();

@@ -118,7 +118,7 @@ void TPasswordDialog::Ok() {
 
 void TPasswordDialog::Report(const forms::Exception& error) {
     if (forms::TApplication* application = forms::Application())
-        application->HandleException(error);
+        application->HandlePromptException(error);
     else
         QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.Message()));
 }

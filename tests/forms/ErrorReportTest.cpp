@@ -120,4 +120,25 @@ TEST_F(FailingTicks, TheRealBoxHasTheTitleAStopIconAndOneOkButton) {
     EXPECT_FALSE(forms::Application()->ReportShowing());
 }
 
+// Ticks that fail while a prompt is up must not open a box over it, which would take the
+// keys being typed; the prompt's own failures are still shown.
+TEST(ErrorReport, NoBoxOverAPromptButThePromptsOwn) {
+    BoxRecorder boxes;
+    {
+        const forms::TApplication::PromptShown prompt;
+        testing::internal::CaptureStderr();
+        forms::Application()->HandleException(forms::Exception("Table1: Cannot perform this operation"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Table1: Cannot perform this operation\n");
+        EXPECT_TRUE(boxes.Boxes().empty());
+
+        forms::Application()->HandlePromptException(forms::Exception("Password too long"));
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Password too long.");
+        EXPECT_TRUE(forms::Application()->PromptShowing());
+    }
+    EXPECT_FALSE(forms::Application()->PromptShowing());
+    forms::Application()->HandleException(forms::Exception("Table1: Cannot open"));
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
+}
+
 } // namespace
