@@ -11,9 +11,25 @@ namespace engine {
 
 namespace {
 
-// The table and, for a partitioned or inherited table, every table below it, as
-// count(*) counts them. Reading statistics and the catalog takes no lock on a table.
-constexpr const char* StatisticsSql = R"(
+// What the statistics say of one table; reading them and the catalogue takes no lock on
+// the table. The table's names come along, to tell whether the number still stands for it.
+constexpr ServerLink::Statement TableStatistics{"vorn_table_statistics", R"(
+SELECT n.nspname, c.relname,
+       pg_catalog.pg_stat_get_live_tuples(c.oid),
+       pg_catalog.pg_stat_get_tuples_inserted(c.oid) > 0 OR pg_catalog.pg_stat_get_tuples_updated(c.oid) > 0
+           OR pg_catalog.pg_stat_get_tuples_deleted(c.oid) > 0
+           OR pg_catalog.pg_stat_get_last_vacuum_time(c.oid) IS NOT NULL
+           OR pg_catalog.pg_stat_get_last_autovacuum_time(c.oid) IS NOT NULL
+           OR pg_catalog.pg_stat_get_last_analyze_time(c.oid) IS NOT NULL
+           OR pg_catalog.pg_stat_get_last_autoanalyze_time(c.oid) IS NOT NULL,
+       pg_catalog.round(GREATEST(c.reltuples, 0)), c.reltuples >= 0 AND c.relkind <> 'v'
+FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
+WHERE c.oid = $1::pg_catalog.oid
+)"};
+
+// The same summed over a table and every table below it (partitions, or tables that
+// inherit from it), as count(*) counts them.
+constexpr ServerLink::Statement TreeStatistics{"vorn_tree_statistics", R"(
 WITH RECURSIVE tree(oid) AS (
     SELECT $1::pg_catalog.oid
     UNION ALL
@@ -32,11 +48,21 @@ SELECT n.nspname, c.relname,
                                   OR pg_catalog.pg_stat_get_last_autoanalyze_time(p.oid) IS NOT NULL)
         FROM parts p),
        (SELECT pg_catalog.sum(pg_catalog.round(GREATEST(p.reltuples, 0))) FROM parts p),
-       (SELECT pg_catalog.bool_and(p.reltuples >= 0) FROM parts p),
-       c.relkind
+       (SELECT pg_catalog.bool_and(p.reltuples >= 0) FROM parts p)
 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
 WHERE c.oid = $1::pg_catalog.oid
-)";
+)"};
+
+// The exact count, in one round trip with the check that the number still stands for the
+// table: the server counts only when its estimate ($2 is the limit) allows, and gives NULL
+// otherwise. The table is named in the text, quoted; only the number is a parameter.
+std::string ExactCountSql(const TableLocation& location) {
+    return "SELECT n.nspname, c.relname, CASE WHEN GREATEST(c.reltuples, pg_catalog.pg_stat_get_live_tuples(c.oid))"
+           " > $2::pg_catalog.float8 THEN NULL ELSE (SELECT pg_catalog.count(*) FROM " +
+           location.Qualified() +
+           ") END FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+           " WHERE c.oid = $1::pg_catalog.oid";
+}
 
 std::int64_t ReadInteger(const PGresult* rows, int column) {
     const char* text = PQgetvalue(rows, 0, column);
@@ -49,6 +75,11 @@ bool ReadFlag(const PGresult* rows, int column) {
     return std::strcmp(PQgetvalue(rows, 0, column), "t") == 0;
 }
 
+bool HasState(const PgResult& rows, const char* state) {
+    const char* found = rows ? PQresultErrorField(rows.get(), PG_DIAG_SQLSTATE) : nullptr;
+    return found != nullptr && std::strcmp(found, state) == 0;
+}
+
 // The count's type holds no more; a larger table shows as the largest count.
 std::int32_t Narrow(std::int64_t rows) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(rows, 0, INT32_MAX));
@@ -56,16 +87,24 @@ std::int32_t Narrow(std::int64_t rows) {
 
 } // namespace
 
-ServerCursor::ServerCursor(ServerLink& link, ErrorStack& errors, std::string requested,
-                           TableLocation location)
+ServerCursor::ServerCursor(ServerLink& link, ErrorStack& errors, std::string requested, TableLocation location)
     : link_(link), errors_(errors), requested_(std::move(requested)), location_(std::move(location)) {}
+
+bool ServerCursor::StandsFor(const PGresult* rows) const {
+    return PQntuples(rows) == 1 && location_.schema == PQgetvalue(rows, 0, 0) &&
+           location_.name == PQgetvalue(rows, 0, 1);
+}
+
+Result ServerCursor::Gone(std::string_view why) {
+    errors_.Raise(code::TableGone, 0, requested_);
+    return errors_.Add(code::TableGone, 0, why);
+}
 
 Result ServerCursor::Follow() {
     TableLocation found;
     const Result result = TableLocation::Find(link_, link_.Settings().Schema(), requested_, errors_, &found);
     if (result == code::TableNotFound || result == code::AmbiguousTable) {
-        errors_.Raise(code::TableGone, 0, requested_);
-        return errors_.Add(code::TableGone, 0, "no longer in the database");
+        return Gone("no longer in the database");
     }
     if (result == code::Ok) {
         location_ = std::move(found);
@@ -76,23 +115,21 @@ Result ServerCursor::Follow() {
 Result ServerCursor::Read(Statistics* statistics) {
     for (int attempt = 0;; ++attempt) {
         PgResult rows;
-        if (const Result result = link_.Run(StatisticsSql, {location_.oid.c_str()}, &rows);
+        const ServerLink::Statement& statement = location_.has_parts ? TreeStatistics : TableStatistics;
+        if (const Result result = link_.RunPrepared(statement, {location_.oid.c_str()}, &rows);
             result != code::Ok) {
             return result;
         }
-        const bool same = PQntuples(rows.get()) == 1 && location_.schema == PQgetvalue(rows.get(), 0, 0) &&
-                          location_.name == PQgetvalue(rows.get(), 0, 1);
-        if (same) {
+        if (StandsFor(rows.get())) {
             statistics->live = ReadInteger(rows.get(), 2);
-            statistics->counted = ReadFlag(rows.get(), 3) && PQgetvalue(rows.get(), 0, 6)[0] != 'v';
+            statistics->counted = ReadFlag(rows.get(), 3) && location_.kind != 'v';
             statistics->estimate = ReadInteger(rows.get(), 4);
-            statistics->estimated = ReadFlag(rows.get(), 5) && PQgetvalue(rows.get(), 0, 6)[0] != 'v';
+            statistics->estimated = ReadFlag(rows.get(), 5) && location_.kind != 'v';
             return code::Ok;
         }
         // The table under that number is gone or renamed: the name leads elsewhere now.
         if (attempt > 0) {
-            errors_.Raise(code::TableGone, 0, requested_);
-            return errors_.Add(code::TableGone, 0, "changed while it was being counted");
+            return Gone("changed while it was being counted");
         }
         if (const Result result = Follow(); result != code::Ok) {
             return result;
@@ -101,34 +138,51 @@ Result ServerCursor::Read(Statistics* statistics) {
 }
 
 Result ServerCursor::GetExactRecordCount(std::int32_t* count) {
-    Statistics statistics;
-    if (const Result result = Read(&statistics); result != code::Ok) {
-        return result;
-    }
     const std::int64_t limit = link_.Settings().ExactCountLimit();
-    if (std::max(statistics.live, statistics.estimate) > limit) {
-        errors_.Raise(code::CountSkipped, 0, requested_);
-        return errors_.Add(code::CountSkipped, 0, "more than " + std::to_string(limit) + " rows");
+    for (int attempt = 0;; ++attempt) {
+        // A table with parts is estimated over all of them first; its own row holds none.
+        std::string allowed = std::to_string(limit);
+        if (location_.has_parts) {
+            Statistics statistics;
+            if (const Result result = Read(&statistics); result != code::Ok) {
+                return result;
+            }
+            if (std::max(statistics.live, statistics.estimate) > limit) {
+                allowed = "-1";
+            } else {
+                allowed = "Infinity";
+            }
+        }
+        const std::string sql = ExactCountSql(location_);
+        PgResult rows;
+        const Result result = link_.Run(sql.c_str(), {location_.oid.c_str(), allowed.c_str()}, &rows);
+        // 42P01: the name in the statement leads nowhere now.
+        const bool renamed = (result == code::ServerRejected && HasState(rows, "42P01")) ||
+                             (result == code::Ok && !StandsFor(rows.get()));
+        if (renamed) {
+            if (attempt > 0) {
+                return Gone("changed while it was being counted");
+            }
+            if (const Result followed = Follow(); followed != code::Ok) {
+                return followed;
+            }
+            continue;
+        }
+        if (result != code::Ok) {
+            return result;
+        }
+        if (PQgetisnull(rows.get(), 0, 2) != 0) {
+            errors_.Raise(code::CountSkipped, 0, requested_);
+            return errors_.Add(code::CountSkipped, 0, "more than " + std::to_string(limit) + " rows");
+        }
+        const std::int64_t counted = ReadInteger(rows.get(), 2);
+        if (counted > INT32_MAX) {
+            errors_.Raise(code::CountSkipped, 0, requested_);
+            return errors_.Add(code::CountSkipped, 0, "more rows than a count can hold");
+        }
+        *count = Narrow(counted);
+        return code::Ok;
     }
-    const std::string sql = "SELECT pg_catalog.count(*) FROM " + location_.Qualified();
-    PgResult rows;
-    const Result result = link_.Run(sql.c_str(), {}, &rows);
-    const char* state = rows ? PQresultErrorField(rows.get(), PG_DIAG_SQLSTATE) : nullptr;
-    if (result == code::ServerRejected && state != nullptr && std::strcmp(state, "42P01") == 0) {
-        // Dropped since the statistics were read; the next count follows the name.
-        errors_.Raise(code::TableGone, 0, requested_);
-        return errors_.Add(code::TableGone, 0, "no longer in the database");
-    }
-    if (result != code::Ok) {
-        return result;
-    }
-    const std::int64_t rows_counted = ReadInteger(rows.get(), 0);
-    if (rows_counted > INT32_MAX) {
-        errors_.Raise(code::CountSkipped, 0, requested_);
-        return errors_.Add(code::CountSkipped, 0, "more rows than a count can hold");
-    }
-    *count = Narrow(rows_counted);
-    return code::Ok;
 }
 
 Result ServerCursor::GetRecordCount(std::int32_t* count) {

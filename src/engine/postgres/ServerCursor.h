@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Driver.h"
+#include "postgres/PgHandles.h"
 #include "postgres/TableLocation.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -40,8 +42,11 @@ private:
 
     // The statistics of the table that the name leads to now.
     Result Read(Statistics* statistics);
+    // Whether a row that names a schema and a table (its first two columns) is this table's.
+    bool StandsFor(const PGresult* rows) const;
     // Finds the table by its name again. Ok when it is there; TableGone otherwise.
     Result Follow();
+    Result Gone(std::string_view why);
 
     ServerLink& link_;
     ErrorStack& errors_;

@@ -3,6 +3,7 @@
 #include "ErrorStack.h"
 #include "TextCase.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <string>
@@ -41,6 +42,7 @@ Result ServerLink::RaiseMessage(Result code, std::string_view message) {
 }
 
 Result ServerLink::Connect() {
+    prepared_.clear();
     const ServerSettings::Arrays parameters = settings_->Parameters();
     connection_.reset(PQconnectdbParams(parameters.keywords.data(), parameters.values.data(), 0));
     if (!connection_) {
@@ -62,6 +64,7 @@ Result ServerLink::Connect() {
 }
 
 void ServerLink::StartConnecting() {
+    prepared_.clear();
     const ServerSettings::Arrays parameters = settings_->Parameters();
     connection_.reset(PQconnectStartParams(parameters.keywords.data(), parameters.values.data(), 0));
     attempt_started_ = std::chrono::steady_clock::now();
@@ -134,13 +137,38 @@ Result ServerLink::Run(const char* sql, std::initializer_list<const char*> param
     if (const Result ready = Advance(); ready != code::Ok) {
         return ready;
     }
-    PGconn* connection = connection_.get();
-    const auto deadline = std::chrono::steady_clock::now() + settings_->CountTimeout() + AnswerGrace;
     const std::vector<const char*> values(parameters);
-    if (PQsendQueryParams(connection, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                          nullptr, 0) == 0) {
+    const int sent = PQsendQueryParams(connection_.get(), sql, static_cast<int>(values.size()), nullptr,
+                                       values.data(), nullptr, nullptr, 0);
+    return Await(sent, result);
+}
+
+Result ServerLink::RunPrepared(const Statement& statement, std::initializer_list<const char*> parameters,
+                               PgResult* result) {
+    if (const Result ready = Advance(); ready != code::Ok) {
+        return ready;
+    }
+    const std::vector<const char*> values(parameters);
+    if (std::find(prepared_.begin(), prepared_.end(), statement.name) == prepared_.end()) {
+        const int sent = PQsendPrepare(connection_.get(), statement.name, statement.sql,
+                                       static_cast<int>(values.size()), nullptr);
+        PgResult prepared;
+        if (const Result outcome = Await(sent, &prepared); outcome != code::Ok) {
+            return outcome;
+        }
+        prepared_.push_back(statement.name);
+    }
+    const int sent = PQsendQueryPrepared(connection_.get(), statement.name, static_cast<int>(values.size()),
+                                         values.data(), nullptr, nullptr, 0);
+    return Await(sent, result);
+}
+
+Result ServerLink::Await(int sent, PgResult* result) {
+    PGconn* connection = connection_.get();
+    if (sent == 0) {
         return Lose(PQerrorMessage(connection));
     }
+    const auto deadline = std::chrono::steady_clock::now() + settings_->CountTimeout() + AnswerGrace;
     for (int flushed = PQflush(connection); flushed != 0; flushed = PQflush(connection)) {
         if (flushed < 0 || !WaitFor(POLLOUT | POLLIN, deadline) || PQconsumeInput(connection) == 0) {
             return Lose(flushed < 0 ? PQerrorMessage(connection) : "the server takes no more input");

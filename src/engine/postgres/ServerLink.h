@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -31,15 +32,28 @@ public:
 
     // Runs one SELECT with text parameters, passed apart from the statement. Ok with the
     // rows in `result`; ServerTimeout when the server cancelled it for taking too long;
-    // ServerRejected with the server's message; ServerLost when there is no connection
-    // or it broke (a new one is then on its way).
+    // ServerRejected with the server's message, and `result` then holds the error, for
+    // its SQLSTATE; ServerLost when there is no connection or it broke (a new one is then
+    // on its way).
     Result Run(const char* sql, std::initializer_list<const char*> parameters, PgResult* result);
+
+    // A statement that is prepared once on each connection and then only run, which
+    // spares the server parsing and planning it again on every count.
+    struct Statement {
+        const char* name;
+        const char* sql;
+    };
+    // As Run, for a prepared statement.
+    Result RunPrepared(const Statement& statement, std::initializer_list<const char*> parameters,
+                       PgResult* result);
 
     const ServerSettings& Settings() const { return *settings_; }
 
 private:
     enum class State { Connected, Connecting, Down };
 
+    // Awaits the answer to what was just sent (`sent` is libpq's result of sending).
+    Result Await(int sent, PgResult* result);
     // Moves a reconnection on as far as it goes without waiting. Ok when connected.
     Result Advance();
     void StartConnecting();
@@ -52,6 +66,7 @@ private:
     std::unique_ptr<ServerSettings> settings_;
     ErrorStack& errors_;
     PgConnection connection_;
+    std::vector<std::string_view> prepared_; // the names prepared on this connection
     State state_ = State::Down;
     PostgresPollingStatusType polling_ = PGRES_POLLING_WRITING;
     std::chrono::steady_clock::time_point attempt_started_;

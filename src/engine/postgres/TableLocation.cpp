@@ -15,7 +15,8 @@ namespace {
 constexpr const char* FindSql = R"(
 SELECT c.oid, n.nspname, c.relname, c.relkind, c.relname = $2 AS exact,
        pg_catalog.array_position(s.path, n.nspname) AS rank,
-       pg_catalog.has_table_privilege(c.oid, 'SELECT') AS may_select
+       pg_catalog.has_table_privilege(c.oid, 'SELECT') AS may_select,
+       c.relkind = 'p' OR c.relhassubclass AS has_parts
 FROM pg_catalog.pg_class c
 JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
 CROSS JOIN (SELECT CASE WHEN $1 = '' THEN pg_catalog.current_schemas(false)
@@ -90,6 +91,7 @@ Result TableLocation::Find(ServerLink& link, std::string_view schema, std::strin
     location->name = PQgetvalue(rows.get(), chosen, 2);
     location->kind = PQgetvalue(rows.get(), chosen, 3)[0];
     location->may_select = std::strcmp(PQgetvalue(rows.get(), chosen, 6), "t") == 0;
+    location->has_parts = std::strcmp(PQgetvalue(rows.get(), chosen, 7), "t") == 0;
     return code::Ok;
 }
 

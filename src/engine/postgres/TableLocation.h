@@ -19,6 +19,7 @@ struct TableLocation {
     std::string name;
     char kind = 'r'; // pg_class.relkind
     bool may_select = false;
+    bool has_parts = false; // partitions or inheriting tables, which count(*) counts too
 
     // `name` without a trailing ".DB" (any case), the local form of a table's name.
     // Empty when nothing is left.

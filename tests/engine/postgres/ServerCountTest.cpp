@@ -92,15 +92,25 @@ TEST_F(ServerCountTest, ALockedTableIsAnsweredByThePlainCount) {
 
 TEST_F(ServerCountTest, AboveTheExactCountLimitOnlyThePlainCountAnswers) {
     WriteAlias("EXACT COUNT LIMIT = 10\n");
-    Write("CREATE TABLE big (id int); INSERT INTO big SELECT generate_series(1, 50); ANALYZE big");
+    Write("CREATE TABLE big (id int); INSERT INTO big SELECT generate_series(1, 50); ANALYZE big;"
+          "CREATE TABLE parted (id int) PARTITION BY RANGE (id);"
+          "CREATE TABLE parted_1 PARTITION OF parted FOR VALUES FROM (0) TO (10);"
+          "CREATE TABLE parted_2 PARTITION OF parted FOR VALUES FROM (10) TO (20);"
+          "CREATE TABLE parted_3 PARTITION OF parted FOR VALUES FROM (20) TO (30);"
+          "CREATE TABLE parted_4 PARTITION OF parted FOR VALUES FROM (30) TO (100);"
+          "INSERT INTO parted SELECT generate_series(1, 36); ANALYZE parted");
     ASSERT_EQ(OpenDatabase(), code::Ok);
-    engine::CursorHandle big = engine::CursorHandle::Null;
-    ASSERT_EQ(Open("big", &big), code::Ok);
-    const Counts counts = CountBoth(big);
-    EXPECT_EQ(counts.exact_code, code::CountSkipped);
-    EXPECT_EQ(counts.plain_code, code::Ok) << ErrorTexts(counts.plain_code);
-    EXPECT_EQ(counts.plain, 50);
-    EXPECT_EQ(Count(big), 50);
+    // A partitioned table is estimated over its partitions, each of which is below the limit.
+    for (const auto& [name, rows] : {std::pair<const char*, std::int32_t>{"big", 50}, {"parted", 36}}) {
+        SCOPED_TRACE(name);
+        engine::CursorHandle cursor = engine::CursorHandle::Null;
+        ASSERT_EQ(Open(name, &cursor), code::Ok);
+        const Counts counts = CountBoth(cursor);
+        EXPECT_EQ(counts.exact_code, code::CountSkipped) << ErrorTexts(counts.exact_code);
+        EXPECT_EQ(counts.plain_code, code::Ok) << ErrorTexts(counts.plain_code);
+        EXPECT_EQ(counts.plain, rows);
+        EXPECT_EQ(Count(cursor), rows);
+    }
     // Below the limit the exact count answers.
     EXPECT_EQ(CountBoth(OpenTakipData()).exact, 3);
 }
