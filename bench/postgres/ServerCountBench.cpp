@@ -61,12 +61,14 @@ public:
 private:
     Bench() {
         {
-            PgSql setup(cluster_, "postgres");
+            // The rows are written by a session that ends before the VACUUM, so that its
+            // statistics are in before the VACUUM counts the table.
             for (const int rows : Sizes) {
-                setup.Exec("CREATE TABLE " + TableName(rows) + " (id int, name text)");
-                setup.Exec("INSERT INTO " + TableName(rows) +
-                           " SELECT i, 'row ' || i FROM generate_series(1, " + std::to_string(rows) + ") i");
-                setup.Exec("VACUUM ANALYZE " + TableName(rows));
+                PgSql(cluster_, "postgres")
+                    .Exec("CREATE TABLE " + TableName(rows) + " (id int, name text); INSERT INTO " +
+                          TableName(rows) + " SELECT i, 'row ' || i FROM generate_series(1, " +
+                          std::to_string(rows) + ") i");
+                PgSql(cluster_, "postgres").Exec("VACUUM ANALYZE " + TableName(rows));
             }
         }
         direct_ = std::make_unique<PgSql>(cluster_, "postgres");
@@ -77,8 +79,8 @@ private:
         folder_ = pattern;
         std::ofstream(folder_ + "/aliases.conf")
             << "[Vorn2002]\nTYPE = POSTGRESQL\nSERVER NAME = " << cluster_.SocketFolder()
-            << "\nPORT = " << cluster_.PortText() << "\nDATABASE NAME = postgres\nUSER NAME = "
-            << PgCluster::AdminUser << "\n";
+            << "\nPORT = " << cluster_.PortText()
+            << "\nDATABASE NAME = postgres\nUSER NAME = " << PgCluster::AdminUser << "\n";
         ::setenv("DBENGINE_CONFIG", (folder_ + "/aliases.conf").c_str(), 1);
         engine::SessionHandle session = engine::SessionHandle::Null;
         if (engine::StartSession(*engine_, &session) != engine::code::Ok ||
@@ -144,7 +146,8 @@ void PlainCount(benchmark::State& state) {
 void Tick(benchmark::State& state) {
     Bench& bench = Bench::Instance();
     const std::string table = TableName(static_cast<int>(state.range(0)));
-    std::vector<engine::CursorHandle> cursors = {bench.Cursor(table), bench.Cursor(table), bench.Cursor(table)};
+    std::vector<engine::CursorHandle> cursors = {bench.Cursor(table), bench.Cursor(table),
+                                                 bench.Cursor(table)};
     for (auto _ : state) {
         for (const engine::CursorHandle cursor : cursors) {
             benchmark::DoNotOptimize(engine::CountRecords(bench.Engine(), cursor));
@@ -162,8 +165,8 @@ void TickWithALockedTable(benchmark::State& state) {
         PgSql setup(bench.Cluster(), "postgres");
         setup.Exec("CREATE TABLE IF NOT EXISTS migrating (id int)");
     }
-    std::vector<engine::CursorHandle> cursors = {bench.Cursor(TableName(10'000)), bench.Cursor(TableName(10'000)),
-                                                 bench.Cursor("migrating")};
+    std::vector<engine::CursorHandle> cursors = {bench.Cursor(TableName(10'000)),
+                                                 bench.Cursor(TableName(10'000)), bench.Cursor("migrating")};
     PgSql migration(bench.Cluster(), "postgres");
     migration.Exec("BEGIN; LOCK TABLE migrating IN ACCESS EXCLUSIVE MODE");
     for (auto _ : state) {

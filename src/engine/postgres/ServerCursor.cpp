@@ -54,10 +54,11 @@ WHERE c.oid = $1::pg_catalog.oid
 )"};
 
 // The exact count, in one round trip with the check that the number still stands for the
-// table: the server counts only when its estimate ($2 is the limit) allows, and gives NULL
-// otherwise. The table is named in the text, quoted; only the number is a parameter.
+// table: the server counts only when its estimate allows ($2 is the limit), and gives NULL
+// otherwise, without scanning. The table is named in the text as a quoted identifier.
 std::string ExactCountSql(const TableLocation& location) {
-    return "SELECT n.nspname, c.relname, CASE WHEN GREATEST(c.reltuples, pg_catalog.pg_stat_get_live_tuples(c.oid))"
+    return "SELECT n.nspname, c.relname, CASE WHEN GREATEST(c.reltuples, "
+           "pg_catalog.pg_stat_get_live_tuples(c.oid))"
            " > $2::pg_catalog.float8 THEN NULL ELSE (SELECT pg_catalog.count(*) FROM " +
            location.Qualified() +
            ") END FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
@@ -87,7 +88,8 @@ std::int32_t Narrow(std::int64_t rows) {
 
 } // namespace
 
-ServerCursor::ServerCursor(ServerLink& link, ErrorStack& errors, std::string requested, TableLocation location)
+ServerCursor::ServerCursor(ServerLink& link, ErrorStack& errors, std::string requested,
+                           TableLocation location)
     : link_(link), errors_(errors), requested_(std::move(requested)), location_(std::move(location)) {}
 
 bool ServerCursor::StandsFor(const PGresult* rows) const {
@@ -153,9 +155,11 @@ Result ServerCursor::GetExactRecordCount(std::int32_t* count) {
                 allowed = "Infinity";
             }
         }
+        // Prepared under the table's number, so that a table made anew gets a statement of its own.
         const std::string sql = ExactCountSql(location_);
+        const std::string name = "vorn_count_" + location_.oid;
         PgResult rows;
-        const Result result = link_.Run(sql.c_str(), {location_.oid.c_str(), allowed.c_str()}, &rows);
+        const Result result = link_.RunPrepared({name, sql}, {location_.oid.c_str(), allowed.c_str()}, &rows);
         // 42P01: the name in the statement leads nowhere now.
         const bool renamed = (result == code::ServerRejected && HasState(rows, "42P01")) ||
                              (result == code::Ok && !StandsFor(rows.get()));

@@ -149,16 +149,19 @@ Result ServerLink::RunPrepared(const Statement& statement, std::initializer_list
         return ready;
     }
     const std::vector<const char*> values(parameters);
-    if (std::find(prepared_.begin(), prepared_.end(), statement.name) == prepared_.end()) {
-        const int sent = PQsendPrepare(connection_.get(), statement.name, statement.sql,
+    const std::string name(statement.name);
+    if (std::find(prepared_.begin(), prepared_.end(), name) == prepared_.end()) {
+        const std::string sql(statement.sql);
+        const int sent = PQsendPrepare(connection_.get(), name.c_str(), sql.c_str(),
                                        static_cast<int>(values.size()), nullptr);
         PgResult prepared;
         if (const Result outcome = Await(sent, &prepared); outcome != code::Ok) {
+            *result = std::move(prepared);
             return outcome;
         }
-        prepared_.push_back(statement.name);
+        prepared_.push_back(name);
     }
-    const int sent = PQsendQueryPrepared(connection_.get(), statement.name, static_cast<int>(values.size()),
+    const int sent = PQsendQueryPrepared(connection_.get(), name.c_str(), static_cast<int>(values.size()),
                                          values.data(), nullptr, nullptr, 0);
     return Await(sent, result);
 }

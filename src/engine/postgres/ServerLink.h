@@ -7,6 +7,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,8 +41,8 @@ public:
     // A statement that is prepared once on each connection and then only run, which
     // spares the server parsing and planning it again on every count.
     struct Statement {
-        const char* name;
-        const char* sql;
+        std::string_view name;
+        std::string_view sql;
     };
     // As Run, for a prepared statement.
     Result RunPrepared(const Statement& statement, std::initializer_list<const char*> parameters,
@@ -66,7 +67,7 @@ private:
     std::unique_ptr<ServerSettings> settings_;
     ErrorStack& errors_;
     PgConnection connection_;
-    std::vector<std::string_view> prepared_; // the names prepared on this connection
+    std::vector<std::string> prepared_; // the names prepared on this connection
     State state_ = State::Down;
     PostgresPollingStatusType polling_ = PGRES_POLLING_WRITING;
     std::chrono::steady_clock::time_point attempt_started_;

@@ -109,8 +109,11 @@ Result ServerSettings::Read(const AliasDescription& alias, std::string_view user
         read->parameters_.emplace_back("application_name", std::string(client_name));
     }
     // Read-only on the server's side too, and no statement runs longer than a count may.
-    read->parameters_.emplace_back("options", "-c default_transaction_read_only=on -c statement_timeout=" +
-                                                  std::to_string(read->count_timeout_.count()));
+    // Compiling a count's plan (JIT) would cost more than the count saves, most of all
+    // where the count is then skipped.
+    read->parameters_.emplace_back("options",
+                                   "-c default_transaction_read_only=on -c jit=off -c statement_timeout=" +
+                                       std::to_string(read->count_timeout_.count()));
     read->parameters_.emplace_back("client_encoding", "UTF8");
     if (!password.empty()) {
         read->password_ = std::make_unique<char[]>(password.size() + 1);
