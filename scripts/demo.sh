@@ -92,24 +92,15 @@ server_writer() {
 
 if [ -n "$server" ]; then
     pg_cluster_start "$demo"
-    password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
-    # The password reaches psql on its standard input, never on a command line.
-    "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 <<<"CREATE ROLE demo LOGIN PASSWORD '$password'"
-    "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 -c "CREATE DATABASE vorn"
+    password=$(pg_random_password)
+    pg_role_and_database demo "$password" vorn
     "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 -d vorn <<'SQL'
 CREATE TABLE "TakipData" (id bigserial PRIMARY KEY, at timestamptz DEFAULT now());
 CREATE TABLE "TakipData2" (LIKE "TakipData" INCLUDING ALL);
 CREATE TABLE "TakipData4" (LIKE "TakipData" INCLUDING ALL);
 GRANT SELECT ON ALL TABLES IN SCHEMA public TO demo;
 SQL
-    cat >"$demo/engine.ini" <<EOF
-[Vorn2002]
-TYPE = POSTGRESQL
-SERVER NAME = $pg_host
-PORT = $pg_port
-DATABASE NAME = vorn
-USER NAME = demo
-EOF
+    pg_alias "$demo/engine.ini" demo vorn
     server_writer >"$demo/writer.log" 2>&1 &
     writer_pid=$!
     echo "Demo server: a PostgreSQL cluster in $pg_host, on its Unix socket only (removed when the demo ends)"

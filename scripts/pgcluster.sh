@@ -34,6 +34,27 @@ pg_cluster_start() {
     export PGHOST=$pg_host PGPORT=$pg_port PGUSER=vorn_admin PGDATABASE=postgres
 }
 
+# A fresh random password, for a role made just now.
+pg_random_password() {
+    head -c 18 /dev/urandom | base64 | tr -d '/+='
+}
+
+# Makes the role NAME, which logs in with PASSWORD, and the database DATABASE it may use.
+# The password reaches psql on its standard input, never on a command line.
+#   pg_role_and_database NAME PASSWORD DATABASE
+pg_role_and_database() {
+    "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 <<<"CREATE ROLE $1 LOGIN PASSWORD '$2'" &&
+        "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 -c "CREATE DATABASE $3"
+}
+
+# Writes the engine configuration FILE with the alias "Vorn2002" for DATABASE on the
+# cluster, logging in as NAME.
+#   pg_alias FILE NAME DATABASE
+pg_alias() {
+    printf '[Vorn2002]\nTYPE = POSTGRESQL\nSERVER NAME = %s\nPORT = %s\nDATABASE NAME = %s\nUSER NAME = %s\n' \
+        "$pg_host" "$pg_port" "$3" "$2" >"$1"
+}
+
 # Starts the cluster's server again after pg_cluster_pause.
 pg_cluster_resume() {
     "${pg_as_owner[@]}" "$pg_bin/postgres" -D "$pg_host/data" -k "$pg_host" -p "$pg_port" \

@@ -24,9 +24,8 @@ start_screen
 step "a PostgreSQL cluster on a socket in the test's folder, tables of 3, 5 and 8 rows"
 pg_cluster_start "$work" || fail "the cluster did not start"
 sql() { "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 -d vorn "$@"; }
-password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
-"$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 <<<"CREATE ROLE clerk LOGIN PASSWORD '$password'"
-"$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 -c "CREATE DATABASE vorn"
+password=$(pg_random_password)
+pg_role_and_database clerk "$password" vorn || fail "cannot make the role and its database"
 sql <<'SQL'
 CREATE TABLE "TakipData" (id serial);
 CREATE TABLE "TakipData2" (id serial);
@@ -36,14 +35,7 @@ INSERT INTO "TakipData2" SELECT FROM generate_series(1, 5);
 INSERT INTO "TakipData4" SELECT FROM generate_series(1, 8);
 GRANT SELECT ON ALL TABLES IN SCHEMA public TO clerk;
 SQL
-cat >"$work/engine.ini" <<EOF
-[Vorn2002]
-TYPE = POSTGRESQL
-SERVER NAME = $pg_host
-PORT = $pg_port
-DATABASE NAME = vorn
-USER NAME = clerk
-EOF
+pg_alias "$work/engine.ini" clerk vorn
 
 # VornChart gets nothing of libpq's environment: the alias alone says where to go.
 env -u PGHOST -u PGPORT -u PGUSER -u PGDATABASE DBENGINE_CONFIG="$work/engine.ini" QT_QPA_PLATFORM=xcb \

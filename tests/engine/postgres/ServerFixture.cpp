@@ -62,13 +62,6 @@ engine::Result ServerFixture::Open(const std::string& table, engine::CursorHandl
     return engine_->OpenTable(args, cursor);
 }
 
-ServerFixture::Counts ServerFixture::CountBoth(engine::CursorHandle cursor) {
-    Counts counts{0, -1, 0, -1};
-    counts.exact_code = engine_->GetExactRecordCount(cursor, &counts.exact);
-    counts.plain_code = engine_->GetRecordCount(cursor, &counts.plain);
-    return counts;
-}
-
 std::int32_t ServerFixture::Count(engine::CursorHandle cursor) {
     std::int32_t count = -1;
     if (engine_->GetExactRecordCount(cursor, &count) == code::Ok ||

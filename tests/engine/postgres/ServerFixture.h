@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BothCounts.h"
 #include "PgSql.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
@@ -31,13 +32,8 @@ protected:
     engine::Result OpenDatabase() { return OpenDatabase(Password()); }
     engine::Result Open(const std::string& table, engine::CursorHandle* cursor);
 
-    struct Counts {
-        engine::Result exact_code;
-        std::int32_t exact;
-        engine::Result plain_code;
-        std::int32_t plain;
-    };
-    Counts CountBoth(engine::CursorHandle cursor);
+    using Counts = BothCounts;
+    Counts CountBoth(engine::CursorHandle cursor) { return BothCounts::Of(*engine_, cursor); }
     // What the table components do: the exact count, else the plain one, else -1.
     std::int32_t Count(engine::CursorHandle cursor);
 
