@@ -22,7 +22,8 @@ std::unique_ptr<Engine> CreateEngineFor(std::string_view client_name) {
 }
 
 EngineCore::EngineCore(DriverRegistry drivers, std::string client_name)
-    : client_name_(std::move(client_name)), registry_(std::move(drivers)), drivers_(static_cast<std::size_t>(registry_.Size())) {}
+    : client_name_(std::move(client_name)), registry_(std::move(drivers)),
+      drivers_(static_cast<std::size_t>(registry_.Size())) {}
 
 EngineCore::~EngineCore() {
     Shutdown();

@@ -45,8 +45,10 @@ int main(int argc, char** argv) {
     // Without --password-stdin, a login is asked for on the terminal, if there is one.
     dbengine::CountCommand::LoginPrompt ask;
     if (!line.PasswordsFromStdin() && dbengine::TerminalPassword::Available()) {
-        ask = [](const std::string& user) { return dbengine::TerminalPassword::Ask("Password for " + user + ": "); };
+        ask = [](const std::string& user) {
+            return dbengine::TerminalPassword::Ask("Password for " + user + ": ");
+        };
     }
-    return count.Run(args[0], {args.begin() + 1, args.end()}, line.PasswordsFromStdin() ? &passwords : nullptr,
-                     ask);
+    return count.Run(args[0], {args.begin() + 1, args.end()},
+                     line.PasswordsFromStdin() ? &passwords : nullptr, ask);
 }
