@@ -9,7 +9,9 @@ packages=(
     libgtest-dev libgmock-dev
     pxlib-dev
     xvfb xauth x11-utils xdotool openbox libxcb1-dev
+    qt6-base-private-dev at-spi2-core python3-pyatspi dbus-daemon
     fonts-dejavu-core
+    fonts-wine
     libbenchmark-dev
     lintian desktop-file-utils groff man-db
     libpq-dev postgresql

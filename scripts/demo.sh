@@ -47,13 +47,6 @@ demo=$(mktemp -d -t vornchart-demo.XXXXXX)
 writer_pid=
 app_pid=
 xvfb_pid=
-stop() {
-    local pid=$1
-    if [ -n "$pid" ]; then
-        kill -TERM "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-}
 cleanup() {
     stop "$app_pid"
     if [ -n "$writer_pid" ]; then
@@ -107,14 +100,7 @@ SQL
     echo "The writer inserts into TakipData, TakipData2 and TakipData4."
     echo "Log in as demo with the password: $password"
 else
-    mkdir "$demo/db"
-    cat >"$demo/engine.ini" <<EOF
-[Vorn2002]
-TYPE = STANDARD
-PATH = $demo/db
-DEFAULT DRIVER = PARADOX
-EOF
-    "$writer" create "$demo/db"
+    demo_database "$demo" "$writer"
     "$writer" run "$demo/db" >"$demo/writer.log" 2>&1 &
     writer_pid=$!
     echo "Demo database: $demo/db (removed when the demo ends)"

@@ -54,6 +54,20 @@ void FullRepaint(benchmark::State& state) {
 }
 BENCHMARK(FullRepaint)->Unit(benchmark::kMicrosecond);
 
+// A tick's value changes on a gauge of no window, so that no redraw hides what a change
+// itself costs, telling assistive technology included when none listens.
+void GaugeValueChanges(benchmark::State& state) {
+    forms::TCGauge gauge(nullptr);
+    int count = 0;
+    for (auto _ : state) {
+        const int base = 1000 + (count++ % 2) * 500;
+        gauge.SetMaxValue(base);
+        gauge.SetProgress(base / 3);
+        benchmark::DoNotOptimize(gauge.PercentDone());
+    }
+}
+BENCHMARK(GaugeValueChanges);
+
 void ComposeGauge(benchmark::State& state) {
     forms::GaugePicture composer;
     const QFont font = forms::FontFace::Make(11, false);

@@ -64,7 +64,11 @@ DesignObject DesignParser::Object() {
         if (token_.kind == Kind::End)
             Fail("'end' of " + object.name + " (line " + std::to_string(object.line) + ") is missing");
         if (AtKeyword("object")) {
+            if (nesting_ == MaxNesting)
+                Fail("objects nested more than " + std::to_string(MaxNesting) + " deep");
+            ++nesting_;
             object.children.push_back(Object());
+            --nesting_;
             continue;
         }
         if (token_.kind != Kind::Identifier)

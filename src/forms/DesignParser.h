@@ -21,6 +21,10 @@ namespace forms {
 // at most once. Errors are EReadError "Line N: ...".
 class DesignParser {
 public:
+    // How deep objects may nest below the form. Designs nest a few levels; the bound
+    // keeps the parser's and the reader's recursion within the stack whatever the text.
+    static constexpr int MaxNesting = 32;
+
     static DesignObject Parse(std::string_view text);
 
 private:
@@ -36,6 +40,7 @@ private:
 
     DesignLexer lexer_;
     DesignToken token_;
+    int nesting_ = 0;
 };
 
 } // namespace forms

@@ -2,9 +2,11 @@
 
 #include "TApplication.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QStringList>
+#include <algorithm>
 
 namespace forms {
 
@@ -13,6 +15,13 @@ namespace {
 // DejaVu Sans is a fallback whose line is 13 pixels at a character height of 11, as the
 // design expects of its window font.
 constexpr const char* kFallbackFamilies[] = {"DejaVu Sans", "Liberation Sans", "Noto Sans"};
+
+// Whether the design's family is the single-strike face that LoadDesignFace loaded.
+bool design_face_loaded = false;
+
+bool IsDesignFamily(const QString& family) {
+    return family.compare(QString::fromLatin1(FontFace::kDesignFamily), Qt::CaseInsensitive) == 0;
+}
 
 // The family the application's settings name, or an empty one.
 QString Chosen() {
@@ -32,28 +41,54 @@ QString FontFace::Family() {
 QString FontFace::FamilyFor(const QString& designed) {
     if (!Chosen().isEmpty() || designed.isEmpty())
         return Family();
-    if (designed.compare(QString::fromLatin1(kDesignFamily), Qt::CaseInsensitive) == 0)
+    if (IsDesignFamily(designed))
         return Family();
     static QStringList installed = QFontDatabase::families();
     return installed.contains(designed, Qt::CaseInsensitive) ? designed : Family();
 }
 
+void FontFace::LoadDesignFace(const QString& file) {
+    if (QFontDatabase::families().contains(QString::fromLatin1(kDesignFamily), Qt::CaseInsensitive))
+        return;
+    if (file.isEmpty() || !QFile::exists(file))
+        return;
+    const int id = QFontDatabase::addApplicationFont(file);
+    if (id < 0)
+        return;
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    design_face_loaded = std::any_of(families.begin(), families.end(), IsDesignFamily);
+    // A file of another face would only stand in the way of the fallback.
+    if (!design_face_loaded)
+        QFontDatabase::removeApplicationFont(id);
+}
+
 QString FontFace::Choose() {
-    const QStringList installed = QFontDatabase::families();
-    if (installed.contains(QString::fromLatin1(kDesignFamily), Qt::CaseInsensitive))
+    if (QFontDatabase::families().contains(QString::fromLatin1(kDesignFamily), Qt::CaseInsensitive))
         return QString::fromLatin1(kDesignFamily);
-    for (const char* family : kFallbackFamilies) {
-        if (installed.contains(QString::fromLatin1(family), Qt::CaseInsensitive))
-            return QString::fromLatin1(family);
-    }
-    QFont any;
-    any.setStyleHint(QFont::SansSerif);
-    return QFontInfo(any).family();
+    return Fallback();
+}
+
+QString FontFace::Fallback() {
+    // Fonts are made on every paint of a label, so the installed faces are looked at once.
+    static const QString fallback = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* family : kFallbackFamilies) {
+            if (installed.contains(QString::fromLatin1(family), Qt::CaseInsensitive))
+                return QString::fromLatin1(family);
+        }
+        QFont any;
+        any.setStyleHint(QFont::SansSerif);
+        return QFontInfo(any).family();
+    }();
+    return fallback;
 }
 
 QFont FontFace::Make(int character_height, bool bold, const QString& family) {
-    QFont font(family);
-    font.setPixelSize(character_height > 0 ? character_height : 1);
+    const int height = character_height > 0 ? character_height : 1;
+    // The loaded face would draw its one strike at any other height, and bold no wider.
+    const bool strike = !bold && height == kDesignStrike;
+    QFont font(design_face_loaded && !strike && IsDesignFamily(family) ? Fallback() : family);
+    font.setPixelSize(height);
     font.setBold(bold);
     font.setStyleHint(QFont::SansSerif, QFont::NoAntialias);
     font.setHintingPreference(QFont::PreferFullHinting);

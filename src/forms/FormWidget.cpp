@@ -1,5 +1,6 @@
 #include "FormWidget.h"
 
+#include "FormAccessible.h"
 #include "TApplication.h"
 #include "TControl.h"
 #include "TForm.h"
@@ -13,6 +14,8 @@ namespace forms {
 FormWidget::FormWidget(TForm& form) : QWidget(nullptr), form_(form) {
     // Every pixel is painted by us, so Qt need not clear the background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Its drawn parts have no widgets of their own for assistive technology to find.
+    FormAccessible::InstallFactory();
 }
 
 bool FormWidget::event(QEvent* event) {

@@ -13,6 +13,8 @@ class FormWidget : public QWidget {
 public:
     explicit FormWidget(TForm& form);
 
+    TForm& Form() const { return form_; }
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -2,9 +2,11 @@
 
 #include "ErrorText.h"
 #include "Exception.h"
+#include "FontFace.h"
 #include "MainIcon.h"
 #include "QtApplication.h"
 #include "ScreenScale.h"
+#include "SignalPipe.h"
 #include "TForm.h"
 
 #include <QGuiApplication>
@@ -33,6 +35,7 @@ TApplication::TApplication(std::string program_name, ApplicationSettings setting
     // Windows adapt themselves to the screen's resolution when they are built.
     ScreenScale::DisableToolkitScaling();
     qt_ = std::make_unique<QtApplication>(argc_, argv_.data());
+    FontFace::LoadDesignFace(QString::fromStdString(settings_.design_face_file));
     // The main icon stands in the title bar of every window and in the taskbar.
     QGuiApplication::setWindowIcon(MainIcon());
     // The application ends when its main form closes, not when its last window does:
@@ -43,6 +46,8 @@ TApplication::TApplication(std::string program_name, ApplicationSettings setting
 
 TApplication::~TApplication() {
     ShutDown();
+    // A signal that comes during the teardown waits in the pipe; the teardown ends first.
+    signal_pipe_.reset();
     current_application = nullptr;
 }
 
@@ -90,43 +95,55 @@ void TApplication::Run() {
     running_ = true;
     QCoreApplication::exec();
     running_ = false;
+    quitting_ = false;
     terminated_ = true;
 }
 
 void TApplication::Terminate() {
-    // Like a posted quit request: taken from the queue after the current event.
+    // Like a posted quit request: taken from the queue after the current event. It
+    // ends every loop that runs, a modal window's too, so that a request that comes
+    // while a prompt is up at start-up does not wait for the prompt's answer.
     QMetaObject::invokeMethod(
         qt_.get(),
         [this] {
             terminated_ = true;
-            if (running_)
-                QCoreApplication::exit(0);
+            quitting_ = true;
+            QCoreApplication::exit(0);
         },
         Qt::QueuedConnection);
 }
 
-TApplication::PromptShown::PromptShown() : application_(Application()) {
-    if (application_ != nullptr)
-        ++application_->prompts_shown_;
+void TApplication::TerminateOnSignals(const std::vector<int>& signal_numbers) {
+    signal_pipe_ = std::make_unique<SignalPipe>(signal_numbers, [this] { Terminate(); });
 }
 
-TApplication::PromptShown::~PromptShown() {
-    if (application_ != nullptr)
-        --application_->prompts_shown_;
+TApplication::ModalScope::ModalScope(TApplication* application) : application_(application) {
+    if (application_)
+        ++application_->modal_windows_;
 }
 
-void TApplication::HandlePromptException(const std::exception& failure) noexcept {
-    const int shown = prompts_shown_;
-    prompts_shown_ = 0;
-    HandleException(failure);
-    prompts_shown_ = shown;
+TApplication::ModalScope::~ModalScope() {
+    if (application_)
+        --application_->modal_windows_;
+}
+
+void TApplication::ModalScope::Report(const std::exception& failure) const noexcept {
+    if (application_)
+        application_->ShowReport(failure);
+    else
+        std::fprintf(stderr, "%s\n", failure.what());
 }
 
 void TApplication::HandleException(const std::exception& failure) noexcept {
-    if (report_showing_)
-        return;
-    if (PromptShowing()) {
-        std::fprintf(stderr, "%s\n", failure.what());
+    if (modal_windows_ > 0)
+        WriteReport(failure.what());
+    else
+        ShowReport(failure);
+}
+
+void TApplication::ShowReport(const std::exception& failure) noexcept {
+    if (quitting_ || report_showing_) {
+        WriteReport(failure.what());
         return;
     }
     report_showing_ = true;
@@ -158,6 +175,22 @@ void TApplication::HandleException(const std::exception& failure) noexcept {
         std::fprintf(stderr, "%s\n", failure.what());
     }
     report_showing_ = false;
+}
+
+void TApplication::WriteReport(const std::string& text) const noexcept {
+    try {
+        const std::string message = ErrorReportText(text);
+        // One line per report, whatever line breaks the message holds.
+        std::string line = title_.empty() ? std::string() : title_ + ": ";
+        for (std::size_t i = 0; i < message.size(); ++i) {
+            if (message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n')
+                continue;
+            line += message[i] == '\r' || message[i] == '\n' ? ' ' : message[i];
+        }
+        std::fprintf(stderr, "%s\n", line.c_str());
+    } catch (...) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
 }
 
 void TApplication::ShowErrorBox(const std::string& text) {

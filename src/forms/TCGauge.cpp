@@ -3,6 +3,7 @@
 #include "ClassInfo.h"
 #include "DesignEnum.h"
 #include "Exception.h"
+#include "GaugeAccessible.h"
 
 #include <limits>
 #include <string>
@@ -69,12 +70,14 @@ int TCGauge::PercentDone() const {
 void TCGauge::SetMinValue(std::int32_t value) {
     if (value == min_value_)
         return;
+    // A minimum equal to the maximum is taken, so the maximum itself is the highest allowed.
     if (value > max_value_)
-        RefuseValue(std::numeric_limits<std::int32_t>::min(), std::int64_t{max_value_} - 1);
+        RefuseValue(std::numeric_limits<std::int32_t>::min(), max_value_);
     min_value_ = value;
     if (progress_ < value)
         progress_ = value;
     Repaint();
+    TellValueChanged();
 }
 
 void TCGauge::SetMaxValue(std::int32_t value) {
@@ -82,10 +85,14 @@ void TCGauge::SetMaxValue(std::int32_t value) {
         return;
     if (value < min_value_)
         RefuseValue(std::int64_t{min_value_} + 1, std::numeric_limits<std::int32_t>::max());
+    const bool changed = value != max_value_;
     max_value_ = value;
     if (progress_ > value)
         progress_ = value;
     Repaint();
+    // The same maximum again redraws the gauge but changes nothing a listener could read.
+    if (changed)
+        TellValueChanged();
 }
 
 void TCGauge::SetProgress(std::int32_t value) {
@@ -99,6 +106,24 @@ void TCGauge::SetProgress(std::int32_t value) {
     progress_ = value;
     if (PercentDone() != before)
         Repaint();
+    TellValueChanged();
+}
+
+void TCGauge::SetAccessibleName(std::string name) {
+    if (name == accessible_name_)
+        return;
+    accessible_name_ = std::move(name);
+    if (AccessibleHandle::Listening())
+        AccessibleHandle::NameChanged(AccessibleInterface());
+}
+
+QAccessibleInterface* TCGauge::AccessibleInterface() {
+    return accessible_.Get([this] { return std::make_unique<GaugeAccessible>(*this); });
+}
+
+void TCGauge::TellValueChanged() {
+    if (AccessibleHandle::Listening())
+        AccessibleHandle::ValueChanged(AccessibleInterface(), progress_);
 }
 
 void TCGauge::SetForeColor(TColor color) {

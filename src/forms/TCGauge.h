@@ -1,10 +1,12 @@
 #pragma once
 
+#include "AccessibleHandle.h"
 #include "GaugePicture.h"
 #include "TColor.h"
 #include "TControl.h"
 
 #include <cstdint>
+#include <string>
 
 namespace forms {
 
@@ -50,10 +52,19 @@ public:
     TBorderStyle BorderStyle() const { return border_style_; }
     void SetBorderStyle(TBorderStyle style);
 
+    // The name assistive technology reads for the gauge, given by whoever knows what
+    // the gauge stands for, such as the legend entry of its colour.
+    const std::string& AccessibleName() const { return accessible_name_; }
+    void SetAccessibleName(std::string name);
+
     void Paint(QPainter& painter) override;
     bool Opaque() const override { return true; }
+    // A progress bar with the gauge's values and percentage.
+    QAccessibleInterface* AccessibleInterface() override;
 
 private:
+    void TellValueChanged();
+
     std::int32_t min_value_ = 0;
     std::int32_t max_value_ = 100;
     std::int32_t progress_ = 0;
@@ -63,6 +74,8 @@ private:
     bool show_text_ = true;
     TBorderStyle border_style_ = TBorderStyle::bsSingle;
     GaugePicture picture_;
+    std::string accessible_name_;
+    AccessibleHandle accessible_;
 };
 
 } // namespace forms

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <utility>
 
+class QAccessibleInterface;
 class QPainter;
 
 namespace forms {
@@ -55,6 +56,10 @@ public:
 
     // The form's font changed; controls that follow it take it over.
     virtual void ParentFontChanged() {}
+
+    // How assistive technology reads the control, made when first asked for; null for
+    // a control with nothing to read. Qt's accessibility cache holds the interface.
+    virtual QAccessibleInterface* AccessibleInterface() { return nullptr; }
 
 protected:
     // Sets a look setting; a changed one marks the control for the next paint.

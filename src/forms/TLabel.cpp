@@ -2,6 +2,7 @@
 
 #include "ClassInfo.h"
 #include "DesignEnum.h"
+#include "LabelAccessible.h"
 #include "TForm.h"
 
 #include <QFontMetrics>
@@ -61,6 +62,12 @@ void TLabel::SetCaption(std::string caption) {
     caption_ = std::move(caption);
     AdjustBounds();
     Invalidate();
+    if (AccessibleHandle::Listening())
+        AccessibleHandle::NameChanged(AccessibleInterface());
+}
+
+QAccessibleInterface* TLabel::AccessibleInterface() {
+    return accessible_.Get([this] { return std::make_unique<LabelAccessible>(*this); });
 }
 
 void TLabel::SetAutoSize(bool auto_size) {

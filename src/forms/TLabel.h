@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccessibleHandle.h"
 #include "TColor.h"
 #include "TControl.h"
 #include "TFont.h"
@@ -37,6 +38,8 @@ public:
 
     void Paint(QPainter& painter) override;
     void ParentFontChanged() override;
+    // Static text named by the caption.
+    QAccessibleInterface* AccessibleInterface() override;
 
 private:
     void FontChanged();
@@ -50,6 +53,7 @@ private:
     TFont font_;
     bool parent_font_ = true;
     bool taking_parent_font_ = false;
+    AccessibleHandle accessible_;
 };
 
 } // namespace forms

@@ -53,6 +53,11 @@ TForm1::TForm1(forms::TComponent* owner) : forms::TForm(owner, ":/designs/Unit1.
 }
 
 void TForm1::FormCreate(forms::TComponent*) {
+    // A gauge is read out under the legend entry of its colour, which sits beside it
+    // on screen; this comes first, so that a failed open leaves it done.
+    CGauge1->SetAccessibleName(Label4->Caption());
+    CGauge2->SetAccessibleName(Label5->Caption());
+    CGauge3->SetAccessibleName(Label6->Caption());
     Table1->Open();
     Table2->Open();
     Table3->Open();

@@ -59,7 +59,8 @@ public:
     forms::TShape* Shape27 = nullptr;
     forms::TShape* Shape28 = nullptr;
 
-    // Opens the three tables in order; a failure ends it, leaving the later ones closed.
+    // Names each gauge after its legend entry for assistive technology, then opens the
+    // three tables in order; a failure ends it, leaving the later ones closed.
     void FormCreate(forms::TComponent* sender);
     // Reads the three counts, hands the largest to all gauges as their common maximum,
     // then each gauge its own count and each label its count as text.

@@ -2,7 +2,6 @@
 
 #include "TLoginDialog.h"
 #include "TPasswordDialog.h"
-#include "forms/TApplication.h"
 
 #include <QApplication>
 
@@ -20,7 +19,6 @@ bool DialogPrompts::Password(TSession& session) {
     if (!CanShowDialogs())
         return false;
     TPasswordDialog dialog(session);
-    const forms::TApplication::PromptShown shown;
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -28,7 +26,6 @@ bool DialogPrompts::Login(const std::string& databaseName, std::string& userName
     if (!CanShowDialogs())
         return false;
     TLoginDialog dialog(QString::fromStdString(databaseName), QString::fromStdString(userName));
-    const forms::TApplication::PromptShown shown;
     if (dialog.exec() != QDialog::Accepted)
         return false;
     userName = dialog.UserName().toStdString();

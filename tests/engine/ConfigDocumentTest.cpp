@@ -120,3 +120,30 @@ TEST(ConfigDocument, NamesThatWouldBreakTheFileAreNotValid) {
 }
 
 } // namespace
+
+// A large file: every alias has the same parameter names, which is no duplicate, and a
+// name repeated tens of thousands of lines later is still found, in any case, with the
+// line of its first use.
+TEST(ConfigDocument, FindsDuplicatesAcrossALargeFile) {
+    std::string aliases;
+    for (int i = 0; i < 20000; ++i) {
+        aliases += "[A" + std::to_string(i) + "]\nPATH = /x\n";
+    }
+    std::string keys = "[Big]\n";
+    for (int i = 0; i < 40000; ++i) {
+        keys += "K" + std::to_string(i) + " = v\n";
+    }
+    ConfigDocument document;
+    ASSERT_TRUE(document.Parse(aliases, nullptr));
+    EXPECT_EQ(document.Aliases().size(), 20000u);
+    ASSERT_TRUE(document.Parse(keys, nullptr));
+    EXPECT_EQ(document.Aliases().front().params.size(), 40000u);
+
+    ConfigDocument::ParseError error;
+    EXPECT_FALSE(document.Parse(aliases + "[a7]\n", &error));
+    EXPECT_EQ(error.line, 40001);
+    EXPECT_NE(error.message.find("line 15"), std::string::npos) << error.message;
+    EXPECT_FALSE(document.Parse(keys + "k3 = w\n", &error));
+    EXPECT_EQ(error.line, 40002);
+    EXPECT_NE(error.message.find("line 5"), std::string::npos) << error.message;
+}

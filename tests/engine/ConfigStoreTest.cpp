@@ -97,6 +97,24 @@ TEST_F(ConfigStoreTest, UnreadableFileFailsWithTheSystemsError) {
     EXPECT_EQ(errors.Entry(1)->context, folder_ / "adir.conf");
 }
 
+// A well-formed file padded with comments to the limit is read; one byte more and it is
+// refused unread, with the system's error for a file too large.
+TEST_F(ConfigStoreTest, FileOverOneMebibyteIsRefused) {
+    const std::string alias = "[Vorn2002]\nPATH=/x\n";
+    const std::string padded = alias + "#" + std::string(1024 * 1024 - alias.size() - 2, ' ') + "\n";
+    folder_.Write("limit.conf", padded);
+    folder_.Write("over.conf", padded + "\n");
+    ConfigStore store;
+    ErrorStack errors;
+    ASSERT_EQ(store.LoadFile(folder_ / "limit.conf", errors), code::Ok);
+    EXPECT_NE(store.Find("Vorn2002"), nullptr);
+    EXPECT_EQ(store.LoadFile(folder_ / "over.conf", errors), code::ConfigUnreadable);
+    ASSERT_NE(errors.Entry(1), nullptr);
+    EXPECT_EQ(errors.Entry(1)->native_code, EFBIG);
+    EXPECT_EQ(errors.Entry(1)->context, folder_ / "over.conf");
+    EXPECT_TRUE(store.Aliases().empty());
+}
+
 TEST_F(ConfigStoreTest, AliasesAreFoundWithoutRegardToCase) {
     folder_.Write("a.conf", "[Vorn2002]\nPATH=/x\n");
     ConfigStore store;

@@ -111,6 +111,16 @@ TEST_F(DbengineToolTest, RefusesBadInputAndLeavesABrokenFileAlone) {
     run = Tool({"list"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.err.find("line 3"), std::string::npos) << run.err;
+
+    const std::string huge = "[A]\nPATH = /a\n#" + std::string(1024 * 1024, ' ') + "\n";
+    TempFolder::WriteFile(UserFile(), huge);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"list"}, {"set", "A", "PATH=/b"}}) {
+        run = Tool(command);
+        EXPECT_EQ(run.exit_code, 1) << command.front();
+        EXPECT_NE(run.err.find(UserFile() + ": File too large"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(folder_.Read("home/.config/dbengine/aliases.conf"), huge);
 }
 
 TEST_F(DbengineToolTest, CountPrintsOneLinePerTableAndFailsWhenOneDoesNotOpen) {

@@ -67,6 +67,34 @@ TEST(DesignValue, WrongKindsNameTheLine) {
               "Line 4: a set in brackets expected, found Yes");
 }
 
+// A form with a chain of `depth` objects each nested in the one before, as a hostile
+// design might hold thousands of; they must end in an error, not in a stack overflow.
+std::string NestedDesign(int depth) {
+    std::string design = "object Form1: TForm1\n";
+    for (int i = 1; i <= depth; ++i)
+        design += "object A" + std::to_string(i) + ": TLabel\n";
+    for (int i = 0; i <= depth; ++i)
+        design += "end\n";
+    return design;
+}
+
+TEST(DesignParser, NestingIsBounded) {
+    DesignObject root = DesignParser::Parse(NestedDesign(DesignParser::MaxNesting));
+    const DesignObject* deepest = &root;
+    while (!deepest->children.empty())
+        deepest = &deepest->children.front();
+    EXPECT_EQ(deepest->name, "A" + std::to_string(DesignParser::MaxNesting));
+    for (int depth : {DesignParser::MaxNesting + 1, 100000}) {
+        try {
+            DesignParser::Parse(NestedDesign(depth));
+            ADD_FAILURE() << "a design nested " << depth << " deep was accepted";
+        } catch (const forms::EReadError& e) {
+            EXPECT_EQ(e.Message(), "Line " + std::to_string(DesignParser::MaxNesting + 2) +
+                                       ": objects nested more than 32 deep");
+        }
+    }
+}
+
 struct BrokenCase {
     const char* design;
     const char* message;

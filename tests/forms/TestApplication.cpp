@@ -40,7 +40,10 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     // Window tests need no display.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    auto application = std::make_unique<forms::TApplication>("forms_tests");
+    // These tests run as on a machine without fonts-wine: the design face's file is missing.
+    forms::ApplicationSettings settings;
+    settings.design_face_file = forms_test::kMissingDesignFace;
+    auto application = std::make_unique<forms::TApplication>("forms_tests", std::move(settings));
     application->SetTitle("Vorn2002");
     const int result = RUN_ALL_TESTS();
     application.reset();

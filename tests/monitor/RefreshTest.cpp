@@ -1,5 +1,6 @@
 // The monitor window over real tables that another program (pxlib) writes: what the
 // creation handler opens and what each tick shows.
+#include "AccessibilityListener.h"
 #include "PaintCounter.h"
 #include "PxWriter.h"
 #include "forms/TApplication.h"
@@ -7,6 +8,8 @@
 #include "tables/EDatabaseError.h"
 #include "tables/TSession.h"
 
+#include <QAccessible>
+#include <QWidget>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -202,6 +205,51 @@ TEST_F(MonitorTest, ATableThatFailedToOpenFailsEveryTickAndChangesNothing) {
         EXPECT_EQ(Progress(), (Triple{10, 15, 20}));
         EXPECT_EQ(Captions(), (Labels{"0", "0", "0"}));
     }
+}
+
+TEST_F(MonitorTest, ATickIsHeardAndReadUnderTheLegend) {
+    Hold({3, 9, 5});
+    monitor::TForm1& form = Build();
+    support::AccessibilityListener listener;
+    form.Timer1Timer(nullptr);
+
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.Widget());
+    ASSERT_NE(window, nullptr);
+    struct Bar {
+        QString name;
+        int value;
+        QString percent;
+    };
+    const Bar bars[] = {{QStringLiteral("Örnek No : 1"), 3, QStringLiteral("33%")},
+                        {QStringLiteral("Örnek No : 2"), 9, QStringLiteral("100%")},
+                        {QStringLiteral("Örnek No : 4"), 5, QStringLiteral("55%")}};
+    const QStringList texts{"3", "9", "5", "Örnek No : 1", "Örnek No : 2", "Örnek No : 4", "DataBase"};
+    ASSERT_EQ(window->childCount(), 10);
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface* bar = window->child(i);
+        EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
+        EXPECT_EQ(bar->text(QAccessible::Name), bars[i].name);
+        EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), bars[i].value);
+        EXPECT_EQ(bar->valueInterface()->maximumValue().toInt(), 9);
+        EXPECT_EQ(bar->text(QAccessible::Value), bars[i].percent);
+    }
+    for (int i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(window->child(3 + i)->role(), QAccessible::StaticText);
+        EXPECT_EQ(window->child(3 + i)->text(QAccessible::Name), texts[i]);
+    }
+
+    // Each gauge's last value change brings its count, and each count label tells its new caption.
+    QStringList names;
+    int last_value[3] = {-1, -1, -1};
+    for (const support::AccessibilityListener::Event& event : listener.Events()) {
+        if (event.type == QAccessible::NameChanged)
+            names << event.name;
+        else if (event.type == QAccessible::ValueChanged)
+            last_value[window->indexOfChild(event.target)] = event.value.toInt();
+    }
+    EXPECT_EQ(names, (QStringList{"3", "9", "5"}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(last_value[i], bars[i].value) << i;
 }
 
 } // namespace

@@ -40,6 +40,16 @@ bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != NotFound;
 }
 
+// A name as the file compares it, so that names that are equal without regard to case
+// meet in one entry of a hash map.
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) {
+        c = TextCase::Fold(c);
+    }
+    return folded;
+}
+
 } // namespace
 
 bool ConfigDocument::Parse(std::string_view text, ParseError* error) {
@@ -48,12 +58,12 @@ bool ConfigDocument::Parse(std::string_view text, ParseError* error) {
     if (text.substr(0, Bom.size()) == Bom) {
         text.remove_prefix(Bom.size());
     }
-    std::size_t section = NotFound; // the line of the current section's header
+    ParseState state;
     int number = 0;
     for (std::string_view raw : SplitLines(text)) {
         ++number;
         std::string problem;
-        if (!ParseLine(raw, &section, &problem)) {
+        if (!ParseLine(raw, state, &problem)) {
             lines_.clear();
             if (error != nullptr) {
                 *error = ParseError{number, std::move(problem)};
@@ -64,7 +74,7 @@ bool ConfigDocument::Parse(std::string_view text, ParseError* error) {
     return true;
 }
 
-bool ConfigDocument::ParseLine(std::string_view raw, std::size_t* section, std::string* problem) {
+bool ConfigDocument::ParseLine(std::string_view raw, ParseState& state, std::string* problem) {
     if (raw.find('\0') != NotFound) {
         *problem = "the line holds a zero byte";
         return false;
@@ -75,12 +85,12 @@ bool ConfigDocument::ParseLine(std::string_view raw, std::size_t* section, std::
         return true;
     }
     if (body.front() == '[') {
-        return ParseSection(raw, body, section, problem);
+        return ParseSection(raw, body, state, problem);
     }
-    return ParseEntry(raw, body, *section, problem);
+    return ParseEntry(raw, body, state, problem);
 }
 
-bool ConfigDocument::ParseSection(std::string_view raw, std::string_view body, std::size_t* section,
+bool ConfigDocument::ParseSection(std::string_view raw, std::string_view body, ParseState& state,
                                   std::string* problem) {
     const auto close = body.find(']');
     if (close == NotFound) {
@@ -96,24 +106,25 @@ bool ConfigDocument::ParseSection(std::string_view raw, std::string_view body, s
         *problem = "the alias name is empty";
         return false;
     }
-    if (const std::size_t earlier = FindSection(name); earlier != NotFound) {
-        *problem =
-            "the alias '" + std::string(name) + "' is already defined at line " + std::to_string(earlier + 1);
+    if (const auto [earlier, is_new] = state.sections.try_emplace(Folded(name), lines_.size()); !is_new) {
+        *problem = "the alias '" + std::string(name) + "' is already defined at line " +
+                   std::to_string(earlier->second + 1);
         return false;
     }
-    *section = lines_.size();
+    state.section = lines_.size();
+    state.keys.clear();
     lines_.push_back(Line{Kind::Section, std::string(raw), std::string(name), {}});
     return true;
 }
 
-bool ConfigDocument::ParseEntry(std::string_view raw, std::string_view body, std::size_t section,
+bool ConfigDocument::ParseEntry(std::string_view raw, std::string_view body, ParseState& state,
                                 std::string* problem) {
     const auto equals = body.find('=');
     if (equals == NotFound) {
         *problem = "expected '[ALIAS]' or 'KEY = VALUE'";
         return false;
     }
-    if (section == NotFound) {
+    if (state.section == NotFound) {
         *problem = "a parameter before the first '[ALIAS]'";
         return false;
     }
@@ -122,12 +133,10 @@ bool ConfigDocument::ParseEntry(std::string_view raw, std::string_view body, std
         *problem = "the parameter name before '=' is empty";
         return false;
     }
-    for (std::size_t i = section + 1; i < lines_.size(); ++i) {
-        if (lines_[i].kind == Kind::Entry && TextCase::Equal(lines_[i].name, key)) {
-            *problem =
-                "the parameter '" + std::string(key) + "' is already set at line " + std::to_string(i + 1);
-            return false;
-        }
+    if (const auto [earlier, is_new] = state.keys.try_emplace(Folded(key), lines_.size()); !is_new) {
+        *problem = "the parameter '" + std::string(key) + "' is already set at line " +
+                   std::to_string(earlier->second + 1);
+        return false;
     }
     lines_.push_back(Line{Kind::Entry, std::string(raw), std::string(key),
                           std::string(TextCase::Trim(body.substr(equals + 1)))});

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -50,13 +51,21 @@ private:
         std::string value;
     };
 
+    // What Parse knows of the lines read so far: the line of the header of the section
+    // that the next line belongs to (npos before the first one), and the lines of the
+    // aliases and of the current alias's parameters by folded name, so that each
+    // duplicate check costs the same however long the file.
+    struct ParseState {
+        std::size_t section = std::string_view::npos;
+        std::unordered_map<std::string, std::size_t> sections;
+        std::unordered_map<std::string, std::size_t> keys;
+    };
+
     // The steps of Parse, one for each kind of line. Each appends the line it read, or
-    // returns false with what is wrong in `problem`. `section` is the line of the header
-    // of the section that the line belongs to, npos before the first one.
-    bool ParseLine(std::string_view raw, std::size_t* section, std::string* problem);
-    bool ParseSection(std::string_view raw, std::string_view body, std::size_t* section,
-                      std::string* problem);
-    bool ParseEntry(std::string_view raw, std::string_view body, std::size_t section, std::string* problem);
+    // returns false with what is wrong in `problem`.
+    bool ParseLine(std::string_view raw, ParseState& state, std::string* problem);
+    bool ParseSection(std::string_view raw, std::string_view body, ParseState& state, std::string* problem);
+    bool ParseEntry(std::string_view raw, std::string_view body, ParseState& state, std::string* problem);
 
     // The line of the section header of `alias`, or npos.
     std::size_t FindSection(std::string_view alias) const;

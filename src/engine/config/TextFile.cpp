@@ -27,6 +27,10 @@ TextFile::Status TextFile::Read(const std::string& path, std::string* text, int*
         *error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return Status::Failed;
     }
+    if (info.st_size > MaxSize) {
+        *error = EFBIG;
+        return Status::Failed;
+    }
     char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
@@ -42,6 +46,12 @@ TextFile::Status TextFile::Read(const std::string& path, std::string* text, int*
             return Status::Read;
         }
         text->append(buffer, static_cast<std::size_t>(got));
+        // The file may grow while it is read.
+        if (text->size() > static_cast<std::size_t>(MaxSize)) {
+            *error = EFBIG;
+            text->clear();
+            return Status::Failed;
+        }
     }
 }
 

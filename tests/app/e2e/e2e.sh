@@ -9,6 +9,11 @@
 #                  shows no error box, and closes with exit code 0
 #   missing_table  one table file is missing: an error box "Vorn2002" is shown, and
 #                  after it is dismissed the monitor goes on ticking (and reporting)
+#   accessible     a screen reader's view through AT-SPI, on a private session bus:
+#                  the gauges read as progress bars named after the legend, with the
+#                  tables' counts as values, and the count labels follow a write
+#   signal         SIGTERM to the running monitor ends it with exit code 0, without a
+#                  box or a failure reported
 # Exits 77 (skipped) when the X tools it needs are not installed.
 set -euo pipefail
 case=$1
@@ -16,33 +21,60 @@ app=$2
 writer=$3
 probe=$4
 
+if [ "$case" = accessible ]; then
+    # Debian's own Python has the AT-SPI bindings; another python3 may come first on PATH.
+    if ! command -v dbus-run-session >/dev/null || ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+        echo "SKIP: dbus-run-session or python3-pyatspi is not installed (scripts/bootstrap.sh installs them)"
+        exit 77
+    fi
+    # The accessibility bus and its registry start on demand on a bus of the test's own,
+    # and end with it, whatever desktop session the caller has.
+    if [ -z "${VORN_E2E_PRIVATE_BUS:-}" ]; then
+        VORN_E2E_PRIVATE_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+    fi
+    # Qt otherwise waits for a screen reader to switch accessibility on.
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+fi
+
 source "$(dirname "$0")/e2e_lib.sh"
 writer_pid=
-stop_writer() {
-    if [ -n "$writer_pid" ]; then
-        kill -TERM "$writer_pid" 2>/dev/null || true
-        wait "$writer_pid" 2>/dev/null || true
-    fi
-}
+stop_writer() { stop $writer_pid; }
 extra_cleanup=stop_writer
 start_screen
 
 # The demo database and an engine configuration of its own.
+demo_database "$work" "$writer"
 db=$work/db
-mkdir "$db"
-cat >"$work/engine.ini" <<EOF
-[Vorn2002]
-TYPE = STANDARD
-PATH = $db
-DEFAULT DRIVER = PARADOX
-EOF
-"$writer" create "$db"
 if [ "$case" = missing_table ]; then
     rm "$db/TakipData2.DB"
+fi
+if [ "$case" = accessible ]; then
+    for t in 1 2 3; do "$writer" append "$db" $t $((t * t + 2)) >/dev/null; done
 fi
 
 DBENGINE_CONFIG=$work/engine.ini QT_QPA_PLATFORM=xcb "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
+
+if [ "$case" = accessible ]; then
+    win=$(main_window) || fail "no window titled '$title' appeared"
+    # The counts as the tables' headers hold them, one per line.
+    counts() { "$writer" count "$db" | awk '{print $2}'; }
+    read_through_atspi() {
+        /usr/bin/python3 "$(dirname "$0")/atspi_counts.py" 4.5 $(counts) || fail "AT-SPI does not read $1"
+    }
+
+    step "a screen reader reads the tables' counts: $(counts | paste -sd ' ')"
+    read_through_atspi "the tables' counts"
+
+    step "a write is read within two ticks"
+    "$writer" append "$db" 1 9 >/dev/null
+    read_through_atspi "the counts after a write: $(counts | paste -sd ' ')"
+
+    "$probe" close "$win"
+    expect_exit_zero 5
+    echo "e2e $case passed"
+    exit 0
+fi
 
 if [ "$case" = missing_table ]; then
     step "the failed open of TakipData2.DB is reported"
@@ -76,7 +108,22 @@ if [ "$case" = missing_table ]; then
 fi
 
 step "the monitor window comes up with its title"
-expect_main_window
+win=$(main_window) || fail "no window titled '$title' appeared"
+
+if [ "$case" = signal ]; then
+    step "SIGTERM, as at logout: the process ends with exit code 0"
+    # A tick first, so that the tables are counted at least once before the end.
+    sleep 2
+    alive || fail "VornChart ended before the signal"
+    kill -TERM "$app_pid"
+    expect_exit_zero 5
+    # A failure at the end would be reported on standard error, as "Vorn2002: ...".
+    grep -q '^Vorn2002: \|^VornChart: ' "$work/app.log" && fail "VornChart reported a failure while it ended"
+    echo "e2e $case passed"
+    exit 0
+fi
+
+expect_title
 
 step "all tables empty: the three labels show the same text"
 wait_labels "equal" same_text

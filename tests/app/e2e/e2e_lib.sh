@@ -23,12 +23,8 @@ wm_pid=
 app_pid=
 extra_cleanup=:
 cleanup() {
-    local pid
     $extra_cleanup
-    for pid in $app_pid $wm_pid $xvfb_pid; do
-        kill -TERM "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    stop $app_pid $wm_pid $xvfb_pid
     rm -rf "$work"
 }
 on_exit cleanup
@@ -107,9 +103,13 @@ expect_exit_zero() {
     app_pid=
     [ "$status" -eq 0 ] || fail "VornChart exited with $status"
 }
-# Finds the monitor window, checks its title and sets win to it.
+# Finds the monitor window, checks its title and finds its labels.
 expect_main_window() {
     win=$(main_window) || fail "no window titled '$title' appeared"
+    expect_title
+}
+# Checks the title of the monitor window win and finds its labels.
+expect_title() {
     local shown
     shown=$(xprop -id "$win" _NET_WM_NAME)
     [ "$shown" = "_NET_WM_NAME(UTF8_STRING) = \"$title\"" ] || fail "window title: $shown"
@@ -139,9 +139,6 @@ find_labels() {
     done
 }
 labels() { "$probe" text "$win" "${rects[@]}"; }
-
-# Milliseconds since the epoch; whole seconds are too coarse for a deadline of ticks.
-now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
 
 # The labels' masks as the last look saw them, and their numbers of text pixels.
 m=()

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAccessible>
+#include <memory>
+
+namespace forms {
+
+class ControlAccessible;
+
+// Holds the accessible interface of one drawn control. Qt's accessibility cache owns an
+// interface once it is registered there, so the handle registers it when it is first
+// asked for and takes it out of the cache again when the control goes: assistive
+// technology never reaches a destroyed control.
+class AccessibleHandle {
+public:
+    AccessibleHandle() = default;
+    ~AccessibleHandle();
+    AccessibleHandle(const AccessibleHandle&) = delete;
+    AccessibleHandle& operator=(const AccessibleHandle&) = delete;
+
+    // The interface; `make` makes it, the first time only.
+    template <class Make> QAccessibleInterface* Get(Make make) {
+        if (QAccessibleInterface* held = Held())
+            return held;
+        return Register(make());
+    }
+
+    // Whether assistive technology listens. Change events are made only then, so that
+    // a change costs nothing more while none does.
+    static bool Listening() { return QAccessible::isActive(); }
+
+    // Tells the listeners that the control's name changed.
+    static void NameChanged(QAccessibleInterface* control);
+    // Tells the listeners that the control's value changed, now `value`.
+    static void ValueChanged(QAccessibleInterface* control, int value);
+
+private:
+    QAccessibleInterface* Held() const;
+    QAccessibleInterface* Register(std::unique_ptr<ControlAccessible> made);
+
+    QAccessible::Id id_ = 0;
+};
+
+} // namespace forms
