@@ -14,6 +14,7 @@ packages=(
     fonts-wine
     libbenchmark-dev
     lintian desktop-file-utils groff man-db
+    libpq-dev postgresql
 )
 
 missing=()

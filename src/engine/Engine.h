@@ -53,7 +53,14 @@ using Result = std::uint16_t;
     X(AmbiguousTable, 0x2715, "Several files in the database's directory match the table name.")             \
     X(PasswordRequired, 0x2902,                                                                              \
       "The table is password-protected and none of the session's passwords opens it.")                       \
-    X(PasswordTooLong, 0x2903, "A password must be shorter than 256 bytes.")
+    X(PasswordTooLong, 0x2903, "A password must be shorter than 256 bytes.")                                 \
+    X(ServerConnectFailed, 0x2C01, "Cannot connect to the database server.")                                 \
+    X(ServerLost, 0x2C02, "The connection to the database server is lost; it is being made again.")          \
+    X(ServerRejected, 0x2C03, "The database server refused the request.")                                    \
+    X(ServerTimeout, 0x2C04, "The database server did not answer within the alias's COUNT TIMEOUT.")         \
+    X(CountSkipped, 0x2C05,                                                                                  \
+      "The table holds more rows than the alias's EXACT COUNT LIMIT; it is not counted exactly.")            \
+    X(NoStatistics, 0x2C06, "The database server's statistics have not counted the table yet.")
 
 namespace code {
 inline constexpr Result Ok = 0x0000;
@@ -229,5 +236,9 @@ std::string_view ErrorText(Result code);
 // The engine this program is built with, not yet started: its drivers reach folders of
 // Paradox tables and whatever else an alias's TYPE names.
 std::unique_ptr<Engine> CreateEngine();
+
+// The same for a program that names itself to database servers, so that their
+// administrators can see who is connected ("VornChart", "dbengine").
+std::unique_ptr<Engine> CreateEngineFor(std::string_view client_name);
 
 } // namespace engine

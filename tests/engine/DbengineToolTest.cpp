@@ -248,7 +248,16 @@ TEST_F(DbengineToolTest, RunningOutOfMemoryIsAFailureNotAnAbort) {
     for (int i = 0; big.size() < 1000 * 1000; ++i) {
         big += "[A" + std::to_string(i) + "]\nPATH = /x\n";
     }
-    const std::string limit = "ulimit -v 16000;";
+    // The tool's own needs grow with the libraries it loads, so the limit is found rather
+    // than fixed: a little above the least that a small file runs in, and far below what
+    // the large one needs.
+    TempFolder::WriteFile(UserFile(), "[A1]\nPATH = /x\n");
+    int least_kib = 8000;
+    while (least_kib < 512000 &&
+           FedBy("ulimit -v " + std::to_string(least_kib) + "; :", {"list"}).exit_code != 0) {
+        least_kib += 4000;
+    }
+    const std::string limit = "ulimit -v " + std::to_string(least_kib + 8000) + ";";
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"list"}, {"set", "A1", "PATH=/y"}}) {
         TempFolder::WriteFile(UserFile(), "[A1]\nPATH = /x\n");

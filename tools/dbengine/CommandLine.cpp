@@ -28,7 +28,9 @@ const char* CommandLine::Usage() {
            "       dbengine count [--password-stdin] ALIAS|FOLDER TABLE...\n"
            "\n"
            "count prints TABLE<TAB>COUNT for each table, -1 when there is no count.\n"
-           "--password-stdin reads the passwords of protected tables from standard input, one per line.\n";
+           "--password-stdin reads the passwords of protected tables from standard input, one per line;\n"
+           "for an alias with USER NAME the first line is the login password, which is otherwise\n"
+           "asked for on the terminal.\n";
 }
 
 bool CommandLine::Parse(int argc, char** argv, std::string* error) {

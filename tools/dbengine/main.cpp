@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "CountCommand.h"
 #include "PasswordReader.h"
+#include "TerminalPassword.h"
 #include "engine/Engine.h"
 
 #include <iostream>
@@ -40,10 +41,17 @@ int Run(int argc, char** argv) {
         std::cerr << "dbengine: " << error << '\n';
         return 2;
     }
-    const std::unique_ptr<engine::Engine> engine = engine::CreateEngine();
+    const std::unique_ptr<engine::Engine> engine = engine::CreateEngineFor("dbengine");
     dbengine::CountCommand count(*engine, std::cout, std::cerr);
+    // Without --password-stdin, a login is asked for on the terminal, if there is one.
+    dbengine::CountCommand::LoginPrompt ask;
+    if (!line.PasswordsFromStdin() && dbengine::TerminalPassword::Available()) {
+        ask = [](const std::string& user) {
+            return dbengine::TerminalPassword::Ask("Password for " + user + ": ");
+        };
+    }
     return count.Run(args[0], {args.begin() + 1, args.end()},
-                     line.PasswordsFromStdin() ? &passwords : nullptr);
+                     line.PasswordsFromStdin() ? &passwords : nullptr, ask);
 }
 
 } // namespace
