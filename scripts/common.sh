@@ -1,5 +1,5 @@
-# Sourced by the scripts and the end-to-end checks: one cleanup however a script ends, and
-# a virtual X server that only the script's own programs can reach.
+# Sourced by the scripts and the end-to-end checks: one cleanup however a script ends,
+# a virtual X server that only the script's own programs can reach, a demo database.
 
 # Runs the command CLEANUP once when the script ends: at its end, on an error, or on HUP,
 # INT or TERM, after which the script exits with 128 + the signal's number, as a shell
@@ -10,6 +10,16 @@ on_exit() {
     trap 'exit 129' HUP
     trap 'exit 130' INT
     trap 'exit 143' TERM
+}
+
+# Ends each process of the list with TERM and waits for it; empty ones are skipped.
+#   stop [PID...]
+stop() {
+    local pid
+    for pid in "$@"; do
+        kill -TERM "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
 }
 
 # Starts Xvfb in the private folder DIR, on a display it chooses itself, and sets DISPLAY,
@@ -34,3 +44,20 @@ start_xvfb() {
     fi
     export DISPLAY=:$display
 }
+
+# Makes a demo database in DIR/db with the demo writer WRITER, and the engine
+# configuration DIR/engine.ini in which the alias "Vorn2002" names it.
+#   demo_database DIR WRITER
+demo_database() {
+    mkdir "$1/db"
+    cat >"$1/engine.ini" <<INI
+[Vorn2002]
+TYPE = STANDARD
+PATH = $1/db
+DEFAULT DRIVER = PARADOX
+INI
+    "$2" create "$1/db"
+}
+
+# Milliseconds since the epoch; whole seconds are too coarse for a deadline of ticks.
+now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }

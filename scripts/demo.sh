@@ -8,11 +8,27 @@
 # removed. Nothing of the user's own configuration is read or changed: the engine
 # configuration is handed to VornChart alone, through DBENGINE_CONFIG.
 #
+# With --server the tables live on a throwaway PostgreSQL server instead: a cluster in
+# the demo's folder, reached only through a Unix socket there, with a demo role whose
+# fresh random password is printed here for the login prompt. A writer inserts rows into
+# the three tables at different rates; the cluster goes with the folder.
+#
 # Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) VornChart runs on a
 # virtual X server, invisibly, until Ctrl-C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
+source scripts/pgcluster.sh
+
+server=
+case "${1:-}" in
+"") ;;
+--server) server=1 ;;
+*)
+    echo "usage: scripts/demo.sh [--server]" >&2
+    exit 2
+    ;;
+esac
 
 scripts/bootstrap.sh
 cmake --preset default
@@ -31,13 +47,6 @@ demo=$(mktemp -d -t vornchart-demo.XXXXXX)
 writer_pid=
 app_pid=
 xvfb_pid=
-stop() {
-    local pid=$1
-    if [ -n "$pid" ]; then
-        kill -TERM "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-}
 cleanup() {
     stop "$app_pid"
     if [ -n "$writer_pid" ]; then
@@ -51,22 +60,52 @@ cleanup() {
         fi
     fi
     stop "$xvfb_pid"
+    pg_cluster_pause
     rm -rf "$demo"
 }
 on_exit cleanup
 
-mkdir "$demo/db"
-cat >"$demo/engine.ini" <<EOF
-[Vorn2002]
-TYPE = STANDARD
-PATH = $demo/db
-DEFAULT DRIVER = PARADOX
-EOF
-"$writer" create "$demo/db"
-"$writer" run "$demo/db" >"$demo/writer.log" 2>&1 &
-writer_pid=$!
-echo "Demo database: $demo/db (removed when the demo ends)"
-echo "The demo writer appends to TakipData.DB, TakipData2.DB and TakipData4.DB."
+# Inserts into the three server tables: a row into the first every 0.5 s, into the
+# second every 1 s and into the third every 1.5 s, each round on a connection of its own
+# so that the server's statistics follow at once.
+server_writer() {
+    local round=0
+    # A stop signal is how the demo ends the writer, not a failure.
+    trap 'exit 0' TERM
+    while :; do
+        round=$((round + 1))
+        {
+            echo 'INSERT INTO "TakipData" DEFAULT VALUES;'
+            [ $((round % 2)) -ne 0 ] || echo 'INSERT INTO "TakipData2" DEFAULT VALUES;'
+            [ $((round % 3)) -ne 0 ] || echo 'INSERT INTO "TakipData4" DEFAULT VALUES;'
+        } | "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 -d vorn
+        sleep 0.5
+    done
+}
+
+if [ -n "$server" ]; then
+    pg_cluster_start "$demo"
+    password=$(pg_random_password)
+    pg_role_and_database demo "$password" vorn
+    "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 -d vorn <<'SQL'
+CREATE TABLE "TakipData" (id bigserial PRIMARY KEY, at timestamptz DEFAULT now());
+CREATE TABLE "TakipData2" (LIKE "TakipData" INCLUDING ALL);
+CREATE TABLE "TakipData4" (LIKE "TakipData" INCLUDING ALL);
+GRANT SELECT ON ALL TABLES IN SCHEMA public TO demo;
+SQL
+    pg_alias "$demo/engine.ini" demo vorn
+    server_writer >"$demo/writer.log" 2>&1 &
+    writer_pid=$!
+    echo "Demo server: a PostgreSQL cluster in $pg_host, on its Unix socket only (removed when the demo ends)"
+    echo "The writer inserts into TakipData, TakipData2 and TakipData4."
+    echo "Log in as demo with the password: $password"
+else
+    demo_database "$demo" "$writer"
+    "$writer" run "$demo/db" >"$demo/writer.log" 2>&1 &
+    writer_pid=$!
+    echo "Demo database: $demo/db (removed when the demo ends)"
+    echo "The demo writer appends to TakipData.DB, TakipData2.DB and TakipData4.DB."
+fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     start_xvfb "$demo" -screen 0 1024x768x24

@@ -3,5 +3,6 @@
 
 // No command-line argument is read: only the program's name reaches Qt.
 int main(int argc, char** argv) {
-    return app::Run(argc > 0 ? argv[0] : nullptr, engine::CreateEngine);
+    // A database server is told the connections are VornChart's, whatever the file is called.
+    return app::Run(argc > 0 ? argv[0] : nullptr, [] { return engine::CreateEngineFor("VornChart"); });
 }

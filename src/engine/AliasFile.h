@@ -14,10 +14,12 @@
 namespace engine {
 
 class ConfigDocument;
+class ConfigFileWriter;
 
 // The aliases of one configuration file, kept line by line as written, so that editing
 // one alias leaves comments, blank lines and the other aliases exactly as they were.
-// Every failure comes back as false with a message in words in `error`.
+// Every failure comes back as false with a message in words in `error`, running out of
+// memory too; only Aliases, Find and Set may throw std::bad_alloc.
 class AliasFile {
 public:
     AliasFile();
@@ -31,9 +33,12 @@ public:
     bool Load(std::string* error);
 
     // Reads the user's own file for editing: DBENGINE_CONFIG when set, else the one in
-    // $XDG_CONFIG_HOME. When it does not exist yet, it starts from the configuration in
-    // effect, so that the aliases the user sees now stay visible once the user's own file
-    // takes precedence. A file that cannot be parsed is left alone.
+    // $XDG_CONFIG_HOME, following a symbolic link to the file it names. When it does not
+    // exist yet, it starts from the configuration in effect, so that the aliases the user
+    // sees now stay visible once the user's own file takes precedence. A file that cannot
+    // be parsed is left alone, and so is one the caller may not write or one with more
+    // than one hard link. From here until this object goes, other edits of the file
+    // wait, so that edits made side by side each see the one before.
     bool LoadForEditing(std::string* error);
 
     // The aliases in the order of the file, each with its parameters in order.
@@ -50,7 +55,9 @@ public:
     bool Remove(std::string_view alias);
 
     // Replaces the file that LoadForEditing chose in one step, so that an engine starting
-    // meanwhile reads either the old file or the new one. A symbolic link is followed.
+    // meanwhile reads either the old file or the new one. A symbolic link stays, and the
+    // file keeps its owner, group and mode. Any failed step is an error, also a failure
+    // to make the replacement durable.
     bool Save(std::string* error) const;
 
     // Whether a word can stand as an alias name, a key or a value in the file.
@@ -59,7 +66,14 @@ public:
     static bool IsValidValue(std::string_view value);
 
 private:
+    // The steps behind Load, LoadForEditing and Save, which turn running out of memory
+    // into a failure with a message.
+    bool LoadConfiguration(std::string* error);
+    bool LoadUserFile(std::string* error);
+    bool SaveUserFile(std::string* error) const;
+
     std::unique_ptr<ConfigDocument> document_;
+    std::unique_ptr<ConfigFileWriter> writer_; // holds the edit's lock from LoadForEditing on
     std::string path_;
 };
 

@@ -27,6 +27,7 @@ class PasswordList;
 struct DriverContext {
     ErrorStack& errors;            // where failures go, replacing those of the one before
     const PasswordList& passwords; // the session's passwords, for tables protected by one
+    std::string_view client_name;  // the program's name, as Environment gives it
 };
 
 // A database to open: an alias from the configuration and the login the caller gave.

@@ -2,12 +2,14 @@
 
 #include "TextCase.h"
 #include "paradox/ParadoxDriver.h"
+#include "postgres/PostgresDriver.h"
 
 namespace engine {
 
 DriverRegistry DriverRegistry::Builtin() {
     DriverRegistry registry;
     registry.Register(std::string(StandardType), &ParadoxDriver::Create);
+    registry.Register("POSTGRESQL", &PostgresDriver::Create);
     return registry;
 }
 

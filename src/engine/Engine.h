@@ -53,7 +53,14 @@ using Result = std::uint16_t;
     X(AmbiguousTable, 0x2715, "Several files in the database's directory match the table name.")             \
     X(PasswordRequired, 0x2902,                                                                              \
       "The table is password-protected and none of the session's passwords opens it.")                       \
-    X(PasswordTooLong, 0x2903, "A password must be shorter than 256 bytes.")
+    X(PasswordTooLong, 0x2903, "A password must be shorter than 256 bytes.")                                 \
+    X(ServerConnectFailed, 0x2C01, "Cannot connect to the database server.")                                 \
+    X(ServerLost, 0x2C02, "The connection to the database server is lost; it is being made again.")          \
+    X(ServerRejected, 0x2C03, "The database server refused the request.")                                    \
+    X(ServerTimeout, 0x2C04, "The database server did not answer within the alias's COUNT TIMEOUT.")         \
+    X(CountSkipped, 0x2C05,                                                                                  \
+      "The table holds more rows than the alias's EXACT COUNT LIMIT; it is not counted exactly.")            \
+    X(NoStatistics, 0x2C06, "The database server's statistics have not counted the table yet.")
 
 namespace code {
 inline constexpr Result Ok = 0x0000;
@@ -160,9 +167,11 @@ public:
 
     // Opens a cursor on a table of an open database. In a folder of Paradox tables the
     // driver is "PARADOX" (or empty) and the table name is a plain file name in the folder,
-    // found as written first and then without regard to case; there ReadWrite opens the
-    // file for reading and writing although nothing is ever written, ReadOnly for reading,
-    // and no lock is taken in any mode, so writers are never blocked. Index, translation
+    // found as written first and then without regard to case (a symbolic link in the
+    // folder is followed); anything but a regular file is refused unopened. There
+    // ReadWrite checks that the caller may write the file and ReadOnly does not, but both
+    // open it for reading only, and no lock is taken in any mode, so writers are never
+    // blocked. Index, translation
     // and one-way arguments do not change a count and are not checked. Ok; InvalidHandle;
     // UnknownDriver; InvalidTableName; TableNotFound; AmbiguousTable; TableUnreadable;
     // CorruptHeader; NotATable; UnknownVersion; NoWriteAccess (retry with
@@ -170,8 +179,11 @@ public:
     // out-parameter); NotStarted; and the codes of the database's driver.
     virtual Result OpenTable(const OpenTableArgs& args, CursorHandle* cursor) = 0;
 
-    // Adds a password to the current session. Passwords are kept in memory only, compared
-    // byte for byte (case matters), and wiped when removed and at Exit. Ok;
+    // Adds a password to the current session. A password is text in UTF-8; bytes that
+    // are not valid UTF-8 are taken as they are. A Paradox table, whose password is
+    // single-byte text in a code page, opens when the password matches as given, in the
+    // table's own code page or in code page 1252. Passwords are kept in memory only,
+    // held byte for byte (case matters), and wiped when removed and at Exit. Ok;
     // InvalidParameter (empty, or holding a zero byte); PasswordTooLong (longer than
     // MaxPasswordSize); NotStarted.
     virtual Result AddPassword(std::string_view password) = 0;
@@ -183,9 +195,11 @@ public:
     // Both counts read the table's header anew on every call and read no record; nothing
     // is kept between calls. Each first looks at the table's name in the directory: when
     // another program has replaced the file since the open, the new file is opened
-    // (read-only), checked like an open, and counted; when the name is gone or cannot be
-    // read, the count fails. In the steady state a count is two system calls (a stat of
-    // the name and one read of the header) whatever the size of the table.
+    // (read-only), checked like an open, and counted; when the name is gone, or the
+    // caller may no longer read it, the count fails, and it succeeds again once the table
+    // is back (also in a folder that was removed and made anew). In the steady state a
+    // count is three system calls (a stat of the name, a check that it may be read, and
+    // one read of the header) whatever the size of the table.
     //
     // The exact count also checks the header against the file's size (the blocks it names
     // must be in the file). A header that fails a check may be one that a writer was
@@ -222,5 +236,9 @@ std::string_view ErrorText(Result code);
 // The engine this program is built with, not yet started: its drivers reach folders of
 // Paradox tables and whatever else an alias's TYPE names.
 std::unique_ptr<Engine> CreateEngine();
+
+// The same for a program that names itself to database servers, so that their
+// administrators can see who is connected ("VornChart", "dbengine").
+std::unique_ptr<Engine> CreateEngineFor(std::string_view client_name);
 
 } // namespace engine

@@ -17,8 +17,13 @@ std::unique_ptr<Engine> CreateEngine() {
     return std::make_unique<EngineCore>();
 }
 
-EngineCore::EngineCore(DriverRegistry drivers)
-    : registry_(std::move(drivers)), drivers_(static_cast<std::size_t>(registry_.Size())) {}
+std::unique_ptr<Engine> CreateEngineFor(std::string_view client_name) {
+    return std::make_unique<EngineCore>(DriverRegistry::Builtin(), std::string(client_name));
+}
+
+EngineCore::EngineCore(DriverRegistry drivers, std::string client_name)
+    : client_name_(std::move(client_name)), registry_(std::move(drivers)),
+      drivers_(static_cast<std::size_t>(registry_.Size())) {}
 
 EngineCore::~EngineCore() {
     Shutdown();
@@ -122,7 +127,7 @@ Driver* EngineCore::DriverFor(const AliasDescription& alias) {
     }
     std::unique_ptr<Driver>& driver = drivers_[static_cast<std::size_t>(position)];
     if (!driver) {
-        driver = registry_.Create(position, DriverContext{errors_, passwords_});
+        driver = registry_.Create(position, DriverContext{errors_, passwords_, client_name_});
     }
     return driver.get();
 }

@@ -18,7 +18,7 @@ namespace engine {
 // time.
 class EngineCore final : public Engine {
 public:
-    explicit EngineCore(DriverRegistry drivers = DriverRegistry::Builtin());
+    explicit EngineCore(DriverRegistry drivers = DriverRegistry::Builtin(), std::string client_name = {});
     ~EngineCore() override;
 
     EngineCore(const EngineCore&) = delete;
@@ -60,6 +60,7 @@ private:
 
     int starts_ = 0;
     std::uint32_t last_handle_ = 0;
+    std::string client_name_; // what database servers are told the connections belong to
     ConfigStore config_;
     PasswordList passwords_;
     ErrorStack errors_;

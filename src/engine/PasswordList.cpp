@@ -1,19 +1,22 @@
 #include "PasswordList.h"
 
-#include <algorithm>
-
 namespace engine {
 
+std::string_view PasswordList::ByBytes::View(const std::unique_ptr<Password>& held) {
+    const std::span<const unsigned char> bytes = held->Bytes();
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 void PasswordList::Add(std::string_view password) {
-    const bool known = std::any_of(passwords_.begin(), passwords_.end(),
-                                   [&](const auto& held) { return held->Equals(password); });
-    if (!known) {
-        passwords_.push_back(std::make_unique<Password>(password));
+    if (!passwords_.contains(password)) {
+        passwords_.insert(std::make_unique<Password>(password));
     }
 }
 
 void PasswordList::Remove(std::string_view password) {
-    std::erase_if(passwords_, [&](const auto& held) { return held->Equals(password); });
+    if (const auto held = passwords_.find(password); held != passwords_.end()) {
+        passwords_.erase(held);
+    }
 }
 
 void PasswordList::Clear() {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string_view>
-#include <vector>
 
 namespace engine {
 
@@ -14,6 +14,8 @@ namespace engine {
 class PasswordList {
 public:
     // Adds a password unless the list already holds it. The caller checks its length.
+    // The list is ordered by the passwords' bytes, so that finding one costs a search
+    // of the order, not a pass over every password held.
     void Add(std::string_view password);
     void Remove(std::string_view password);
     void Clear();
@@ -25,7 +27,18 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<Password>> passwords_;
+    // Orders held passwords by their bytes, and finds one by the bytes alone.
+    struct ByBytes {
+        // The standard library looks for this name to search by bytes without a Password.
+        using is_transparent = void; // NOLINT(readability-identifier-naming)
+        static std::string_view View(const std::unique_ptr<Password>& held);
+        static std::string_view View(std::string_view bytes) { return bytes; }
+        template <class A, class B> bool operator()(const A& a, const B& b) const {
+            return View(a) < View(b);
+        }
+    };
+
+    std::set<std::unique_ptr<Password>, ByBytes> passwords_;
 };
 
 } // namespace engine

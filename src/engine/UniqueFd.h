@@ -26,6 +26,10 @@ public:
     int Get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
 
+    // Closes the descriptor now and tells whether the system reported no error, which
+    // for a file just written is the last word on whether the writing succeeded.
+    bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
     void Reset() {
         if (fd_ >= 0) {
             ::close(fd_);

@@ -6,6 +6,7 @@
 #include "MainIcon.h"
 #include "QtApplication.h"
 #include "ScreenScale.h"
+#include "SignalPipe.h"
 #include "TForm.h"
 
 #include <QGuiApplication>
@@ -45,6 +46,8 @@ TApplication::TApplication(std::string program_name, ApplicationSettings setting
 
 TApplication::~TApplication() {
     ShutDown();
+    // A signal that comes during the teardown waits in the pipe; the teardown ends first.
+    signal_pipe_.reset();
     current_application = nullptr;
 }
 
@@ -92,24 +95,57 @@ void TApplication::Run() {
     running_ = true;
     QCoreApplication::exec();
     running_ = false;
+    quitting_ = false;
     terminated_ = true;
 }
 
 void TApplication::Terminate() {
-    // Like a posted quit request: taken from the queue after the current event.
+    // Like a posted quit request: taken from the queue after the current event. It
+    // ends every loop that runs, a modal window's too, so that a request that comes
+    // while a prompt is up at start-up does not wait for the prompt's answer.
     QMetaObject::invokeMethod(
         qt_.get(),
         [this] {
             terminated_ = true;
-            if (running_)
-                QCoreApplication::exit(0);
+            quitting_ = true;
+            QCoreApplication::exit(0);
         },
         Qt::QueuedConnection);
 }
 
+void TApplication::TerminateOnSignals(const std::vector<int>& signal_numbers) {
+    signal_pipe_ = std::make_unique<SignalPipe>(signal_numbers, [this] { Terminate(); });
+}
+
+TApplication::ModalScope::ModalScope(TApplication* application) : application_(application) {
+    if (application_)
+        ++application_->modal_windows_;
+}
+
+TApplication::ModalScope::~ModalScope() {
+    if (application_)
+        --application_->modal_windows_;
+}
+
+void TApplication::ModalScope::Report(const std::exception& failure) const noexcept {
+    if (application_)
+        application_->ShowReport(failure);
+    else
+        std::fprintf(stderr, "%s\n", failure.what());
+}
+
 void TApplication::HandleException(const std::exception& failure) noexcept {
-    if (report_showing_)
+    if (modal_windows_ > 0)
+        WriteReport(failure.what());
+    else
+        ShowReport(failure);
+}
+
+void TApplication::ShowReport(const std::exception& failure) noexcept {
+    if (quitting_ || report_showing_) {
+        WriteReport(failure.what());
         return;
+    }
     report_showing_ = true;
     try {
         if (QWidget* grabber = QWidget::mouseGrabber())
@@ -139,6 +175,22 @@ void TApplication::HandleException(const std::exception& failure) noexcept {
         std::fprintf(stderr, "%s\n", failure.what());
     }
     report_showing_ = false;
+}
+
+void TApplication::WriteReport(const std::string& text) const noexcept {
+    try {
+        const std::string message = ErrorReportText(text);
+        // One line per report, whatever line breaks the message holds.
+        std::string line = title_.empty() ? std::string() : title_ + ": ";
+        for (std::size_t i = 0; i < message.size(); ++i) {
+            if (message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n')
+                continue;
+            line += message[i] == '\r' || message[i] == '\n' ? ' ' : message[i];
+        }
+        std::fprintf(stderr, "%s\n", line.c_str());
+    } catch (...) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
 }
 
 void TApplication::ShowErrorBox(const std::string& text) {

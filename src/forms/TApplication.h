@@ -14,6 +14,7 @@ class QObject;
 namespace forms {
 
 class QtApplication;
+class SignalPipe;
 class TForm;
 
 // How the application reaches the system. Each setting left empty is the
@@ -56,15 +57,43 @@ public:
 
     // Shows the main form and runs the event loop until the application terminates.
     void Run();
-    // Asks the event loop to end; closing the main form does this.
+    // Asks the event loop to end; closing the main form does this. The loops of modal
+    // windows end with it, and until Run's loop has run and ended, a modal loop
+    // started afterwards returns at once.
     void Terminate();
     bool Terminated() const { return terminated_; }
+    // From now on each of `signal_numbers` terminates the application as closing its
+    // main form does, from the event loop rather than the signal's handler. Until the
+    // application is destroyed, when the signals get their earlier handlers back.
+    void TerminateOnSignals(const std::vector<int>& signal_numbers);
+
+    // Marks one of the application's own modal windows, such as a prompt, as up for
+    // as long as it lives. A box over it would take its focus and the keys being typed
+    // into it, so failures reported meanwhile go to standard error instead.
+    class ModalScope {
+    public:
+        // With no application there is nothing to mark.
+        explicit ModalScope(TApplication* application);
+        ~ModalScope();
+
+        ModalScope(const ModalScope&) = delete;
+        ModalScope& operator=(const ModalScope&) = delete;
+
+        // Reports a failure of the window's own doing, such as input it refused: that
+        // answers the user, so its box is shown over the window.
+        void Report(const std::exception& failure) const noexcept;
+
+    private:
+        TApplication* application_;
+    };
 
     // The top-level error report: shows the failure's message, with a "." after it
     // unless it ends in "." or a character before it, in a modal box captioned with
     // the title, with a stop icon and one OK button. Other top-level windows are
-    // disabled meanwhile. At most one box is on screen: a failure reported while one
-    // is shown is not shown again.
+    // disabled meanwhile. At most one box is on screen, and none over a modal window
+    // of ours (ModalScope): a failure reported while one is up is written to standard
+    // error, as one line after the title, and so is every failure once the
+    // application is terminating, when no box could wait for its answer.
     void HandleException(const std::exception& failure) noexcept;
     bool ReportShowing() const { return report_showing_; }
 
@@ -87,6 +116,8 @@ private:
     void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> clear_reference);
     void ShowErrorBox(const std::string& text);
     void ShutDown() noexcept;
+    void ShowReport(const std::exception& failure) noexcept;
+    void WriteReport(const std::string& text) const noexcept;
 
     std::string program_name_;
     ApplicationSettings settings_;
@@ -100,6 +131,11 @@ private:
     bool running_ = false;
     bool terminated_ = false;
     bool report_showing_ = false;
+    int modal_windows_ = 0;
+    // The event loops are told to end and none has been run since, so a modal loop
+    // started now would return at once.
+    bool quitting_ = false;
+    std::unique_ptr<SignalPipe> signal_pipe_;
 };
 
 // The current application, or null.

@@ -70,8 +70,9 @@ int TCGauge::PercentDone() const {
 void TCGauge::SetMinValue(std::int32_t value) {
     if (value == min_value_)
         return;
+    // A minimum equal to the maximum is taken, so the maximum itself is the highest allowed.
     if (value > max_value_)
-        RefuseValue(std::numeric_limits<std::int32_t>::min(), std::int64_t{max_value_} - 1);
+        RefuseValue(std::numeric_limits<std::int32_t>::min(), max_value_);
     min_value_ = value;
     if (progress_ < value)
         progress_ = value;

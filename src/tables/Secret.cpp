@@ -1,6 +1,7 @@
 #include "Secret.h"
 
 #include <QByteArray>
+#include <QLineEdit>
 #include <QString>
 
 namespace tables {
@@ -41,6 +42,25 @@ void Secret::Wipe(QByteArray& bytes) {
     }
     Zero(bytes.data(), static_cast<std::size_t>(bytes.size()));
     bytes.clear();
+}
+
+void Secret::OverwriteEdit(QLineEdit& edit) {
+    // One character at a time: replacing a single character keeps the text in its
+    // buffer, while replacing or removing all of it at once lets Qt swap the buffer
+    // for an empty one and free the old one as it is.
+    const QString filler(1, QChar(u'\0'));
+    const qsizetype length = edit.text().size();
+    for (qsizetype i = 0; i < length; ++i) {
+        edit.setSelection(static_cast<int>(i), 1);
+        edit.insert(filler);
+    }
+}
+
+void Secret::WipeEdit(QLineEdit& edit) {
+    OverwriteEdit(edit);
+    // Unlike clear(), setText forgets the undo history, which holds the characters
+    // the edits above removed.
+    edit.setText(QString());
 }
 
 } // namespace tables

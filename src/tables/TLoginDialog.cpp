@@ -13,7 +13,7 @@
 namespace tables {
 
 TLoginDialog::TLoginDialog(const QString& databaseName, const QString& userName, QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), modal_(forms::Application()) {
     setWindowTitle(QStringLiteral("Database Login"));
 
     database_ = new QLabel(databaseName, this);
@@ -61,7 +61,7 @@ TLoginDialog::TLoginDialog(const QString& databaseName, const QString& userName,
 }
 
 TLoginDialog::~TLoginDialog() {
-    password_->clear();
+    Secret::WipeEdit(*password_);
 }
 
 QString TLoginDialog::UserName() const {
@@ -70,7 +70,7 @@ QString TLoginDialog::UserName() const {
 
 void TLoginDialog::TakePassword(Secret& password) {
     Secret::AssignUtf8(password, password_->text());
-    password_->clear();
+    Secret::WipeEdit(*password_);
 }
 
 } // namespace tables

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/TApplication.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -20,7 +22,8 @@ public:
     ~TLoginDialog() override;
 
     QString UserName() const;
-    // Moves the entered password into `password` and empties the edit.
+    // Moves the entered password into `password` and empties the edit, overwriting
+    // its text first (Secret::WipeEdit), as the destructor does.
     void TakePassword(Secret& password);
 
     QLabel* DatabaseLabel() const { return database_; }
@@ -30,6 +33,8 @@ public:
     QPushButton* CancelButton() const { return cancel_; }
 
 private:
+    // While the dialog exists it is on screen, waiting for the user.
+    forms::TApplication::ModalScope modal_;
     QLabel* database_;
     QLineEdit* user_name_;
     QLineEdit* password_;

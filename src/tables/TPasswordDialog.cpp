@@ -25,7 +25,8 @@ QPushButton* Button(const QString& text, QWidget* parent) {
 
 } // namespace
 
-TPasswordDialog::TPasswordDialog(TSession& session, QWidget* parent) : QDialog(parent), session_(session) {
+TPasswordDialog::TPasswordDialog(TSession& session, QWidget* parent)
+    : QDialog(parent), session_(session), modal_(forms::Application()) {
     setWindowTitle(QStringLiteral("Enter password"));
 
     auto* group = new QGroupBox(QStringLiteral("Password"), this);
@@ -67,7 +68,7 @@ TPasswordDialog::TPasswordDialog(TSession& session, QWidget* parent) : QDialog(p
 }
 
 TPasswordDialog::~TPasswordDialog() {
-    edit_->clear();
+    Secret::WipeEdit(*edit_);
 }
 
 void TPasswordDialog::UpdateButtons() {
@@ -93,7 +94,7 @@ bool TPasswordDialog::AddEditText() {
 void TPasswordDialog::Add() {
     if (edit_->text().isEmpty() || !AddEditText())
         return;
-    edit_->clear();
+    Secret::WipeEdit(*edit_);
     edit_->setFocus();
 }
 
@@ -101,7 +102,7 @@ void TPasswordDialog::Remove() {
     Secret password;
     Secret::AssignUtf8(password, edit_->text());
     session_.RemovePassword(password.View());
-    edit_->clear();
+    Secret::WipeEdit(*edit_);
     edit_->setFocus();
 }
 
@@ -112,13 +113,13 @@ void TPasswordDialog::RemoveAll() {
 void TPasswordDialog::Ok() {
     if (!edit_->text().isEmpty() && !AddEditText())
         return;
-    edit_->clear();
+    Secret::WipeEdit(*edit_);
     accept();
 }
 
 void TPasswordDialog::Report(const forms::Exception& error) {
-    if (forms::TApplication* application = forms::Application())
-        application->HandleException(error);
+    if (forms::Application())
+        modal_.Report(error);
     else
         QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.Message()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/TApplication.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -15,7 +17,8 @@ class TSession;
 
 // "Enter password": asks for the password of a protected table. Every password it
 // takes goes straight to the session, which keeps it for all later opens; the dialog
-// itself keeps none.
+// itself keeps none. Whenever it empties its edit it overwrites the text first;
+// Secret::WipeEdit says what Qt may still hold of it.
 class TPasswordDialog : public QDialog {
 public:
     explicit TPasswordDialog(TSession& session, QWidget* parent = nullptr);
@@ -39,6 +42,8 @@ private:
     void Report(const forms::Exception& error);
 
     TSession& session_;
+    // While the dialog exists it is on screen, waiting for the user.
+    forms::TApplication::ModalScope modal_;
     bool added_ = false;
     QLineEdit* edit_;
     QPushButton* add_;

@@ -4,6 +4,9 @@
 //   run        the window is closed as soon as it is shown
 //   no-timer   the system gives no timers
 //   no-table2  "TakipData2.DB" cannot be opened
+//   TERM, INT, HUP  the process sends itself that signal once the window is shown
+//   prompt-TERM     "TakipData.DB" asks for a password; the process sends itself
+//                   SIGTERM once the prompt is shown
 #include "ScriptedEngine.h"
 #include "app/Startup.h"
 #include "forms/TApplication.h"
@@ -16,8 +19,10 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -28,13 +33,25 @@ void Say(const std::string& line) {
     std::fflush(stdout);
 }
 
+std::string mode;
+
+// The signal a mode sends, or 0.
+int ModeSignal(const std::string& name) {
+    static const std::map<std::string, int> by_name{{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}};
+    const auto it = by_name.find(name);
+    return it == by_name.end() ? 0 : it->second;
+}
+
 // Says when a window is shown.
 class ShowWatcher : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Show && widget && widget->isWindow())
+        if (event->type() == QEvent::Show && widget && widget->isWindow()) {
             Say("shown " + widget->windowTitle().toStdString());
+            if (mode == "prompt-TERM" && widget->windowTitle() == "Enter password")
+                std::raise(SIGTERM);
+        }
         return false;
     }
 };
@@ -79,7 +96,10 @@ void Started() {
     QTimer::singleShot(0, [] {
         if (forms::TForm* form = forms::Application()->MainForm()) {
             Say(std::string("running ") + (form->Widget()->isVisible() ? "visible" : "hidden"));
-            form->Close();
+            if (const int signal_number = ModeSignal(mode))
+                std::raise(signal_number);
+            else
+                form->Close();
         }
     });
 }
@@ -88,7 +108,7 @@ void Started() {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const std::string mode = argc > 1 ? argv[1] : "run";
+    mode = argc > 1 ? argv[1] : "run";
     static tables::test::Script script;
     script.tables["TakipData.DB"].records = 3;
     script.tables["TakipData2.DB"].records = 5;
@@ -96,6 +116,10 @@ int main(int argc, char** argv) {
     script.texts[engine::code::TableNotFound] = "Table does not exist.";
     if (mode == "no-table2")
         script.tables["TakipData2.DB"].open_result = engine::code::TableNotFound;
+    if (mode == "prompt-TERM") {
+        script.tables["TakipData.DB"].password = "secret";
+        script.texts[engine::code::PasswordRequired] = "Invalid password.";
+    }
     forms::ApplicationSettings settings;
     settings.show_error_box = [](const std::string& caption, const std::string& text) {
         Say("box " + caption + ": " + text);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -10,9 +11,10 @@ struct ProbeRun {
     int exit_code = -1;
 };
 
-ProbeRun RunProbe(const std::string& argument) {
+// Runs a shell command line and collects what it writes on standard output.
+ProbeRun RunCommand(const std::string& command) {
     ProbeRun run;
-    FILE* pipe = popen((std::string(APP_PROBE) + " " + argument).c_str(), "r");
+    FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return run;
     char buffer[512];
@@ -23,17 +25,38 @@ ProbeRun RunProbe(const std::string& argument) {
     return run;
 }
 
+// The lines of `output` but those Qt itself may write on standard error.
+std::string WithoutQtNotes(const std::string& output) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        const std::size_t end = std::min(output.find('\n', start), output.size() - 1) + 1;
+        const std::string line = output.substr(start, end - start);
+        if (line.rfind("QStandardPaths:", 0) != 0)
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+ProbeRun RunProbe(const std::string& argument) {
+    return RunCommand(std::string(APP_PROBE) + " " + argument);
+}
+
+// The window shown, then the teardown, last created first.
+const char* const kWholeRun = "application Vorn2002 desktop Vorn2002\n"
+                              "shown Vorn2002 [DataBase Grafiği]\n"
+                              "running visible\n"
+                              "close TakipData4.DB timer alive labels gone\n"
+                              "close TakipData2.DB timer alive labels gone\n"
+                              "close TakipData.DB timer alive labels gone\n"
+                              "close database\n"
+                              "exit engine\n"
+                              "exit proc\n";
+
 TEST(Startup, RunsUntilTheWindowClosesThenTearsDownLastCreatedFirst) {
     const ProbeRun run = RunProbe("run");
-    EXPECT_EQ(run.output, "application Vorn2002 desktop Vorn2002\n"
-                          "shown Vorn2002 [DataBase Grafiği]\n"
-                          "running visible\n"
-                          "close TakipData4.DB timer alive labels gone\n"
-                          "close TakipData2.DB timer alive labels gone\n"
-                          "close TakipData.DB timer alive labels gone\n"
-                          "close database\n"
-                          "exit engine\n"
-                          "exit proc\n");
+    EXPECT_EQ(run.output, kWholeRun);
     EXPECT_EQ(run.exit_code, 0);
 }
 
@@ -54,6 +77,71 @@ TEST(Startup, AWindowWithoutItsTimerEndsStartUpAfterOneBox) {
     const ProbeRun run = RunProbe("no-timer");
     // The timer comes before the tables in the design, so no table was made.
     EXPECT_EQ(run.output, "box Vorn2002: Error reading Timer1.OnTimer: Not enough timers available.\n");
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+class EndedBySignal : public testing::TestWithParam<const char*> {};
+
+// A signal ends the run as closing the window does: the same teardown, exit code 0.
+TEST_P(EndedBySignal, TearsDownAsClosingTheWindowDoes) {
+    const ProbeRun run = RunProbe(GetParam());
+    EXPECT_EQ(run.output, kWholeRun);
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal, testing::Values("TERM", "INT", "HUP"));
+
+// The prompt does not wait for its answer: it ends as Cancel would, the failed open
+// is written to standard error rather than shown in a box nobody could answer, and
+// the window is never shown.
+TEST(Startup, ASignalDuringThePromptEndsItAndTheRun) {
+    const ProbeRun run = RunProbe("prompt-TERM 2>&1");
+    EXPECT_EQ(WithoutQtNotes(run.output), "application Vorn2002 desktop Vorn2002\n"
+                                          "shown Enter password\n"
+                                          "Vorn2002: Invalid password.\n"
+                                          "close database\n"
+                                          "exit engine\n"
+                                          "exit proc\n");
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+struct NoDisplayCase {
+    const char* name;
+    const char* environment; // for env(1), after everything display-related is unset
+    const char* line;
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
+
+// Qt would abort with a core dump; the program itself says why it cannot start.
+TEST_P(NoDisplay, TheProgramNamesTheCauseAndFails) {
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE") +
+                                " -u QT_QPA_PLATFORM " + GetParam().environment + " " + VORNCHART + " 2>&1";
+    const ProbeRun run = RunCommand(command);
+    EXPECT_EQ(run.output, std::string(GetParam().line) + "\n");
+    EXPECT_EQ(run.exit_code, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, NoDisplay,
+    testing::Values(NoDisplayCase{"Unset", "", "VornChart: cannot open the display: DISPLAY is not set"},
+                    NoDisplayCase{"UnsetWithX11Chosen", "QT_QPA_PLATFORM=xcb",
+                                  "VornChart: cannot open the display: DISPLAY is not set"},
+                    NoDisplayCase{"PointingNowhere", "DISPLAY=:9999",
+                                  "VornChart: cannot open the display :9999"},
+                    NoDisplayCase{"PointingNowhereWithArguments", "DISPLAY=:9999 QT_QPA_PLATFORM=xcb:nograb",
+                                  "VornChart: cannot open the display :9999"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Another platform is Qt's to judge: the offscreen one needs no display at all.
+TEST(Startup, TheOffscreenPlatformStartsWithoutADisplay) {
+    const ProbeRun run =
+        RunCommand("env -u DISPLAY QT_QPA_PLATFORM=offscreen " + std::string(APP_PROBE) + " run");
+    EXPECT_NE(run.output.find("running visible\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.exit_code, 0);
 }
 

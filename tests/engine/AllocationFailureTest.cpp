@@ -3,6 +3,7 @@
 #include "HandMadeTable.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
+#include "engine/AliasFile.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -141,6 +142,51 @@ TEST(AllocationFailureTest, RunningOutOfMemoryAnywhereGivesCodesNotExceptions) {
                                                   code::Ok, code::Ok,
                                                   code::Ok, code::Ok};
     EXPECT_EQ(codes, expected);
+}
+
+// Reading and writing the alias file fail with a message when memory runs out at any
+// allocation along the way; nothing throws, and the file is either the old or the new.
+TEST(AliasFileAllocationFailure, EveryFailedAllocationIsAFailureWithAMessage) {
+    TempFolder folder;
+    ScopedEnv env;
+    const std::string path = folder / "aliases.conf";
+    env.Set("DBENGINE_CONFIG", path);
+    const std::string before = "# kept\r\n[A]\r\nPATH = /a\r\n";
+    const std::string after = "# kept\r\n[A]\r\nPATH = /a\r\n\r\n[B]\r\nPATH = /b\r\n";
+    std::size_t allowed = 0;
+    for (;; ++allowed) {
+        ASSERT_LT(allowed, 100000u) << "the edit never stops allocating";
+        folder.Write("aliases.conf", before);
+        std::string error;
+        error.reserve(64);
+        bool threw = false;
+        bool saved = false;
+        {
+            engine::AliasFile file;
+            FailingAllocator::FailAfter(allowed);
+            try {
+                saved = file.Load(&error) && file.LoadForEditing(&error) &&
+                        (file.Set("B", "PATH", "/b"), file.Save(&error));
+            } catch (const std::bad_alloc&) {
+                // Set alone may throw, as its header says.
+                threw = true;
+            }
+            FailingAllocator::Disarm();
+        }
+        const std::string text = folder.Read("aliases.conf");
+        EXPECT_TRUE(text == before || text == after) << "allocation " << allowed;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1)
+            << "a temporary file stayed when allocation " << allowed << " failed";
+        if (!saved && !threw) {
+            EXPECT_EQ(error, "out of memory") << "allocation " << allowed;
+        }
+        if (!FailingAllocator::Failed()) {
+            EXPECT_TRUE(saved) << error;
+            EXPECT_EQ(text, after);
+            break;
+        }
+    }
+    EXPECT_GT(allowed, 0u);
 }
 
 } // namespace

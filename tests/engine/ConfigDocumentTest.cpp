@@ -119,6 +119,33 @@ TEST(ConfigDocument, NamesThatWouldBreakTheFileAreNotValid) {
     EXPECT_FALSE(ConfigDocument::IsValidValue("a\nb"));
 }
 
+// Editing one alias leaves every other byte as it was: the byte-order mark, CR LF and
+// LF line breaks side by side, comments, and a last line without a line break, which
+// gets one only when a line follows it.
+TEST(ConfigDocument, LinesNobodyEditedComeBackByteForByte) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after; // after setting A's PATH to /new and B's X to 1
+    };
+    const Case cases[] = {
+        {"crlf_with_bom", "\xEF\xBB\xBF; c\r\n[A]\r\nPATH = /old\r\n",
+         "\xEF\xBB\xBF; c\r\n[A]\r\nPATH = /new\r\n\r\n[B]\r\nX = 1\r\n"},
+        {"mixed_breaks", "[A]\nPATH=/old \r\n# keep  \n[C]\r\nK =  v\r\n",
+         "[A]\nPATH = /new\r\n# keep  \n[C]\r\nK =  v\r\n\n[B]\nX = 1\n"},
+        {"no_last_break", "[A]\r\nPATH = /old", "[A]\r\nPATH = /new\r\n\r\n[B]\r\nX = 1\r\n"},
+        {"new_entry_after_last_line", "[B]\r\nY = 2", "[B]\r\nY = 2\r\nX = 1\r\n\r\n[A]\r\nPATH = /new\r\n"},
+    };
+    for (const Case& c : cases) {
+        ConfigDocument document;
+        ASSERT_TRUE(document.Parse(c.before, nullptr)) << c.name;
+        EXPECT_EQ(document.Text(), c.before) << c.name;
+        document.Set("A", "PATH", "/new");
+        document.Set("B", "X", "1");
+        EXPECT_EQ(document.Text(), c.after) << c.name;
+    }
+}
+
 } // namespace
 
 // A large file: every alias has the same parameter names, which is no duplicate, and a

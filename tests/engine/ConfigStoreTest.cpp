@@ -115,6 +115,17 @@ TEST_F(ConfigStoreTest, FileOverOneMebibyteIsRefused) {
     EXPECT_TRUE(store.Aliases().empty());
 }
 
+// An alias whose name is taken as a folder can never be opened, but a file that has one
+// is still the configuration: the monitor's alias beside it is found.
+TEST_F(ConfigStoreTest, AnAliasNamedLikeAFolderDoesNotSpoilTheFile) {
+    folder_.Write("a.conf", "[old/name]\nPATH=/x\n[Vorn2002]\nPATH=/y\n");
+    ConfigStore store;
+    ErrorStack errors;
+    ASSERT_EQ(store.LoadFile(folder_ / "a.conf", errors), code::Ok);
+    ASSERT_NE(store.Find("Vorn2002"), nullptr);
+    EXPECT_EQ(store.Find("Vorn2002")->Param("PATH"), "/y");
+}
+
 TEST_F(ConfigStoreTest, AliasesAreFoundWithoutRegardToCase) {
     folder_.Write("a.conf", "[Vorn2002]\nPATH=/x\n");
     ConfigStore store;

@@ -36,12 +36,23 @@ protected:
 
     ToolRun Tool(const std::vector<std::string>& args, const std::string& input = {}) {
         folder_.Write("stdin", input);
-        std::string command = Quoted(DBENGINE_TOOL);
+        return Fed(args, "<" + Quoted(folder_ / "stdin"));
+    }
+
+    // Runs the tool with standard input from `feeder`, a shell command such as "yes" that
+    // writes until the tool stops reading.
+    ToolRun FedBy(const std::string& feeder, const std::vector<std::string>& args) {
+        return Fed(args, {}, feeder);
+    }
+
+    ToolRun Fed(const std::vector<std::string>& args, const std::string& redirect,
+                const std::string& feeder = {}) {
+        std::string command = feeder.empty() ? std::string() : feeder + " | ";
+        command += Quoted(DBENGINE_TOOL);
         for (const std::string& arg : args) {
             command += " " + Quoted(arg);
         }
-        command += " <" + Quoted(folder_ / "stdin") + " >" + Quoted(folder_ / "stdout") + " 2>" +
-                   Quoted(folder_ / "stderr");
+        command += " " + redirect + " >" + Quoted(folder_ / "stdout") + " 2>" + Quoted(folder_ / "stderr");
         const int status = std::system(command.c_str());
         ToolRun run;
         run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -99,7 +110,14 @@ TEST_F(DbengineToolTest, RefusesBadInputAndLeavesABrokenFileAlone) {
     EXPECT_EQ(Tool({"list", "--password-stdin"}).exit_code, 2);
     EXPECT_EQ(Tool({"set", "A", "NOEQUALS"}).exit_code, 1);
     EXPECT_EQ(Tool({"set", "A]", "PATH=/x"}).exit_code, 1);
-    EXPECT_EQ(Tool({"--help"}).exit_code, 0);
+    // Help is asked for as an option or as a command, and prints the same usage.
+    const ToolRun help = Tool({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("usage: dbengine"), std::string::npos) << help.out;
+    const ToolRun help_command = Tool({"help"});
+    EXPECT_EQ(help_command.exit_code, 0);
+    EXPECT_EQ(help_command.out, help.out);
+    EXPECT_EQ(Tool({"help", "list"}).exit_code, 2);
 
     std::filesystem::create_directories(folder_ / "home/.config/dbengine");
     const std::string broken = "[A]\nPATH = /a\noops\n";
@@ -163,6 +181,94 @@ TEST_F(DbengineToolTest, OverlongPasswordIsRefusedWithoutShowingIt) {
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.err, "dbengine: the password on line 2 has 256 bytes or more\n");
     EXPECT_EQ(run.out, "");
+}
+
+// Standard input that never ends, or ends only after gigabytes, ends the command at the
+// first line too long or too many, with a message that shows no password.
+TEST_F(DbengineToolTest, PasswordInputIsBounded) {
+    ASSERT_TRUE(PxWriter::Create(folder_ / "data/T.DB", 3, PxWriter::Options{"s3cret", 70}));
+    const std::vector<std::string> count = {"count", "--password-stdin", folder_ / "data", "T.DB"};
+    ToolRun run = Fed(count, "</dev/zero");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "dbengine: the password on line 1 has 256 bytes or more\n");
+    run = FedBy("yes secret", count);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "dbengine: more than 1000 lines of passwords\n");
+    EXPECT_EQ(run.out, "");
+    run = Tool(count, "ab\ncd" + std::string(1, '\0') + "e\n");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "dbengine: the password on line 2 holds a zero byte\n");
+
+    // The most lines there may be, the right password last among repeated wrong ones.
+    std::string many;
+    for (int i = 1; i < 1000; ++i) {
+        many += "wrong" + std::to_string(i % 10) + "\n";
+    }
+    run = Tool(count, many + "s3cret");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "T.DB\t3\n");
+}
+
+// A name holding "/", ":" or "\\" is a folder wherever a database is opened by name, so
+// an alias of that name could never be opened: it is not written, and one already in
+// the file is read, warned of, and can still be removed.
+TEST_F(DbengineToolTest, AliasNamesTakenAsFoldersAreRefusedAndWarnedOf) {
+    for (const char* name : {"a/b", "C:", "x\\y", "/srv/vorn"}) {
+        const ToolRun run = Tool({"set", name, "PATH=/x"});
+        EXPECT_EQ(run.exit_code, 1) << name;
+        EXPECT_EQ(run.err, std::string("dbengine: refused: '") + name +
+                               "' holds '/', ':' or '\\', so it is taken as a folder and an alias of that "
+                               "name can never be opened\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(UserFile()));
+
+    std::filesystem::create_directories(folder_ / "home/.config/dbengine");
+    TempFolder::WriteFile(UserFile(), "[Vorn2002]\nPATH = /a\n[old/name]\nPATH = /b\n");
+    ToolRun run = Tool({"list"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "Vorn2002\nold/name\n");
+    EXPECT_EQ(run.err, "dbengine: warning: 'old/name' holds '/', ':' or '\\', so it is taken as a folder and "
+                       "an alias of that name can never be opened\n");
+    run = Tool({"show", "old/name"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(run.err.find("warning: 'old/name'"), std::string::npos) << run.err;
+    EXPECT_EQ(Tool({"show", "Vorn2002"}).err, "");
+    ASSERT_EQ(Tool({"remove", "old/name"}).exit_code, 0);
+    EXPECT_EQ(folder_.Read("home/.config/dbengine/aliases.conf"), "[Vorn2002]\nPATH = /a\n");
+}
+
+// Under a memory limit that a small file fits in, a large one fails list and set with a
+// message and exit code 1 instead of an abort on std::bad_alloc, and the file stays.
+TEST_F(DbengineToolTest, RunningOutOfMemoryIsAFailureNotAnAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#endif
+    std::filesystem::create_directories(folder_ / "home/.config/dbengine");
+    std::string big;
+    for (int i = 0; big.size() < 1000 * 1000; ++i) {
+        big += "[A" + std::to_string(i) + "]\nPATH = /x\n";
+    }
+    // The tool's own needs grow with the libraries it loads, so the limit is found rather
+    // than fixed: a little above the least that a small file runs in, and far below what
+    // the large one needs.
+    TempFolder::WriteFile(UserFile(), "[A1]\nPATH = /x\n");
+    int least_kib = 8000;
+    while (least_kib < 512000 &&
+           FedBy("ulimit -v " + std::to_string(least_kib) + "; :", {"list"}).exit_code != 0) {
+        least_kib += 4000;
+    }
+    const std::string limit = "ulimit -v " + std::to_string(least_kib + 8000) + ";";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"list"}, {"set", "A1", "PATH=/y"}}) {
+        TempFolder::WriteFile(UserFile(), "[A1]\nPATH = /x\n");
+        ToolRun run = FedBy(limit + " :", command);
+        EXPECT_EQ(run.exit_code, 0) << command.front() << " needs more than the limit: " << run.err;
+        TempFolder::WriteFile(UserFile(), big);
+        run = FedBy(limit + " :", command);
+        EXPECT_EQ(run.exit_code, 1) << command.front();
+        EXPECT_EQ(run.err, "dbengine: out of memory\n") << command.front();
+        EXPECT_EQ(folder_.Read("home/.config/dbengine/aliases.conf"), big);
+    }
 }
 
 } // namespace

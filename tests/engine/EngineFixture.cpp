@@ -33,13 +33,6 @@ engine::Result EngineFixture::Open(const std::string& name, engine::CursorHandle
     return engine_.OpenTable(args, cursor);
 }
 
-EngineFixture::Counts EngineFixture::CountBoth(engine::CursorHandle cursor) {
-    Counts counts{0, -1, 0, -1};
-    counts.exact_code = engine_.GetExactRecordCount(cursor, &counts.exact);
-    counts.plain_code = engine_.GetRecordCount(cursor, &counts.plain);
-    return counts;
-}
-
 std::int32_t EngineFixture::Count(engine::CursorHandle cursor) {
     const Counts counts = CountBoth(cursor);
     EXPECT_EQ(counts.exact_code, code::Ok) << ErrorContexts();

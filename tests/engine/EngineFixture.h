@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BothCounts.h"
 #include "EngineCore.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
@@ -20,13 +21,8 @@ protected:
     engine::Result Open(const std::string& name, engine::CursorHandle* cursor,
                         engine::OpenMode mode = engine::OpenMode::ReadWrite);
 
-    struct Counts {
-        engine::Result exact_code;
-        std::int32_t exact;
-        engine::Result plain_code;
-        std::int32_t plain;
-    };
-    Counts CountBoth(engine::CursorHandle cursor);
+    using Counts = BothCounts;
+    Counts CountBoth(engine::CursorHandle cursor) { return BothCounts::Of(engine_, cursor); }
 
     // Both counts succeed and agree: the number, else -1.
     std::int32_t Count(engine::CursorHandle cursor);

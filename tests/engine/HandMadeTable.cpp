@@ -63,6 +63,10 @@ HandMadeTable& HandMadeTable::Protect(std::uint32_t checksum) {
     return Set32(0x25, checksum);
 }
 
+HandMadeTable& HandMadeTable::CodePage(std::uint16_t code_page) {
+    return Set16(0x6A, code_page);
+}
+
 HandMadeTable& HandMadeTable::Truncate(std::size_t size) {
     bytes_.resize(size);
     return *this;

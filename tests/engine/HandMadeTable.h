@@ -16,6 +16,8 @@ public:
     HandMadeTable& Set32(std::size_t offset, std::uint32_t value);
     // Stores the password checksum where the level keeps it.
     HandMadeTable& Protect(std::uint32_t checksum);
+    // Names the code page the table was created in (levels 4.x and later).
+    HandMadeTable& CodePage(std::uint16_t code_page);
     // Cuts the file to `size` bytes.
     HandMadeTable& Truncate(std::size_t size);
 

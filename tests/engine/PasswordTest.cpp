@@ -70,6 +70,23 @@ TEST_F(PasswordTest, ReplacementProtectedByAnUnknownPasswordFailsTheCount) {
     EXPECT_EQ(Count(cursor), 8);
 }
 
+// A password given twice is held once, so a single removal withdraws it, among
+// thousands of others in any order.
+TEST_F(PasswordTest, ARepeatedPasswordIsHeldOnce) {
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 2, PxWriter::Options{"secret", 70}));
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 5000; i > 0; --i) {
+            ASSERT_EQ(engine_.AddPassword("p" + std::to_string(i)), code::Ok);
+        }
+        ASSERT_EQ(engine_.AddPassword("secret"), code::Ok);
+    }
+    CursorHandle cursor = CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
+    ASSERT_EQ(engine_.RemovePassword("secret"), code::Ok);
+    CursorHandle again = CursorHandle::Null;
+    EXPECT_EQ(Open("TakipData.DB", &again), code::PasswordRequired);
+}
+
 TEST_F(PasswordTest, BadPasswordsAreRefusedAndNeverEchoed) {
     const std::string longest(255, 'p');
     const std::string too_long(256, 'p');

@@ -1,9 +1,11 @@
 #include "EngineFixture.h"
 #include "HandMadeTable.h"
 #include "PxWriter.h"
+#include "Unprivileged.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -118,6 +120,65 @@ TEST_F(RecordCountTest, HeaderDamagedInPlaceFailsBothCounts) {
     EXPECT_EQ(counts.plain_code, code::CorruptHeader);
     folder_.Write("data/TakipData.DB", HandMadeTable(12, 21).Bytes());
     EXPECT_EQ(Count(cursor), 21);
+}
+
+// The data folder removed with everything in it and made anew: the counts fail while
+// it is gone or empty and come back with the new folder's tables, never the old count.
+TEST_F(RecordCountTest, DataFolderRemovedAndMadeAnewFailsUntilItsTableIsBack) {
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 10));
+    CursorHandle cursor = CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
+    EXPECT_EQ(Count(cursor), 10);
+
+    std::filesystem::remove_all(Data());
+    EXPECT_EQ(CountBoth(cursor).exact_code, code::TableGone);
+    std::filesystem::create_directory(Data());
+    const Counts empty = CountBoth(cursor);
+    EXPECT_EQ(empty.exact_code, code::TableGone);
+    EXPECT_EQ(empty.plain_code, code::TableGone);
+
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 4));
+    EXPECT_EQ(Count(cursor), 4);
+    ASSERT_TRUE(PxWriter::Append(Data("TakipData.DB"), 2));
+    EXPECT_EQ(Count(cursor), 6);
+
+    // Gone and back between two counts: the new table is counted, not the old one.
+    std::filesystem::remove_all(Data());
+    std::filesystem::create_directory(Data());
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 30));
+    EXPECT_EQ(Count(cursor), 30);
+}
+
+// The read permission taken away while the table is open: the held descriptor could
+// still read, but the count follows what the user may read now, and comes back when the
+// permission is restored.
+TEST_F(RecordCountTest, TableMadeUnreadableFailsUntilItsPermissionIsBack) {
+    ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 10));
+    const std::string table = Data("TakipData.DB");
+    const std::optional<std::string> report = AsUnprivileged(folder_.Path(), [&]() -> std::string {
+        CursorHandle cursor = CursorHandle::Null;
+        if (Open("TakipData.DB", &cursor) != code::Ok || CountBoth(cursor).exact != 10) {
+            return "the table did not open and count 10";
+        }
+        ::chmod(table.c_str(), 0);
+        const Counts hidden = CountBoth(cursor);
+        if (hidden.exact_code != code::TableUnreadable || hidden.plain_code != code::TableUnreadable) {
+            return "an unreadable table still counted: " + std::to_string(hidden.exact);
+        }
+        ::chmod(table.c_str(), 0644);
+        if (!PxWriter::Append(table, 3)) {
+            return "cannot append";
+        }
+        const Counts back = CountBoth(cursor);
+        if (back.exact_code != code::Ok || back.exact != 13 || back.plain != 13) {
+            return "the count did not come back: " + ErrorContexts();
+        }
+        return {};
+    });
+    if (!report) {
+        GTEST_SKIP() << NoUnprivilegedUser;
+    }
+    EXPECT_EQ(*report, "");
 }
 
 } // namespace

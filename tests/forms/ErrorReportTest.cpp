@@ -36,6 +36,41 @@ TEST(ErrorReport, ReportsAnEmptyMessageAsEmptyText) {
     EXPECT_EQ(boxes.Boxes()[0].text, "");
 }
 
+// A box over one of our own modal windows would take its focus and the keys being
+// typed into it; what is reported meanwhile goes to standard error, one line each.
+TEST(ErrorReport, NoBoxOverAModalWindowOfOurs) {
+    BoxRecorder boxes;
+    testing::internal::CaptureStderr();
+    {
+        forms::TApplication::ModalScope prompt(forms::Application());
+        forms::Application()->HandleException(
+            forms::Exception("Table1: Cannot perform this operation on a closed dataset"));
+        forms::Application()->HandleException(forms::Exception("Table not found\r\nTakipData2.DB"));
+        EXPECT_TRUE(boxes.Boxes().empty());
+        // What the window refuses of its own answers the user, over the window.
+        prompt.Report(forms::Exception("Password too long"));
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Password too long.");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Vorn2002: Table1: Cannot perform this operation on a closed dataset.\n"
+              "Vorn2002: Table not found TakipData2.DB.\n");
+    forms::Application()->HandleException(forms::Exception("Table1: Cannot open"));
+    EXPECT_EQ(boxes.Boxes().size(), 2u) << "boxes are shown again once the window is gone";
+}
+
+TEST(ErrorReport, AFailureWhileTheBoxIsUpIsWrittenToStandardError) {
+    BoxRecorder boxes;
+    boxes.SetWhileShown([](const BoxRecorder::Box&) {
+        forms::Application()->HandleException(forms::Exception("Table2: Cannot open"));
+    });
+    testing::internal::CaptureStderr();
+    forms::Application()->HandleException(forms::Exception("Table1: Cannot open"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Vorn2002: Table2: Cannot open.\n");
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Table1: Cannot open.");
+}
+
 // A timer whose every tick fails, as a tick does while a table is not open.
 class FailingTicks : public testing::Test {
 protected:

@@ -94,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, GaugeRuleTest,
     testing::Values(
         RuleCase{"equal min changes nothing", 40, 10, RuleCase::SetMin, 0, 40, 10, 0, nullptr},
+        RuleCase{"min above max is refused", 40, 10, RuleCase::SetMin, 41, 40, 10, 0,
+                 "Value must be between -2147483648 and 40"},
         RuleCase{"max 0 is ignored", 40, 10, RuleCase::SetMax, 0, 40, 10, 0, nullptr},
         RuleCase{"max below min is refused", 40, 10, RuleCase::SetMax, -1, 40, 10, 0,
                  "Value must be between 1 and 2147483647"},

@@ -26,9 +26,6 @@ report() {
     problems=$((problems + 1))
 }
 may_use() { [[ " ${uses[$1]} " == *" $2 "* ]]; }
-# A layer not yet built with vorn_layer has no public include folder: its whole folder
-# is on the include path, so every header in it counts as public.
-walled() { [ -d "$include/$1" ]; }
 
 check_include() {
     local folder=$1 file=$2 where=$3 header=$4 layer
@@ -36,7 +33,7 @@ check_include() {
     if [[ $header == */* && " ${layers[*]} " == *" $first "* && $folder != "src/$first" ]]; then
         if ! may_use "$folder" "$first"; then
             report "$where" "\"$header\": $folder may not use the layer $first"
-        elif walled "$first" && [ ! -e "$include/$header" ]; then
+        elif [ ! -e "$include/$header" ]; then
             report "$where" "\"$header\" is not a public header of $first"
         fi
         return
@@ -45,7 +42,7 @@ check_include() {
         return
     fi
     for layer in "${layers[@]}"; do
-        if [ -e "$root/src/$layer/$header" ] && { walled "$layer" || ! may_use "$folder" "$layer"; }; then
+        if [ -e "$root/src/$layer/$header" ]; then
             report "$where" "\"$header\" reaches into the layer $layer; include \"$layer/<public header>\""
         fi
     done

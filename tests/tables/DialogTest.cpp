@@ -2,9 +2,11 @@
 #include "TPasswordDialog.h"
 #include "TablesFixture.h"
 #include "forms/TApplication.h"
+#include "forms/TTimer.h"
 #include "tables/EDBEngineError.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -243,7 +245,93 @@ protected:
             answer(*dialog);
         });
     }
+
+    // Opens `table` while the monitor's ticks keep counting it, every 5 ms, as they do
+    // while a prompt is up. Inside the prompt, "sec" is typed, three ticks fail, "ret"
+    // is typed and Return pressed, each key going wherever the focus is, as a user's
+    // would. Returns what was written to standard error meanwhile.
+    template <class Dialog>
+    std::string OpenTypingWhileTicksFail(TTable& table, QLineEdit* (Dialog::*edit)() const) {
+        boxes.clear();
+        forms::Application()->SetShowErrorBox(
+            [this](const std::string&, const std::string& text) { boxes.push_back(text); });
+        int failed_ticks = 0;
+        forms::TTimer timer(nullptr);
+        timer.SetInterval(5);
+        timer.SetOnTimer([&](forms::TComponent*) {
+            ++failed_ticks;
+            table.RecordCount();
+            --failed_ticks;
+        });
+        WhenShown<Dialog>([&](Dialog& dialog) {
+            // The window system activates the prompt a moment after it is shown.
+            if (!Wait([] { return QApplication::focusWidget() != nullptr; })) {
+                ADD_FAILURE() << "the prompt never got the focus";
+                dialog.reject();
+                return;
+            }
+            EXPECT_EQ(QApplication::focusWidget(), (dialog.*edit)());
+            Type("sec");
+            EXPECT_TRUE(Wait([&] { return failed_ticks >= 3; }));
+            EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+            EXPECT_EQ(QApplication::focusWidget(), (dialog.*edit)());
+            Type("ret");
+            EXPECT_EQ((dialog.*edit)()->text(), "secret");
+            PressReturn(QApplication::focusWidget());
+        });
+        testing::internal::CaptureStderr();
+        table.Open();
+        timer.SetEnabled(false);
+        forms::Application()->SetShowErrorBox(nullptr);
+        return testing::internal::GetCapturedStderr();
+    }
+
+    static bool Wait(const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return done();
+    }
+
+    static void Type(const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+        }
+    }
+
+    static int Lines(const std::string& text, const std::string& line) {
+        int found = 0;
+        for (std::size_t at = text.find(line + "\n"); at != std::string::npos;
+             at = text.find(line + "\n", at + 1))
+            found += at == 0 || text[at - 1] == '\n';
+        return found;
+    }
+
+    std::vector<std::string> boxes;
 };
+
+// A box over the prompt would take its focus and swallow the password being typed.
+TEST_F(DialogPromptsTest, TicksDuringThePasswordPromptShowNoBoxAndTakeNoKeys) {
+    script.tables["TakipData.DB"].password = "secret";
+    TTable& table = AddTable("Table1", "TakipData.DB");
+    const std::string written =
+        OpenTypingWhileTicksFail<TPasswordDialog>(table, &TPasswordDialog::PasswordEdit);
+    EXPECT_TRUE(table.Active());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_GE(Lines(written, "Table1: Cannot perform this operation on a closed dataset."), 3) << written;
+}
+
+TEST_F(DialogPromptsTest, TicksDuringTheLoginPromptShowNoBoxAndTakeNoKeys) {
+    script.aliases["VORN2002"].params.emplace_back("USER NAME", "operator");
+    TTable& table = AddTable("Table1", "TakipData.DB");
+    const std::string written = OpenTypingWhileTicksFail<TLoginDialog>(table, &TLoginDialog::PasswordEdit);
+    EXPECT_TRUE(table.Active());
+    EXPECT_EQ(script.database_password, "secret");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_GE(Lines(written, "Table1: Cannot perform this operation on a closed dataset."), 3) << written;
+}
 
 TEST_F(DialogPromptsTest, PasswordDialogOpensAProtectedTable) {
     script.tables["TakipData.DB"].password = "secret";

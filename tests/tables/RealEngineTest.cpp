@@ -38,11 +38,7 @@ protected:
     std::string Path(const std::string& table) const { return (folder_ / table).string(); }
 
     TTable& AddTable(const std::string& name, const std::string& table_name) {
-        auto table = std::make_unique<TTable>(form_.get());
-        table->SetName(name);
-        table->SetTableName(table_name);
-        table->SetDatabaseName("Vorn2002");
-        return *form_->Insert(std::move(table));
+        return AddTableTo(*form_, name, table_name);
     }
 
     ScriptedPrompts* prompts = nullptr;

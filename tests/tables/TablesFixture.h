@@ -25,6 +25,16 @@ template <class E, class F> std::optional<E> Raised(F&& action) {
     return std::nullopt;
 }
 
+// A table named `name` over `table_name` of `database_name`, owned by `owner`.
+inline TTable& AddTableTo(forms::TComponent& owner, const std::string& name, const std::string& table_name,
+                          const std::string& database_name = "Vorn2002") {
+    auto table = std::make_unique<TTable>(&owner);
+    table->SetName(name);
+    table->SetTableName(table_name);
+    table->SetDatabaseName(database_name);
+    return *owner.Insert(std::move(table));
+}
+
 // Answers the prompts from the test. An unexpected prompt fails the test and cancels.
 class ScriptedPrompts : public Prompts {
 public:
@@ -75,13 +85,7 @@ protected:
     // A table owned by `owner`, by default the fixture's form.
     TTable& AddTable(const std::string& name, const std::string& table_name,
                      const std::string& databaseName = "Vorn2002", forms::TComponent* owner = nullptr) {
-        if (owner == nullptr)
-            owner = &form;
-        auto table = std::make_unique<TTable>(owner);
-        table->SetName(name);
-        table->SetTableName(table_name);
-        table->SetDatabaseName(databaseName);
-        return *owner->Insert(std::move(table));
+        return AddTableTo(owner == nullptr ? form : *owner, name, table_name, databaseName);
     }
 
     Script script;

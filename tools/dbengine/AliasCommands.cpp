@@ -1,6 +1,7 @@
 #include "AliasCommands.h"
 
 #include "engine/AliasFile.h"
+#include "engine/TableAccess.h"
 
 #include <ostream>
 
@@ -11,15 +12,37 @@ int AliasCommands::Error(const std::string& message) {
     return 1;
 }
 
+namespace {
+
+// Wherever a database is opened by name, such a name is taken as a folder (see
+// NamesFolder), so an alias of that name could never be opened.
+std::string WhyNeverOpened(const std::string& name) {
+    return "'" + name +
+           "' holds '/', ':' or '\\', so it is taken as a folder and an alias of that name can never be "
+           "opened";
+}
+
+} // namespace
+
+void AliasCommands::WarnOfFolderNames(const std::vector<engine::AliasDescription>& aliases) {
+    for (const engine::AliasDescription& alias : aliases) {
+        if (engine::NamesFolder(alias.name)) {
+            err_ << "dbengine: warning: " << WhyNeverOpened(alias.name) << '\n';
+        }
+    }
+}
+
 int AliasCommands::List() {
     engine::AliasFile file;
     std::string error;
     if (!file.Load(&error)) {
         return Error(error);
     }
-    for (const engine::AliasDescription& alias : file.Aliases()) {
+    const std::vector<engine::AliasDescription> aliases = file.Aliases();
+    for (const engine::AliasDescription& alias : aliases) {
         out_ << alias.name << '\n';
     }
+    WarnOfFolderNames(aliases);
     return 0;
 }
 
@@ -37,12 +60,16 @@ int AliasCommands::Show(const std::string& name) {
     for (const auto& [key, value] : alias->params) {
         out_ << key << " = " << value << '\n';
     }
+    WarnOfFolderNames({*alias});
     return 0;
 }
 
 int AliasCommands::Set(const std::string& alias, const std::vector<std::string>& assignments) {
     if (!engine::AliasFile::IsValidAliasName(alias)) {
         return Error("'" + alias + "' cannot be an alias name");
+    }
+    if (engine::NamesFolder(alias)) {
+        return Error("refused: " + WhyNeverOpened(alias));
     }
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const std::string& assignment : assignments) {

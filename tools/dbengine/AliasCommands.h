@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Engine.h"
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -19,6 +21,9 @@ public:
 
 private:
     int Error(const std::string& message);
+    // Warns, on `err`, of each alias whose name makes it a folder; such a file is still
+    // read, and the monitor still starts with it.
+    void WarnOfFolderNames(const std::vector<engine::AliasDescription>& aliases);
 
     std::ostream& out_;
     std::ostream& err_;

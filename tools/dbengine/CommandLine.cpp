@@ -27,20 +27,23 @@ std::optional<std::chrono::seconds> WatchSeconds(std::string_view text) {
     return std::chrono::seconds(seconds);
 }
 constexpr CommandShape Shapes[] = {
-    {"list", 0, 0}, {"show", 1, 1}, {"set", 2, Many}, {"remove", 1, 1}, {"count", 2, Many},
+    {"help", 0, 0}, {"list", 0, 0}, {"show", 1, 1}, {"set", 2, Many}, {"remove", 1, 1}, {"count", 2, Many},
 };
 
 } // namespace
 
 const char* CommandLine::Usage() {
-    return "usage: dbengine list\n"
+    return "usage: dbengine help\n"
+           "       dbengine list\n"
            "       dbengine show ALIAS\n"
            "       dbengine set ALIAS KEY=VALUE...\n"
            "       dbengine remove ALIAS\n"
            "       dbengine count [--password-stdin] [--watch SECONDS] ALIAS|FOLDER TABLE...\n"
            "\n"
            "count prints TABLE<TAB>COUNT for each table, -1 when there is no count.\n"
-           "--password-stdin reads the passwords of protected tables from standard input, one per line.\n"
+           "--password-stdin reads the passwords of protected tables from standard input, one per line;\n"
+           "for an alias with USER NAME the first line is the login password, which is otherwise\n"
+           "asked for on the terminal.\n"
            "--watch counts again every SECONDS (1 to 86400) until interrupted, printing one line\n"
            "per round: the local time, then each table's count, separated by tabs.\n";
 }

@@ -47,23 +47,46 @@ bool CountCommand::CountTable(engine::DatabaseHandle database, const std::string
     return true;
 }
 
-bool CountCommand::Begin(const std::string& name, const PasswordReader* passwords,
-                         engine::DatabaseHandle* database) {
+bool CountCommand::Begin(const std::string& name, const PasswordReader* passwords, const LoginPrompt& ask_login,
+                         engine::DatabaseHandle* database, int* status) {
     using namespace engine;
     SessionHandle session = SessionHandle::Null;
     if (const Result code = StartSession(engine_, &session); code != code::Ok) {
         Error("start", StartFailureText(code));
         return false;
     }
-    if (passwords != nullptr) {
-        for (const auto& password : passwords->Passwords()) {
-            if (const Result code = engine_.AddPassword(password->View()); code != code::Ok) {
-                Error("password", code);
+    // An alias with "USER NAME" wants a login: its password is the first one read, or
+    // the one asked for.
+    std::string user_name;
+    std::unique_ptr<PasswordReader::Secret> asked;
+    const PasswordReader::Secret* login = nullptr;
+    AliasDescription alias;
+    if (!NamesFolder(name) && engine_.GetAliasDescription(name, &alias) == code::Ok) {
+        if (const std::optional<std::string> user = alias.Param("USER NAME")) {
+            user_name = *user;
+            if (passwords != nullptr && !passwords->Passwords().empty()) {
+                login = passwords->Passwords().front().get();
+            } else if (ask_login) {
+                asked = ask_login(user_name);
+                login = asked.get();
             }
         }
     }
-    if (const Result code = OpenNamedDatabase(engine_, name, {}, {}, database); code != code::Ok) {
-        Error(name, code);
+    // A password the engine refused fails the command, though the counts still run.
+    if (passwords != nullptr) {
+        for (const auto& password : passwords->Passwords()) {
+            if (password.get() == login) {
+                continue;
+            }
+            if (const Result code = engine_.AddPassword(password->View()); code != code::Ok) {
+                *status = Error("password", code);
+            }
+        }
+    }
+    if (const Result code =
+            OpenNamedDatabase(engine_, name, user_name, login != nullptr ? login->View() : "", database);
+        code != code::Ok) {
+        *status = Error(name, code);
     }
     return true;
 }
@@ -74,12 +97,12 @@ void CountCommand::End(engine::DatabaseHandle* database) {
 }
 
 int CountCommand::Run(const std::string& name, const std::vector<std::string>& tables,
-                      const PasswordReader* passwords) {
+                      const PasswordReader* passwords, const LoginPrompt& ask_login) {
     engine::DatabaseHandle database = engine::DatabaseHandle::Null;
-    if (!Begin(name, passwords, &database)) {
+    int status = 0;
+    if (!Begin(name, passwords, ask_login, &database, &status)) {
         return 1;
     }
-    int status = database == engine::DatabaseHandle::Null ? 1 : 0;
     for (const std::string& table : tables) {
         std::int32_t count = -1;
         if (database != engine::DatabaseHandle::Null && !CountTable(database, table, &count)) {
@@ -92,9 +115,11 @@ int CountCommand::Run(const std::string& name, const std::vector<std::string>& t
 }
 
 int CountCommand::Watch(const std::string& name, const std::vector<std::string>& tables,
-                        const PasswordReader* passwords, std::chrono::seconds interval, const Wait& wait) {
+                        const PasswordReader* passwords, const LoginPrompt& ask_login,
+                        std::chrono::seconds interval, const Wait& wait) {
     engine::DatabaseHandle database = engine::DatabaseHandle::Null;
-    if (!Begin(name, passwords, &database)) {
+    int status = 0;
+    if (!Begin(name, passwords, ask_login, &database, &status)) {
         return 1;
     }
     // The database is opened once, as the monitor opens it; without it no round could

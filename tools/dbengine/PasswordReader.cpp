@@ -34,18 +34,29 @@ PasswordReader::Secret::~Secret() {
 bool PasswordReader::Read(int fd, std::string* error) {
     Buffers buffers;
     std::size_t length = 0;
-    bool too_long = false;
     int line_number = 1;
-    auto finish_line = [&]() {
-        if (length > 0 && !too_long && buffers.line[length - 1] == '\r') {
-            --length;
-        }
-        if (too_long || length > engine::MaxPasswordSize) {
-            *error = "the password on line " + std::to_string(line_number) + " has 256 bytes or more";
+    const auto too_long = [&]() {
+        *error = "the password on line " + std::to_string(line_number) + " has 256 bytes or more";
+        return false;
+    };
+    const auto finish_line = [&]() {
+        if (line_number > MaxLines) {
+            *error = "more than " + std::to_string(MaxLines) + " lines of passwords";
             return false;
         }
-        if (length > 0) {
-            passwords_.push_back(std::make_unique<Secret>(std::string_view(buffers.line.data(), length)));
+        if (length > 0 && buffers.line[length - 1] == '\r') {
+            --length;
+        }
+        const std::string_view text(buffers.line.data(), length);
+        if (text.size() > engine::MaxPasswordSize) {
+            return too_long();
+        }
+        if (text.find('\0') != std::string_view::npos) {
+            *error = "the password on line " + std::to_string(line_number) + " holds a zero byte";
+            return false;
+        }
+        if (!text.empty()) {
+            passwords_.push_back(std::make_unique<Secret>(text));
         }
         length = 0;
         ++line_number;
@@ -63,16 +74,19 @@ bool PasswordReader::Read(int fd, std::string* error) {
         if (got == 0) {
             return length == 0 || finish_line();
         }
+        // Reading stops at the first line too many or too long, so that an endless
+        // input (a device, "yes") ends the command instead of filling memory.
         for (ssize_t i = 0; i < got; ++i) {
             const char c = buffers.chunk[static_cast<std::size_t>(i)];
-            if (c == '\n') {
-                if (!finish_line()) {
-                    return false;
-                }
-            } else if (length < buffers.line.size()) {
+            if (c != '\n' && length == buffers.line.size()) {
+                return too_long();
+            }
+            if (c != '\n') {
                 buffers.line[length++] = c;
-            } else {
-                too_long = true;
+                continue;
+            }
+            if (!finish_line()) {
+                return false;
             }
         }
     }

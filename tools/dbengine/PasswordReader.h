@@ -31,8 +31,12 @@ public:
         std::size_t size_ = 0;
     };
 
+    // The most lines read; more are no list of passwords anybody typed.
+    static constexpr int MaxLines = 1000;
+
     // Returns false, with a message that names the line but not its text, when reading
-    // fails or a line holds 256 bytes or more.
+    // fails, a line holds 256 bytes or more or a zero byte, or there are more than
+    // MaxLines lines. Reading stops there, so an endless input ends.
     bool Read(int fd, std::string* error);
 
     const std::vector<std::unique_ptr<Secret>>& Passwords() const { return passwords_; }

@@ -3,14 +3,16 @@
 #include "CountCommand.h"
 #include "PasswordReader.h"
 #include "StopSignals.h"
+#include "TerminalPassword.h"
 #include "engine/Engine.h"
 
 #include <iostream>
+#include <new>
 #include <unistd.h>
 
-// dbengine: the database engine's administration tool. It lists, shows, sets and
-// removes aliases, and counts the records of tables as the monitor would.
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     dbengine::CommandLine line;
     std::string error;
     if (!line.Parse(argc, argv, &error)) {
@@ -40,15 +42,36 @@ int main(int argc, char** argv) {
         std::cerr << "dbengine: " << error << '\n';
         return 2;
     }
-    const std::unique_ptr<engine::Engine> engine = engine::CreateEngine();
+    const std::unique_ptr<engine::Engine> engine = engine::CreateEngineFor("dbengine");
     dbengine::CountCommand count(*engine, std::cout, std::cerr);
+    // Without --password-stdin, a login is asked for on the terminal, if there is one.
+    dbengine::CountCommand::LoginPrompt ask;
+    if (!line.PasswordsFromStdin() && dbengine::TerminalPassword::Available()) {
+        ask = [](const std::string& user) {
+            return dbengine::TerminalPassword::Ask("Password for " + user + ": ");
+        };
+    }
     const std::vector<std::string> tables(args.begin() + 1, args.end());
     const dbengine::PasswordReader* given = line.PasswordsFromStdin() ? &passwords : nullptr;
     if (const auto interval = line.WatchInterval()) {
         const dbengine::StopSignals stop;
         return count.Watch(
-            args[0], tables, given, *interval,
+            args[0], tables, given, ask, *interval,
             [&stop](dbengine::CountCommand::Clock::time_point due) { return stop.WaitUntil(due); });
     }
-    return count.Run(args[0], tables, given);
+    return count.Run(args[0], tables, given, ask);
+}
+
+} // namespace
+
+// dbengine: the database engine's administration tool. It lists, shows, sets and
+// removes aliases, and counts the records of tables as the monitor would. Running out
+// of memory ends any command with a message and exit code 1, never with an abort.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "dbengine: out of memory\n";
+        return 1;
+    }
 }

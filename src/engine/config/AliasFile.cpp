@@ -9,6 +9,7 @@
 #include "config/TextFile.h"
 
 #include <cstring>
+#include <new>
 
 namespace engine {
 
@@ -27,6 +28,17 @@ std::string StackText(Result code, const ErrorStack& errors) {
     return errors.Entry(1) != nullptr ? text + ")" : text;
 }
 
+// Runs one step of the file's handling; running out of memory fails it like any other
+// failure. The message fits in a string's own small buffer, so setting it cannot fail.
+template <class Step> bool Guarded(std::string* error, Step&& step) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        *error = "out of memory";
+        return false;
+    }
+}
+
 } // namespace
 
 AliasFile::AliasFile() : document_(std::make_unique<ConfigDocument>()) {}
@@ -34,6 +46,18 @@ AliasFile::AliasFile() : document_(std::make_unique<ConfigDocument>()) {}
 AliasFile::~AliasFile() = default;
 
 bool AliasFile::Load(std::string* error) {
+    return Guarded(error, [&] { return LoadConfiguration(error); });
+}
+
+bool AliasFile::LoadForEditing(std::string* error) {
+    return Guarded(error, [&] { return LoadUserFile(error); });
+}
+
+bool AliasFile::Save(std::string* error) const {
+    return Guarded(error, [&] { return SaveUserFile(error); });
+}
+
+bool AliasFile::LoadConfiguration(std::string* error) {
     path_ = ConfigStore::Locate();
     *document_ = ConfigDocument{};
     if (path_.empty()) {
@@ -48,14 +72,19 @@ bool AliasFile::Load(std::string* error) {
     return true;
 }
 
-bool AliasFile::LoadForEditing(std::string* error) {
+bool AliasFile::LoadUserFile(std::string* error) {
     path_ = ConfigLocation::UserFile();
     *document_ = ConfigDocument{};
+    writer_.reset();
     if (path_.empty()) {
         *error = "no place for the configuration: set DBENGINE_CONFIG, XDG_CONFIG_HOME or HOME";
         return false;
     }
-    std::string source = path_;
+    auto writer = std::make_unique<ConfigFileWriter>();
+    if (!writer->Begin(path_, error)) {
+        return false;
+    }
+    std::string source = writer->Target();
     std::string text;
     int failure = 0;
     TextFile::Status status = TextFile::Read(source, &text, &failure);
@@ -78,6 +107,7 @@ bool AliasFile::LoadForEditing(std::string* error) {
                  "; the file is left as it is";
         return false;
     }
+    writer_ = std::move(writer);
     return true;
 }
 
@@ -102,8 +132,12 @@ bool AliasFile::Remove(std::string_view alias) {
     return document_->Remove(alias);
 }
 
-bool AliasFile::Save(std::string* error) const {
-    return ConfigFileWriter::Write(path_, document_->Text(), error);
+bool AliasFile::SaveUserFile(std::string* error) const {
+    if (!writer_) {
+        *error = "the configuration was not read for editing";
+        return false;
+    }
+    return writer_->Write(document_->Text(), error);
 }
 
 bool AliasFile::IsValidAliasName(std::string_view name) {

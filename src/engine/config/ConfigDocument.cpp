@@ -7,15 +7,24 @@ namespace engine {
 namespace {
 
 constexpr std::size_t NotFound = std::string_view::npos;
+constexpr std::string_view Bom = "\xEF\xBB\xBF";
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
+// One line of the file: its text and the line break after it ("" for a last line
+// without one).
+struct RawLine {
+    std::string_view text;
+    std::string_view end;
+};
+
+std::vector<RawLine> SplitLines(std::string_view text) {
+    std::vector<RawLine> lines;
     while (!text.empty()) {
         const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
+        RawLine line{text.substr(0, end), end == NotFound ? std::string_view{} : text.substr(end, 1)};
         // Files edited on Windows end their lines with CR LF.
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
+        if (end != NotFound && !line.text.empty() && line.text.back() == '\r') {
+            line.text.remove_suffix(1);
+            line.end = text.substr(end - 1, 2);
         }
         lines.push_back(line);
         if (end == NotFound) {
@@ -54,22 +63,24 @@ std::string Folded(std::string_view name) {
 
 bool ConfigDocument::Parse(std::string_view text, ParseError* error) {
     lines_.clear();
-    constexpr std::string_view Bom = "\xEF\xBB\xBF";
-    if (text.substr(0, Bom.size()) == Bom) {
+    has_bom_ = text.substr(0, Bom.size()) == Bom;
+    if (has_bom_) {
         text.remove_prefix(Bom.size());
     }
     ParseState state;
     int number = 0;
-    for (std::string_view raw : SplitLines(text)) {
+    for (const RawLine& raw : SplitLines(text)) {
         ++number;
         std::string problem;
-        if (!ParseLine(raw, state, &problem)) {
+        if (!ParseLine(raw.text, state, &problem)) {
             lines_.clear();
+            has_bom_ = false;
             if (error != nullptr) {
                 *error = ParseError{number, std::move(problem)};
             }
             return false;
         }
+        lines_.back().end = std::string(raw.end);
     }
     return true;
 }
@@ -81,7 +92,7 @@ bool ConfigDocument::ParseLine(std::string_view raw, ParseState& state, std::str
     }
     const std::string_view body = TextCase::Trim(raw);
     if (body.empty() || body.front() == '#' || body.front() == ';') {
-        lines_.push_back(Line{Kind::Other, std::string(raw), {}, {}});
+        lines_.push_back(Line{Kind::Other, std::string(raw), {}, {}, {}});
         return true;
     }
     if (body.front() == '[') {
@@ -113,7 +124,7 @@ bool ConfigDocument::ParseSection(std::string_view raw, std::string_view body, P
     }
     state.section = lines_.size();
     state.keys.clear();
-    lines_.push_back(Line{Kind::Section, std::string(raw), std::string(name), {}});
+    lines_.push_back(Line{Kind::Section, std::string(raw), std::string(name), {}, {}});
     return true;
 }
 
@@ -138,8 +149,11 @@ bool ConfigDocument::ParseEntry(std::string_view raw, std::string_view body, Par
                    std::to_string(earlier->second + 1);
         return false;
     }
-    lines_.push_back(Line{Kind::Entry, std::string(raw), std::string(key),
-                          std::string(TextCase::Trim(body.substr(equals + 1)))});
+    lines_.push_back(Line{Kind::Entry,
+                          std::string(raw),
+                          std::string(key),
+                          std::string(TextCase::Trim(body.substr(equals + 1))),
+                          {}});
     return true;
 }
 
@@ -175,24 +189,45 @@ std::size_t ConfigDocument::SectionEnd(std::size_t header) const {
 }
 
 void ConfigDocument::Set(std::string_view alias, std::string_view key, std::string_view value) {
+    const std::string line_break = LineBreak();
     Line entry{Kind::Entry, std::string(key) + " = " + std::string(value), std::string(key),
-               std::string(value)};
+               std::string(value), line_break};
     std::size_t header = FindSection(alias);
     if (header == NotFound) {
+        EndLastLine(line_break);
         if (!lines_.empty() && !TextCase::Trim(lines_.back().text).empty()) {
-            lines_.push_back(Line{});
+            lines_.push_back(Line{Kind::Other, {}, {}, {}, line_break});
         }
         header = lines_.size();
-        lines_.push_back(Line{Kind::Section, Joined({"[", alias, "]"}), std::string(alias), {}});
+        lines_.push_back(Line{Kind::Section, Joined({"[", alias, "]"}), std::string(alias), {}, line_break});
     }
     const std::size_t end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
         if (lines_[i].kind == Kind::Entry && TextCase::Equal(lines_[i].name, key)) {
+            entry.end = lines_[i].end;
             lines_[i] = std::move(entry);
             return;
         }
     }
+    if (end == lines_.size()) {
+        EndLastLine(line_break);
+    }
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(end), std::move(entry));
+}
+
+std::string ConfigDocument::LineBreak() const {
+    for (const Line& line : lines_) {
+        if (!line.end.empty()) {
+            return line.end;
+        }
+    }
+    return "\n";
+}
+
+void ConfigDocument::EndLastLine(const std::string& line_break) {
+    if (!lines_.empty() && lines_.back().end.empty()) {
+        lines_.back().end = line_break;
+    }
 }
 
 bool ConfigDocument::Remove(std::string_view alias) {
@@ -211,10 +246,10 @@ bool ConfigDocument::Remove(std::string_view alias) {
 }
 
 std::string ConfigDocument::Text() const {
-    std::string text;
+    std::string text(has_bom_ ? Bom : std::string_view{});
     for (const Line& line : lines_) {
         text += line.text;
-        text += '\n';
+        text += line.end;
     }
     return text;
 }

@@ -33,7 +33,9 @@ public:
     // Removes an alias and its parameters. Returns false when there is no such alias.
     bool Remove(std::string_view alias);
 
-    // The document as text, one line per line with "\n" after each.
+    // The document as text. Lines nobody edited come back byte for byte, with their own
+    // line breaks (LF or CR LF) and the byte-order mark the file began with; new lines
+    // take the line break of the file's first line.
     std::string Text() const;
 
     // Whether a name can stand as an alias or a key in the file; the tool checks with
@@ -49,6 +51,7 @@ private:
         std::string text; // the line as written, without its line break
         std::string name; // section name or key, trimmed
         std::string value;
+        std::string end; // the line break as written: "\n", "\r\n", or "" at the very end
     };
 
     // What Parse knows of the lines read so far: the line of the header of the section
@@ -72,7 +75,13 @@ private:
     // One past the last entry line of the section that starts at `header`.
     std::size_t SectionEnd(std::size_t header) const;
 
+    // The line break that new lines take; a last line without one gets it before a
+    // line is added after it.
+    std::string LineBreak() const;
+    void EndLastLine(const std::string& line_break);
+
     std::vector<Line> lines_;
+    bool has_bom_ = false;
 };
 
 } // namespace engine

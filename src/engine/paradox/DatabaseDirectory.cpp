@@ -27,6 +27,12 @@ Result DatabaseDirectory::Open(const std::string& path, ErrorStack& errors) {
     return errors.Raise(code::DirectoryUnreadable, error, path);
 }
 
+void DatabaseDirectory::Reopen() {
+    if (UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) {
+        fd_ = std::move(fd);
+    }
+}
+
 std::string DatabaseDirectory::PathOf(std::string_view file_name) const {
     std::string path = path_;
     if (!path.empty() && path.back() != '/') {
@@ -42,11 +48,13 @@ bool DatabaseDirectory::IsPlainName(std::string_view name) {
            name.find("..") == std::string_view::npos;
 }
 
-Result DatabaseDirectory::FindTable(std::string_view name, std::string* file_name, ErrorStack& errors) const {
+Result DatabaseDirectory::FindTable(std::string_view name, std::string* file_name, mode_t* type,
+                                    ErrorStack& errors) const {
     const std::string wanted(name);
     struct stat info {};
     if (::fstatat(fd_.Get(), wanted.c_str(), &info, 0) == 0) {
         *file_name = wanted;
+        *type = info.st_mode & S_IFMT;
         return code::Ok;
     }
     if (errno != ENOENT) {
@@ -66,9 +74,11 @@ Result DatabaseDirectory::FindTable(std::string_view name, std::string* file_nam
         return errors.Raise(code::TableNotFound, error, PathOf(wanted));
     }
     std::vector<std::string> matches;
+    mode_t found_type = 0;
     while (const dirent* entry = ::readdir(listing.get())) {
         if (TextCase::Equal(entry->d_name, wanted)) {
             matches.emplace_back(entry->d_name);
+            found_type = TypeOf(*entry);
         }
     }
 
@@ -80,7 +90,30 @@ Result DatabaseDirectory::FindTable(std::string_view name, std::string* file_nam
         return errors.Add(code::AmbiguousTable, 0, "for instance " + matches[0] + " and " + matches[1]);
     }
     *file_name = matches.front();
+    *type = found_type;
     return code::Ok;
+}
+
+mode_t DatabaseDirectory::TypeOf(const dirent& entry) const {
+    switch (entry.d_type) {
+    case DT_REG:
+        return S_IFREG;
+    case DT_DIR:
+        return S_IFDIR;
+    case DT_FIFO:
+        return S_IFIFO;
+    case DT_CHR:
+        return S_IFCHR;
+    case DT_BLK:
+        return S_IFBLK;
+    case DT_SOCK:
+        return S_IFSOCK;
+    default:
+        break;
+    }
+    // A symbolic link is followed, and some file systems do not say the type.
+    struct stat info {};
+    return ::fstatat(fd_.Get(), entry.d_name, &info, 0) == 0 ? info.st_mode & S_IFMT : 0;
 }
 
 } // namespace engine

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -16,8 +18,8 @@ constexpr int MaxHeaderReads = 4;
 
 } // namespace
 
-ParadoxCursor::ParadoxCursor(const DriverContext& context, const ParadoxDatabase* database,
-                             std::string table_name, std::string file_name, TableFile file)
+ParadoxCursor::ParadoxCursor(const DriverContext& context, ParadoxDatabase* database, std::string table_name,
+                             std::string file_name, TableFile file)
     : context_(context), database_(database), table_name_(std::move(table_name)),
       file_name_(std::move(file_name)), file_(std::move(file)) {}
 
@@ -36,20 +38,30 @@ Result ParadoxCursor::Count(bool exact, std::int32_t* count) {
 }
 
 Result ParadoxCursor::Follow(std::uint64_t* file_size, bool* reopened) {
-    const DatabaseDirectory& directory = database_->Directory();
+    DatabaseDirectory& directory = database_->Directory();
     struct stat info {};
     if (::fstatat(directory.Fd(), file_name_.c_str(), &info, 0) != 0) {
         const int error = errno;
+        if (error == ENOENT) {
+            // The folder itself may have been removed and made anew under its path.
+            directory.Reopen();
+        }
         // The writer may have put the table back under another case of its name.
         std::string found;
+        mode_t type = 0;
         ErrorStack ignored;
-        if (error != ENOENT || directory.FindTable(table_name_, &found, ignored) != code::Ok ||
+        if (error != ENOENT || directory.FindTable(table_name_, &found, &type, ignored) != code::Ok ||
             ::fstatat(directory.Fd(), found.c_str(), &info, 0) != 0) {
             return context_.errors.Raise(code::TableGone, error, directory.PathOf(file_name_));
         }
         file_name_ = std::move(found);
     }
     if (file_.IsSameFile(info)) {
+        // The descriptor would go on reading a file whose read permission was taken
+        // away; the count follows what the caller may read now, as a new open would.
+        if (::faccessat(directory.Fd(), file_name_.c_str(), R_OK, AT_EACCESS) != 0) {
+            return context_.errors.Raise(code::TableUnreadable, errno, directory.PathOf(file_name_));
+        }
         *file_size = static_cast<std::uint64_t>(info.st_size);
         return code::Ok;
     }
@@ -57,8 +69,8 @@ Result ParadoxCursor::Follow(std::uint64_t* file_size, bool* reopened) {
     // old, or deleted and created it). Counting reads only, so the new file is opened
     // read-only whatever the cursor's mode.
     TableFile replacement;
-    if (const Result result =
-            replacement.Open(directory, file_name_, OpenMode::ReadOnly, context_.passwords, context_.errors);
+    if (const Result result = replacement.Open(directory, file_name_, info.st_mode & S_IFMT,
+                                               OpenMode::ReadOnly, context_.passwords, context_.errors);
         result != code::Ok) {
         return result;
     }

@@ -14,7 +14,7 @@ class ParadoxDatabase;
 // only the header, anew on every call.
 class ParadoxCursor final : public DriverCursor {
 public:
-    ParadoxCursor(const DriverContext& context, const ParadoxDatabase* database, std::string table_name,
+    ParadoxCursor(const DriverContext& context, ParadoxDatabase* database, std::string table_name,
                   std::string file_name, TableFile file);
 
     ParadoxCursor(const ParadoxCursor&) = delete;
@@ -28,12 +28,13 @@ private:
     // fails a check.
     Result Count(bool exact, std::int32_t* count);
     // Follows the table's name to the file that now holds it. Ok when `file_` is that
-    // file, after opening a replacement if another program put one in its place.
+    // file, after opening a replacement if another program put one in its place, and
+    // the caller may still read it.
     Result Follow(std::uint64_t* file_size, bool* reopened);
     Result ReadCount(bool exact, std::uint64_t file_size, std::int32_t* count);
 
     DriverContext context_;
-    const ParadoxDatabase* database_;
+    ParadoxDatabase* database_;
     std::string table_name_; // as the caller gave it
     std::string file_name_;  // as it was found in the folder
     TableFile file_;

@@ -18,13 +18,14 @@ Result ParadoxDatabase::OpenTable(const TableRequest& request, std::unique_ptr<D
         return context_.errors.Raise(code::InvalidTableName, 0, request.name);
     }
     std::string file_name;
-    if (const Result result = directory_.FindTable(request.name, &file_name, context_.errors);
+    mode_t type = 0;
+    if (const Result result = directory_.FindTable(request.name, &file_name, &type, context_.errors);
         result != code::Ok) {
         return result;
     }
     TableFile file;
     if (const Result result =
-            file.Open(directory_, file_name, request.open_mode, context_.passwords, context_.errors);
+            file.Open(directory_, file_name, type, request.open_mode, context_.passwords, context_.errors);
         result != code::Ok) {
         return result;
     }

@@ -8,7 +8,8 @@
 namespace engine {
 
 // A folder of Paradox tables, held open so that tables are looked up in the folder
-// itself, whatever happens to its path meanwhile.
+// itself while its path is renamed; when the folder is removed and made anew, its
+// tables are looked for in the new one.
 class ParadoxDatabase final : public DriverDatabase {
 public:
     ParadoxDatabase(const DriverContext& context, DatabaseDirectory directory);
@@ -20,6 +21,7 @@ public:
     Result OpenTable(const TableRequest& request, std::unique_ptr<DriverCursor>* cursor) override;
 
     const DatabaseDirectory& Directory() const { return directory_; }
+    DatabaseDirectory& Directory() { return directory_; }
 
 private:
     DriverContext context_;

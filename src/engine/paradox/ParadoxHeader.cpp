@@ -18,6 +18,7 @@ constexpr std::size_t NumFieldsAt = 0x21;
 constexpr std::size_t Encryption1At = 0x25;
 constexpr std::size_t VersionIdAt = 0x39;
 constexpr std::size_t Encryption2At = 0x5C;
+constexpr std::size_t CodePageAt = 0x6A;
 
 // Length of the fixed header, and with the extended data header of level 4.x and later.
 constexpr std::size_t FixedSize = 0x58;
@@ -145,6 +146,7 @@ ParadoxHeader::Check ParadoxHeader::Decode(std::span<const std::uint8_t> bytes) 
     num_records_ = num_records;
     file_blocks_ = file_blocks;
     checksum_ = checksum;
+    code_page_ = extended ? Le16(bytes, CodePageAt) : 0;
     return {};
 }
 

@@ -41,12 +41,17 @@ public:
     std::uint32_t PasswordChecksum() const { return checksum_; }
     bool IsProtected() const { return checksum_ != 0; }
 
+    // The code page the table was created in (for instance 437, 850 or 1252); 0 for the
+    // levels before 4.x, whose header has no such field.
+    std::uint16_t CodePage() const { return code_page_; }
+
 private:
     std::uint16_t header_size_ = 0;
     std::uint8_t block_size_code_ = 0;
     std::uint32_t num_records_ = 0;
     std::uint16_t file_blocks_ = 0;
     std::uint32_t checksum_ = 0;
+    std::uint16_t code_page_ = 0;
 };
 
 } // namespace engine

@@ -3,7 +3,7 @@
 #include "ErrorStack.h"
 #include "PasswordList.h"
 #include "paradox/DatabaseDirectory.h"
-#include "paradox/PasswordChecksum.h"
+#include "paradox/PasswordEncodings.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,25 +21,32 @@ bool RefusesWriting(int error) {
 
 } // namespace
 
-Result TableFile::Open(const DatabaseDirectory& directory, const std::string& file_name, OpenMode mode,
-                       const PasswordList& passwords, ErrorStack& errors) {
+Result TableFile::Open(const DatabaseDirectory& directory, const std::string& file_name, mode_t type,
+                       OpenMode mode, const PasswordList& passwords, ErrorStack& errors) {
     const std::string path = directory.PathOf(file_name);
-    // O_NONBLOCK keeps a FIFO in the table's place from hanging the open.
-    const int access = mode == OpenMode::ReadWrite ? O_RDWR : O_RDONLY;
-    UniqueFd fd(::openat(directory.Fd(), file_name.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd) {
-        const int error = errno;
-        if (mode == OpenMode::ReadWrite && RefusesWriting(error)) {
+    // Refused before it is opened: opening a device may act on it, and a FIFO waits.
+    if (type != 0 && type != S_IFREG) {
+        errors.Raise(code::TableUnreadable, 0, path);
+        return errors.Add(code::TableUnreadable, type == S_IFDIR ? EISDIR : 0,
+                          type == S_IFDIR ? "the name is a folder, not a file" : "not a regular file");
+    }
+    // A read-write request keeps its meaning, a table that may not be written answers
+    // NoWriteAccess, but the file is only ever opened for reading, so that nothing
+    // holds it open for writing: watchers see no write, and shares lock out no writer.
+    if (mode == OpenMode::ReadWrite &&
+        ::faccessat(directory.Fd(), file_name.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (const int error = errno; RefusesWriting(error)) {
             return errors.Raise(code::NoWriteAccess, error, path);
         }
+    }
+    // O_NONBLOCK keeps a FIFO put in the table's place since the look-up from hanging.
+    UniqueFd fd(::openat(directory.Fd(), file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd) {
+        const int error = errno;
         if (error == ENOENT) {
             return errors.Raise(code::TableNotFound, error, path);
         }
-        errors.Raise(code::TableUnreadable, error, path);
-        if (error == EISDIR) {
-            errors.Add(code::TableUnreadable, error, "the name is a folder, not a file");
-        }
-        return code::TableUnreadable;
+        return errors.Raise(code::TableUnreadable, error, path);
     }
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) {
@@ -70,7 +77,7 @@ Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fi
         return errors.Add(check.code, 0, check.reason);
     }
     if (header_.IsProtected() && !passwords.Any([&](std::span<const unsigned char> password) {
-            return PasswordChecksum::Of(password) == header_.PasswordChecksum();
+            return PasswordEncodings::Opens(password, header_.CodePage(), header_.PasswordChecksum());
         })) {
         fd_.Reset();
         return errors.Raise(code::PasswordRequired, 0, path);

@@ -15,16 +15,19 @@ class DatabaseDirectory;
 class ErrorStack;
 class PasswordList;
 
-// One open Paradox table file. It is only ever read: the engine writes no byte to a
-// table, and takes no lock, so other programs go on writing as they please.
+// One open Paradox table file. It is only ever read, and opened for reading only: the
+// engine writes no byte to a table, and takes no lock, so other programs go on
+// writing as they please.
 class TableFile {
 public:
     // Opens `file_name` in `directory` and checks it as a usable data table: a regular
     // file whose header passes every check, against its size too, and, when protected,
-    // one that a session password opens. Ok; NoWriteAccess (ReadWrite refused);
-    // TableNotFound; TableUnreadable; CorruptHeader; NotATable; UnknownVersion;
-    // PasswordRequired.
-    Result Open(const DatabaseDirectory& directory, const std::string& file_name, OpenMode mode,
+    // one that a session password opens. `type` is the kind of file the directory
+    // look-up saw (S_IFMT bits, 0 when unknown); anything but a regular file is refused
+    // before it is opened. ReadWrite asks whether the caller may write the file, without
+    // opening it for writing. Ok; NoWriteAccess (ReadWrite refused); TableNotFound;
+    // TableUnreadable; CorruptHeader; NotATable; UnknownVersion; PasswordRequired.
+    Result Open(const DatabaseDirectory& directory, const std::string& file_name, mode_t type, OpenMode mode,
                 const PasswordList& passwords, ErrorStack& errors);
 
     // Reads the header anew with one read. Returns false with `error` set when the read

@@ -35,11 +35,7 @@ app_pid=
 wm_pid=
 xvfb_pid=
 cleanup() {
-    local pid
-    for pid in $app_pid $wm_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    stop $app_pid $wm_pid $xvfb_pid
     rm -rf "$x_dir"
 }
 on_exit cleanup

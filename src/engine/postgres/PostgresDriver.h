@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Driver.h"
+
+#include <memory>
+
+namespace engine {
+
+// The driver of aliases of TYPE POSTGRESQL: a database on a PostgreSQL server, reached
+// through libpq with the alias's parameters and the caller's login. The session is
+// read-only on the server, and the driver sends nothing but SELECT statements.
+class PostgresDriver final : public Driver {
+public:
+    explicit PostgresDriver(const DriverContext& context) : context_(context) {}
+
+    static std::unique_ptr<Driver> Create(const DriverContext& context);
+
+    // An empty password leaves the password to libpq (its password file, say). Ok;
+    // InvalidParameter (an alias value out of range); ServerConnectFailed with the
+    // server's or libpq's message, a wrong password among them.
+    Result OpenDatabase(const DatabaseRequest& request, std::unique_ptr<DriverDatabase>* database) override;
+
+private:
+    DriverContext context_;
+};
+
+} // namespace engine

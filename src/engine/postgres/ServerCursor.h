@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Driver.h"
+#include "postgres/PgHandles.h"
+#include "postgres/TableLocation.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class ErrorStack;
+class ServerLink;
+
+// An open table of a server database. It keeps the name it was asked for and where
+// that name led; every count asks the server again and follows the name when the table
+// was dropped and made anew or renamed.
+class ServerCursor final : public DriverCursor {
+public:
+    ServerCursor(ServerLink& link, ErrorStack& errors, std::string requested, TableLocation location);
+
+    // `SELECT count(*)` under the count timeout. Fails with CountSkipped, without
+    // counting, when the server's estimate of the rows is above the exact count limit,
+    // and with ServerTimeout when the count took too long (a lock held by another
+    // program, say). Also TableGone; ServerLost; ServerRejected.
+    Result GetExactRecordCount(std::int32_t* count) override;
+
+    // The server's statistics for the table: its live rows, else the planner's estimate
+    // after a VACUUM or ANALYZE. One short statement that takes no lock on the table.
+    // NoStatistics for a view or a table the statistics never counted. Also TableGone;
+    // ServerLost; ServerRejected.
+    Result GetRecordCount(std::int32_t* count) override;
+
+private:
+    struct Statistics {
+        std::int64_t live = 0;
+        bool counted = false; // the statistics have seen the table
+        std::int64_t estimate = 0;
+        bool estimated = false; // every part of the table has been vacuumed or analyzed
+    };
+
+    // The statistics of the table that the name leads to now.
+    Result Read(Statistics* statistics);
+    // Whether a row that names a schema and a table (its first two columns) is this table's.
+    bool StandsFor(const PGresult* rows) const;
+    // Finds the table by its name again. Ok when it is there; TableGone otherwise.
+    Result Follow();
+    Result Gone(std::string_view why);
+
+    ServerLink& link_;
+    ErrorStack& errors_;
+    std::string requested_; // the server form of the name the caller gave
+    TableLocation location_;
+};
+
+} // namespace engine

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Engine.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class ErrorStack;
+
+// How to reach one database on a PostgreSQL server, from the alias and the login: the
+// connection parameters for libpq and the limits of a count. The password is held in a
+// buffer of its own that is overwritten when the settings go away; it is never part of
+// a text that could be shown.
+class ServerSettings {
+public:
+    static constexpr std::chrono::seconds DefaultConnectTimeout{5};
+    static constexpr std::chrono::milliseconds DefaultCountTimeout{100};
+    static constexpr std::int64_t DefaultExactCountLimit = 1'000'000;
+
+    // Reads "SERVER NAME", "PORT", "DATABASE NAME", "USER NAME", "SCHEMA NAME",
+    // "SSL MODE", "CONNECT TIMEOUT" (seconds), "COUNT TIMEOUT" (milliseconds) and
+    // "EXACT COUNT LIMIT" (rows); each may be missing, and libpq then takes its usual
+    // defaults. A user name given at the login replaces the alias's. Ok, or
+    // InvalidParameter naming a parameter whose value is not a number in range or holds
+    // a zero byte.
+    static Result Read(const AliasDescription& alias, std::string_view user_name, std::string_view password,
+                       std::string_view client_name, ErrorStack& errors,
+                       std::unique_ptr<ServerSettings>* settings);
+
+    ServerSettings() = default;
+    ~ServerSettings();
+    ServerSettings(const ServerSettings&) = delete;
+    ServerSettings& operator=(const ServerSettings&) = delete;
+
+    // Null-terminated keyword and value arrays for libpq's ...Params functions, valid
+    // while the settings live and are not changed.
+    struct Arrays {
+        std::vector<const char*> keywords;
+        std::vector<const char*> values;
+    };
+    Arrays Parameters() const;
+
+    // Ties later connections to the server address that the first one reached, so that
+    // connecting again never waits for a host name to be looked up.
+    void PinAddress(std::string_view address);
+
+    const std::string& Schema() const { return schema_; }
+    std::chrono::seconds ConnectTimeout() const { return connect_timeout_; }
+    std::chrono::milliseconds CountTimeout() const { return count_timeout_; }
+    std::int64_t ExactCountLimit() const { return exact_count_limit_; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> parameters_;
+    std::unique_ptr<char[]> password_;
+    std::size_t password_size_ = 0;
+    std::string schema_;
+    std::chrono::seconds connect_timeout_ = DefaultConnectTimeout;
+    std::chrono::milliseconds count_timeout_ = DefaultCountTimeout;
+    std::int64_t exact_count_limit_ = DefaultExactCountLimit;
+};
+
+} // namespace engine

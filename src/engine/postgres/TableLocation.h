@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Engine.h"
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class ErrorStack;
+class ServerLink;
+
+// Where a table (or view, partitioned or foreign table) of a server database lives:
+// found by the name the caller gave, in the alias's schema or along the connection's
+// search path.
+struct TableLocation {
+    std::string oid;
+    std::string schema;
+    std::string name;
+    char kind = 'r'; // pg_class.relkind
+    bool may_select = false;
+    bool has_parts = false; // partitions or inheriting tables, which count(*) counts too
+
+    // `name` without a trailing ".DB" (any case), the local form of a table's name.
+    // Empty when nothing is left.
+    static std::string_view ServerName(std::string_view name);
+
+    // Finds `name` (already in its server form): as written first, then without regard
+    // to case. With an empty `schema`, the first schema of the search path that holds it
+    // wins. Ok; TableNotFound; AmbiguousTable; or what ServerLink::Run gives.
+    static Result Find(ServerLink& link, std::string_view schema, std::string_view name, ErrorStack& errors,
+                       TableLocation* location);
+
+    // The schema-qualified name, each part a quoted identifier, for a statement's text.
+    std::string Qualified() const;
+};
+
+} // namespace engine

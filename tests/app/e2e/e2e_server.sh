@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# VornChart end to end on a server alias: the real program on a virtual X server,
+# watching three tables on a throwaway PostgreSQL cluster that another program writes
+# to. The alias holds "USER NAME", so the login prompt comes first; the password is
+# typed into it. Then the labels show the counts within two ticks, follow rows inserted
+# elsewhere, show -1 without an error box while the server is stopped, and come back
+# when it runs again, without a restart of VornChart.
+#
+# Usage: e2e_server.sh VORNCHART PROBE
+# Exits 77 (skipped) when the X tools or the PostgreSQL server it needs are not installed.
+set -euo pipefail
+app=$1
+probe=$2
+
+if ! command -v pg_config >/dev/null || [ ! -x "$(pg_config --bindir)/initdb" ]; then
+    echo "SKIP: the PostgreSQL server is not installed (scripts/bootstrap.sh installs it)"
+    exit 77
+fi
+source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/../../../scripts/pgcluster.sh"
+extra_cleanup=pg_cluster_pause
+start_screen
+
+step "a PostgreSQL cluster on a socket in the test's folder, tables of 3, 5 and 8 rows"
+pg_cluster_start "$work" || fail "the cluster did not start"
+sql() { "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 -d vorn "$@"; }
+password=$(pg_random_password)
+pg_role_and_database clerk "$password" vorn || fail "cannot make the role and its database"
+sql <<'SQL'
+CREATE TABLE "TakipData" (id serial);
+CREATE TABLE "TakipData2" (id serial);
+CREATE TABLE "TakipData4" (id serial);
+INSERT INTO "TakipData" SELECT FROM generate_series(1, 3);
+INSERT INTO "TakipData2" SELECT FROM generate_series(1, 5);
+INSERT INTO "TakipData4" SELECT FROM generate_series(1, 8);
+GRANT SELECT ON ALL TABLES IN SCHEMA public TO clerk;
+SQL
+pg_alias "$work/engine.ini" clerk vorn
+
+# VornChart gets nothing of libpq's environment: the alias alone says where to go.
+env -u PGHOST -u PGPORT -u PGUSER -u PGDATABASE DBENGINE_CONFIG="$work/engine.ini" QT_QPA_PLATFORM=xcb \
+    "$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+step "the login prompt comes up, and no error box over it while ticks pass"
+prompt=$(timeout 20 xdotool search --sync --onlyvisible --name '^Database Login$' | head -n 1) ||
+    fail "no login prompt appeared"
+sleep 3.5
+alive || fail "VornChart ended while the prompt was up"
+[ -z "$(boxes)" ] || fail "an error box appeared over the login prompt"
+xdotool search --onlyvisible --name '^Database Login$' | grep -qx "$prompt" || fail "the prompt vanished"
+
+step "the password is typed into the prompt (the focus starts there)"
+focus "$prompt"
+xdotool type --delay 20 "$password"
+xdotool key --clearmodifiers Return
+
+step "the monitor window comes up with its title"
+expect_main_window
+
+step "within two ticks the labels show 3, 5 and 8: three different texts"
+all_different() {
+    showing - - - && [ "${m[1]}" != "${m[2]}" ] && [ "${m[2]}" != "${m[3]}" ] && [ "${m[1]}" != "${m[3]}" ]
+}
+wait_labels "showing 3, 5, 8" all_different
+five=${m[2]}
+eight=${m[3]}
+
+step "five rows inserted elsewhere into TakipData: its label shows 8 on the next tick"
+sql -c 'INSERT INTO "TakipData" SELECT FROM generate_series(1, 5)'
+wait_labels "showing 8, 5, 8" showing "=$eight" "=$five" "=$eight"
+
+step "the server stops: -1 on every label, no error box, the window still ticks"
+pg_cluster_pause
+minus_ones() { same_text && showing "!$eight" "!$five" "!$eight"; }
+wait_labels "showing -1, -1, -1" minus_ones
+sleep 3
+wait_labels "still showing -1, -1, -1" minus_ones
+xdotool search --onlyvisible --name '^Vorn2002 \[DataBase Grafi' | grep -qx "$win" || fail "the window vanished"
+
+step "the server runs again: the counts come back without a restart"
+pg_cluster_resume || fail "the cluster did not start again"
+wait_ms=7500
+wait_labels "showing 8, 5, 8 again" showing "=$eight" "=$five" "=$eight"
+
+step "close the window: the process ends with exit code 0"
+close_main_window
+expect_exit_zero 5
+if grep -qF "$password" "$work/app.log"; then
+    fail "VornChart's output holds the password"
+fi
+echo "e2e server passed"

@@ -1,0 +1,247 @@
+#include "PgCluster.h"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <libpq-fe.h>
+#include <memory>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace pgtest {
+
+namespace {
+
+// The server refuses to run as root, so a cluster made by root belongs to this user.
+constexpr const char* ServerUser = "postgres";
+
+std::string PgConfigBinDir() {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen("pg_config --bindir", "r"), ::pclose);
+    if (!pipe) {
+        throw std::runtime_error("cannot run pg_config");
+    }
+    std::array<char, 512> line{};
+    std::string dir;
+    while (std::fgets(line.data(), static_cast<int>(line.size()), pipe.get()) != nullptr) {
+        dir += line.data();
+    }
+    while (!dir.empty() && (dir.back() == '\n' || dir.back() == '\r')) {
+        dir.pop_back();
+    }
+    if (dir.empty()) {
+        throw std::runtime_error("pg_config --bindir named no folder; is libpq-dev installed?");
+    }
+    return dir;
+}
+
+// A TCP port that nothing listens on at the moment, chosen by the kernel.
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        throw std::runtime_error("socket failed");
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+    ::close(fd);
+    if (!ok) {
+        throw std::runtime_error("no free port on 127.0.0.1");
+    }
+    return ntohs(address.sin_port);
+}
+
+// Starts `argv` as the given user with its output appended to `log`. With `tied`, the
+// child gets SIGQUIT (the server's immediate shutdown) when this process ends, however it ends.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& log, uid_t uid, gid_t gid, bool tied) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    const bool as_root = ::geteuid() == 0;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
+    }
+    if (child > 0) {
+        return child;
+    }
+    // Only async-signal-safe calls from here on.
+    if (as_root && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
+        ::_exit(126);
+    }
+    // Set after the change of user, which would clear it.
+    if (tied && (::prctl(PR_SET_PDEATHSIG, SIGQUIT) != 0 || ::getppid() != parent)) {
+        ::_exit(126);
+    }
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const int in = ::open("/dev/null", O_RDONLY);
+    if (out < 0 || in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) {
+        ::_exit(126);
+    }
+    // The test's own connections and files stay with the test.
+    ::close_range(3, ~0U, 0);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+}
+
+int Wait(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+} // namespace
+
+PgCluster::PgCluster(Options options) : options_(options), bin_dir_(PgConfigBinDir()), port_(FreePort()) {
+    owner_uid_ = ::geteuid();
+    owner_gid_ = ::getegid();
+    const bool as_root = owner_uid_ == 0;
+    if (as_root) {
+        const passwd* user = ::getpwnam(ServerUser);
+        if (user == nullptr) {
+            throw std::runtime_error(
+                "running as root, but there is no system user 'postgres' to run the server");
+        }
+        owner_uid_ = user->pw_uid;
+        owner_gid_ = user->pw_gid;
+    }
+    // Root's temporary folder may be one the server's user cannot reach; /tmp always is.
+    // A socket path must also stay short.
+    std::string pattern =
+        (as_root ? std::filesystem::path("/tmp") : std::filesystem::temp_directory_path()) / "vorn-pg-XXXXXX";
+    if (pattern.size() > 60) {
+        pattern = "/tmp/vorn-pg-XXXXXX";
+    }
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    folder_ = pattern;
+    try {
+        if (as_root && ::chown(folder_.c_str(), owner_uid_, owner_gid_) != 0) {
+            throw std::runtime_error("cannot hand the cluster folder to 'postgres'");
+        }
+        InitDb();
+        Start();
+    } catch (...) {
+        Stop();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+        throw;
+    }
+}
+
+PgCluster::~PgCluster() {
+    Stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+std::string PgCluster::Program(const std::string& name) const {
+    return bin_dir_ + "/" + name;
+}
+
+void PgCluster::WriteFile(const std::string& path, const std::string& text) const {
+    {
+        std::ofstream out(path, std::ios::trunc);
+        out << text;
+        if (!out) {
+            throw std::runtime_error("cannot write " + path);
+        }
+    }
+    if (::geteuid() == 0 && ::chown(path.c_str(), owner_uid_, owner_gid_) != 0) {
+        throw std::runtime_error("cannot hand " + path + " to 'postgres'");
+    }
+}
+
+void PgCluster::InitDb() {
+    const std::string data = folder_ + "/data";
+    const pid_t child =
+        Spawn({Program("initdb"), "--pgdata=" + data, "--username=" + std::string(AdminUser), "--auth=trust",
+               "--encoding=UTF8", "--locale=C", "--no-sync", "--no-instructions"},
+              folder_ + "/initdb.log", owner_uid_, owner_gid_, false);
+    const int status = Wait(child);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::ifstream in(folder_ + "/initdb.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        throw std::runtime_error("initdb failed:\n" + text.str());
+    }
+    WriteFile(data + "/pg_hba.conf", std::string("local all ") + AdminUser + " trust\n" +
+                                         "local all all scram-sha-256\n" + "host all " + AdminUser +
+                                         " 127.0.0.1/32 trust\n" +
+                                         "host all all 127.0.0.1/32 scram-sha-256\n");
+}
+
+void PgCluster::Start() {
+    if (Running()) {
+        return;
+    }
+    server_ =
+        Spawn({Program("postgres"), "-D", folder_ + "/data", "-k", folder_, "-p", PortText(), "-c",
+               std::string("listen_addresses=") + (options_.tcp ? "127.0.0.1" : ""), "-c", "fsync=off", "-c",
+               "synchronous_commit=off", "-c", "full_page_writes=off", "-c", "shared_buffers=32MB"},
+              folder_ + "/server.log", owner_uid_, owner_gid_, true);
+    const std::string port = PortText();
+    const char* keys[] = {"host", "port", "dbname", "user", "connect_timeout", nullptr};
+    const char* values[] = {folder_.c_str(), port.c_str(), "postgres", AdminUser, "2", nullptr};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (PQpingParams(keys, values, 0) != PQPING_OK) {
+        int status = 0;
+        if (::waitpid(server_, &status, WNOHANG) == server_) {
+            server_ = 0;
+            throw std::runtime_error("the test server ended at start-up:\n" + Log());
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("the test server did not come up within a minute:\n" + Log());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void PgCluster::Stop() {
+    if (!Running()) {
+        return;
+    }
+    ::kill(server_, SIGINT);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int status = 0;
+    while (::waitpid(server_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(server_, SIGQUIT);
+            Wait(server_);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    server_ = 0;
+}
+
+std::string PgCluster::Log() const {
+    std::ifstream in(folder_ + "/server.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace pgtest

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace pgtest {
+
+// A PostgreSQL cluster of its own for one test program or benchmark: made with initdb in
+// a fresh temporary folder, its server listening on a Unix socket in that folder (and on
+// 127.0.0.1 only when asked), without fsync. The server programs are the ones that
+// `pg_config --bindir` names. Run as root, the cluster belongs to the "postgres" system
+// user, because the server refuses to run as root. The server dies with the program that
+// started it, even when that program crashes; the destructor stops it and removes the folder.
+//
+// Its superuser, AdminUser, logs in without a password; every other role needs its
+// password, over the socket and over TCP alike.
+class PgCluster {
+public:
+    struct Options {
+        bool tcp = false; // also listen on 127.0.0.1
+    };
+
+    static constexpr const char* AdminUser = "vorn_admin";
+
+    // Throws std::runtime_error, with the server's log, when the cluster cannot be made
+    // or its server does not come up.
+    explicit PgCluster(Options options);
+    PgCluster() : PgCluster(Options{}) {}
+    ~PgCluster();
+
+    PgCluster(const PgCluster&) = delete;
+    PgCluster& operator=(const PgCluster&) = delete;
+
+    // The folder of the server's socket, which is also the "host" that reaches it.
+    const std::string& SocketFolder() const { return folder_; }
+    int Port() const { return port_; }
+    std::string PortText() const { return std::to_string(port_); }
+
+    // Stops the server (fast shutdown: sessions are ended) and starts it again over the
+    // same data. Start throws as the constructor does.
+    void Stop();
+    void Start();
+    bool Running() const { return server_ > 0; }
+
+    std::string Log() const;
+
+private:
+    void InitDb();
+    void WriteFile(const std::string& path, const std::string& text) const;
+    std::string Program(const std::string& name) const;
+
+    Options options_;
+    std::string bin_dir_;
+    std::string folder_;
+    int port_ = 0;
+    uid_t owner_uid_ = 0;
+    gid_t owner_gid_ = 0;
+    pid_t server_ = 0;
+};
+
+} // namespace pgtest
