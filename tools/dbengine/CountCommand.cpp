@@ -47,8 +47,8 @@ bool CountCommand::CountTable(engine::DatabaseHandle database, const std::string
     return true;
 }
 
-bool CountCommand::Begin(const std::string& name, const PasswordReader* passwords, const LoginPrompt& ask_login,
-                         engine::DatabaseHandle* database, int* status) {
+bool CountCommand::Begin(const std::string& name, const PasswordReader* passwords,
+                         const LoginPrompt& ask_login, engine::DatabaseHandle* database, int* status) {
     using namespace engine;
     SessionHandle session = SessionHandle::Null;
     if (const Result code = StartSession(engine_, &session); code != code::Ok) {
