@@ -12,7 +12,7 @@ packages=(
     qt6-base-private-dev at-spi2-core python3-pyatspi dbus-daemon
     fonts-dejavu-core
     fonts-wine
-    libbenchmark-dev
+    libbenchmark-dev libxcb-damage0-dev valgrind
     lintian desktop-file-utils groff man-db
     libpq-dev postgresql
 )

@@ -25,6 +25,7 @@ void DesignReader::Read(const DesignObject& tree) {
 
 void DesignReader::ReadProperties(TComponent& component, const DesignObject& object) {
     const ClassInfo& info = component.Class();
+    component.BeginLoading();
     for (const DesignProperty& property : object.properties) {
         const PropertyInfo* setter = info.FindProperty(property.name);
         // Either failure names the component and the property it was reading.
@@ -37,6 +38,7 @@ void DesignReader::ReadProperties(TComponent& component, const DesignObject& obj
             throw EReadError(ReadingError(object.name, property.name, failure.what()));
         }
     }
+    component.EndLoading();
 }
 
 void DesignReader::ReadChildren(const DesignObject& object) {

@@ -61,11 +61,11 @@ void FormWidget::PaintControls(QPainter& painter, const QRect& area) {
         const QRect bounds = control->BoundsRect();
         if (!control->Visible() || !bounds.intersects(area))
             continue;
-        painter.save();
-        painter.setClipRect(bounds.intersected(area));
-        painter.translate(bounds.topLeft());
+        // A part draws only inside its own rectangle, setting the pen and brush it uses,
+        // and the paint is clipped to what is being redrawn; so a part needs no clip or
+        // saved painter state of its own, which would cost more than most parts' drawing.
+        painter.setTransform(QTransform::fromTranslate(bounds.left(), bounds.top()));
         control->Paint(painter);
-        painter.restore();
     }
 }
 

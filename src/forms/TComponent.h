@@ -46,7 +46,18 @@ public:
     // The owned component with that name (compared without regard to case), or null.
     TComponent* FindComponent(std::string_view name) const;
 
+    // True while a design gives the component its properties. Work that depends on
+    // several of them together waits until the last is set and then runs once, in Loaded.
+    bool Loading() const { return loading_; }
+    void BeginLoading() { loading_ = true; }
+    void EndLoading() {
+        loading_ = false;
+        Loaded();
+    }
+
 protected:
+    virtual void Loaded() {}
+
     // Destroys the owned components now, last-created first.
     void DestroyComponents();
     // Destroys, last-created first, the owned components that `which` selects.
@@ -55,6 +66,7 @@ protected:
 private:
     std::string name_;
     TComponent* owner_;
+    bool loading_ = false;
     std::vector<std::unique_ptr<TComponent>> components_;
 };
 

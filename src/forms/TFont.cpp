@@ -72,17 +72,21 @@ bool TFont::operator==(const TFont& other) const {
 }
 
 void TFont::Changed() {
+    drawn_.reset();
     if (on_change_)
         on_change_();
 }
 
 QFont TFont::ToQFont() const {
+    if (drawn_)
+        return *drawn_;
     // The face in use may stand in for the one named; it is drawn in whole pixels.
     QFont font = FontFace::Make(std::abs(height_), styles_ & fsBold,
                                 FontFace::FamilyFor(QString::fromStdString(name_)));
     font.setItalic(styles_ & fsItalic);
     font.setUnderline(styles_ & fsUnderline);
     font.setStrikeOut(styles_ & fsStrikeOut);
+    drawn_ = std::make_shared<const QFont>(font);
     return font;
 }
 

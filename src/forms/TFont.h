@@ -5,6 +5,7 @@
 #include "TColor.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
 
     void SetOnChange(std::function<void()> on_change) { on_change_ = std::move(on_change); }
 
+    // The font to draw with. It is worked out on first use after a change and kept, since
+    // every paint of a text asks for it.
     QFont ToQFont() const;
 
     // The design's entries "Font.Name", "Font.Height", ... for a class C whose Font() gives its font.
@@ -56,6 +59,7 @@ private:
     TColor color_ = clWindowText;
     int charset_ = 1;
     std::function<void()> on_change_;
+    mutable std::shared_ptr<const QFont> drawn_;
 };
 
 template <class C> void TFont::AddProperties(std::vector<PropertyInfo>& properties) {

@@ -112,7 +112,7 @@ void TLabel::FontChanged() {
 }
 
 void TLabel::AdjustBounds() {
-    if (!auto_size_)
+    if (!auto_size_ || Loading())
         return;
     const QFontMetrics metrics(font_.ToQFont());
     const int width = metrics.horizontalAdvance(QString::fromStdString(caption_));
@@ -121,20 +121,17 @@ void TLabel::AdjustBounds() {
 }
 
 void TLabel::Paint(QPainter& painter) {
-    const QFont font = font_.ToQFont();
-    const QFontMetrics metrics(font);
-    const QString text = QString::fromStdString(caption_);
+    LabelPicture::Look look;
+    look.font = font_.ToQFont();
+    look.pen = ToQColor(font_.Color());
     if (!transparent_)
-        painter.fillRect(0, 0, Width(), Height(), ToQColor(color_));
-    int x = 0;
-    const int free = Width() - metrics.horizontalAdvance(text);
-    if (alignment_ == TAlignment::taCenter)
-        x = free >= 0 ? free / 2 : -((-free + 1) / 2);
-    else if (alignment_ == TAlignment::taRightJustify)
-        x = free;
-    painter.setFont(font);
-    painter.setPen(ToQColor(font_.Color()));
-    painter.drawText(x, metrics.ascent(), text);
+        look.back = ToQColor(color_);
+    look.align = alignment_ == TAlignment::taCenter         ? LabelPicture::Align::Center
+                 : alignment_ == TAlignment::taRightJustify ? LabelPicture::Align::Right
+                                                            : LabelPicture::Align::Left;
+    const QImage& image = picture_.Compose(caption_, QSize(Width(), Height()), look);
+    if (!image.isNull())
+        painter.drawImage(0, 0, image);
 }
 
 } // namespace forms

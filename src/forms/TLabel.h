@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccessibleHandle.h"
+#include "LabelPicture.h"
 #include "TColor.h"
 #include "TControl.h"
 #include "TFont.h"
@@ -41,6 +42,10 @@ public:
     // Static text named by the caption.
     QAccessibleInterface* AccessibleInterface() override;
 
+protected:
+    // A label read from a design sizes itself once, to its final text and font.
+    void Loaded() override { AdjustBounds(); }
+
 private:
     void FontChanged();
     void AdjustBounds();
@@ -53,6 +58,7 @@ private:
     TFont font_;
     bool parent_font_ = true;
     bool taking_parent_font_ = false;
+    LabelPicture picture_;
     AccessibleHandle accessible_;
 };
 

@@ -110,14 +110,17 @@ void TShape::PaintRectangle(QPainter& painter, const QRect& area) {
         painter.fillRect(inside, ToQColor(brush_color_));
     if (pen == 0)
         return;
-    // The outline: the outermost `pen` pixels on every side, the whole area when it is thinner than that.
     const QColor color = ToQColor(pen_color_);
-    const int band_w = std::min(pen, area.width());
-    const int band_h = std::min(pen, area.height());
-    painter.fillRect(QRect(area.left(), area.top(), area.width(), band_h), color);
-    painter.fillRect(QRect(area.left(), area.bottom() - band_h + 1, area.width(), band_h), color);
-    painter.fillRect(QRect(area.left(), area.top(), band_w, area.height()), color);
-    painter.fillRect(QRect(area.right() - band_w + 1, area.top(), band_w, area.height()), color);
+    // An area no wider or taller than two pens is all outline, as the tick marks are.
+    if (!inside.isValid()) {
+        painter.fillRect(area, color);
+        return;
+    }
+    // The outline: the outermost `pen` pixels on every side.
+    painter.fillRect(QRect(area.left(), area.top(), area.width(), pen), color);
+    painter.fillRect(QRect(area.left(), area.bottom() - pen + 1, area.width(), pen), color);
+    painter.fillRect(QRect(area.left(), area.top(), pen, area.height()), color);
+    painter.fillRect(QRect(area.right() - pen + 1, area.top(), pen, area.height()), color);
 }
 
 } // namespace forms

@@ -52,4 +52,16 @@ TEST(Label, FollowsTheFormsFontUntilGivenItsOwn) {
     EXPECT_EQ(bold->Font().Height(), -13);
 }
 
+// An auto-size label read from a design is sized once all its properties are read, so it
+// fits its text in its final font whatever order the design gives them in.
+TEST(Label, ReadFromADesignFitsItsTextInItsFinalFont) {
+    forms_test::TestForm form;
+    form.CreateFromText("object Form1: TForm\n  Font.Height = -11\n  object Label7: TLabel\n    Left = 100\n"
+                        "    Top = 20\n    Caption = \"DataBase\"\n    Width = 5\n    Height = 40\n"
+                        "    Font.Height = -13\n    Font.Style = [fsBold]\n  end\nend\n");
+    const auto* label = static_cast<TLabel*>(form.FindComponent("Label7"));
+    const QFontMetrics metrics(label->Font().ToQFont());
+    EXPECT_EQ(label->BoundsRect(), QRect(100, 20, metrics.horizontalAdvance("DataBase"), metrics.height()));
+}
+
 } // namespace

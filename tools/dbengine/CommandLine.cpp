@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <charconv>
 #include <string_view>
 
 namespace dbengine {
@@ -13,6 +14,18 @@ struct CommandShape {
 };
 
 constexpr std::size_t Many = static_cast<std::size_t>(-1);
+
+// A whole number of seconds from 1 to the longest interval, in plain digits.
+std::optional<std::chrono::seconds> WatchSeconds(std::string_view text) {
+    long long seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, seconds);
+    if (text.empty() || text.front() == '-' || failure != std::errc() || stop != end || seconds < 1 ||
+        seconds > CommandLine::MaxWatchInterval.count()) {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(seconds);
+}
 constexpr CommandShape Shapes[] = {
     {"help", 0, 0}, {"list", 0, 0}, {"show", 1, 1}, {"set", 2, Many}, {"remove", 1, 1}, {"count", 2, Many},
 };
@@ -25,12 +38,14 @@ const char* CommandLine::Usage() {
            "       dbengine show ALIAS\n"
            "       dbengine set ALIAS KEY=VALUE...\n"
            "       dbengine remove ALIAS\n"
-           "       dbengine count [--password-stdin] ALIAS|FOLDER TABLE...\n"
+           "       dbengine count [--password-stdin] [--watch SECONDS] ALIAS|FOLDER TABLE...\n"
            "\n"
            "count prints TABLE<TAB>COUNT for each table, -1 when there is no count.\n"
            "--password-stdin reads the passwords of protected tables from standard input, one per line;\n"
            "for an alias with USER NAME the first line is the login password, which is otherwise\n"
-           "asked for on the terminal.\n";
+           "asked for on the terminal.\n"
+           "--watch counts again every SECONDS (1 to 86400) until interrupted, printing one line\n"
+           "per round: the local time, then each table's count, separated by tabs.\n";
 }
 
 bool CommandLine::Parse(int argc, char** argv, std::string* error) {
@@ -45,6 +60,22 @@ bool CommandLine::Parse(int argc, char** argv, std::string* error) {
             return true;
         } else if (!options_ended && word == "--password-stdin") {
             password_stdin_ = true;
+        } else if (!options_ended && (word == "--watch" || word.starts_with("--watch="))) {
+            std::string_view value;
+            if (word != "--watch") {
+                value = word.substr(word.find('=') + 1);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                *error = "--watch needs a number of seconds";
+                return false;
+            }
+            watch_ = WatchSeconds(value);
+            if (!watch_) {
+                *error = "--watch takes a whole number of seconds from 1 to 86400, not \"" +
+                         std::string(value) + "\"";
+                return false;
+            }
         } else if (!options_ended && word.size() > 1 && word.front() == '-') {
             *error = "unknown option " + std::string(word);
             return false;
@@ -66,8 +97,8 @@ bool CommandLine::Parse(int argc, char** argv, std::string* error) {
             *error = "wrong number of arguments for " + command_;
             return false;
         }
-        if (password_stdin_ && command_ != "count") {
-            *error = "--password-stdin belongs to count";
+        if ((password_stdin_ || watch_) && command_ != "count") {
+            *error = std::string(password_stdin_ ? "--password-stdin" : "--watch") + " belongs to count";
             return false;
         }
         return true;

@@ -4,9 +4,23 @@
 #include "engine/FailureText.h"
 #include "engine/TableAccess.h"
 
+#include <ctime>
 #include <ostream>
 
 namespace dbengine {
+
+namespace {
+
+// The local time to the second, as in 2026-12-22T07:30:00.
+std::string LocalTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local));
+}
+
+} // namespace
 
 int CountCommand::Error(const std::string& subject, const std::string& text) {
     err_ << "dbengine: " << subject << ": " << text << '\n';
@@ -33,12 +47,13 @@ bool CountCommand::CountTable(engine::DatabaseHandle database, const std::string
     return true;
 }
 
-int CountCommand::Run(const std::string& name, const std::vector<std::string>& tables,
-                      const PasswordReader* passwords, const LoginPrompt& ask_login) {
+bool CountCommand::Begin(const std::string& name, const PasswordReader* passwords,
+                         const LoginPrompt& ask_login, engine::DatabaseHandle* database, int* status) {
     using namespace engine;
     SessionHandle session = SessionHandle::Null;
     if (const Result code = StartSession(engine_, &session); code != code::Ok) {
-        return Error("start", StartFailureText(code));
+        Error("start", StartFailureText(code));
+        return false;
     }
     // An alias with "USER NAME" wants a login: its password is the first one read, or
     // the one asked for.
@@ -58,33 +73,79 @@ int CountCommand::Run(const std::string& name, const std::vector<std::string>& t
         }
     }
     // A password the engine refused fails the command, though the counts still run.
-    int status = 0;
     if (passwords != nullptr) {
         for (const auto& password : passwords->Passwords()) {
             if (password.get() == login) {
                 continue;
             }
             if (const Result code = engine_.AddPassword(password->View()); code != code::Ok) {
-                status = Error("password", code);
+                *status = Error("password", code);
             }
         }
     }
-    DatabaseHandle database = DatabaseHandle::Null;
     if (const Result code =
-            OpenNamedDatabase(engine_, name, user_name, login != nullptr ? login->View() : "", &database);
+            OpenNamedDatabase(engine_, name, user_name, login != nullptr ? login->View() : "", database);
         code != code::Ok) {
-        status = Error(name, code);
+        *status = Error(name, code);
+    }
+    return true;
+}
+
+void CountCommand::End(engine::DatabaseHandle* database) {
+    engine_.CloseDatabase(database);
+    engine_.Exit();
+}
+
+int CountCommand::Run(const std::string& name, const std::vector<std::string>& tables,
+                      const PasswordReader* passwords, const LoginPrompt& ask_login) {
+    engine::DatabaseHandle database = engine::DatabaseHandle::Null;
+    int status = 0;
+    if (!Begin(name, passwords, ask_login, &database, &status)) {
+        return 1;
     }
     for (const std::string& table : tables) {
         std::int32_t count = -1;
-        if (database != DatabaseHandle::Null && !CountTable(database, table, &count)) {
+        if (database != engine::DatabaseHandle::Null && !CountTable(database, table, &count)) {
             status = 1;
         }
         out_ << table << '\t' << count << '\n';
     }
-    engine_.CloseDatabase(&database);
-    engine_.Exit();
+    End(&database);
     return status;
+}
+
+int CountCommand::Watch(const std::string& name, const std::vector<std::string>& tables,
+                        const PasswordReader* passwords, const LoginPrompt& ask_login,
+                        std::chrono::seconds interval, const Wait& wait) {
+    engine::DatabaseHandle database = engine::DatabaseHandle::Null;
+    int status = 0;
+    if (!Begin(name, passwords, ask_login, &database, &status)) {
+        return 1;
+    }
+    // The database is opened once, as the monitor opens it; without it no round could
+    // ever count anything.
+    if (database == engine::DatabaseHandle::Null) {
+        End(&database);
+        return 1;
+    }
+    Clock::time_point due = Clock::now();
+    do {
+        out_ << LocalTime();
+        for (const std::string& table : tables) {
+            std::int32_t count = -1;
+            CountTable(database, table, &count);
+            out_ << '\t' << count;
+        }
+        // Each line reaches a pipe as soon as its round is over.
+        out_ << std::endl;
+        // Rounds keep to the interval from the start; one that overran is not made up for.
+        due += interval;
+        if (const Clock::time_point now = Clock::now(); due < now) {
+            due = now;
+        }
+    } while (!wait(due));
+    End(&database);
+    return 0;
 }
 
 } // namespace dbengine

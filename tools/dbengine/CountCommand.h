@@ -3,6 +3,7 @@
 #include "PasswordReader.h"
 #include "engine/Engine.h"
 
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -17,6 +18,10 @@ namespace dbengine {
 // error box shows for it. Returns 1 when any table failed to open.
 class CountCommand {
 public:
+    using Clock = std::chrono::steady_clock;
+    // Waits until `due`; true when the watch is to end instead.
+    using Wait = std::function<bool(Clock::time_point due)>;
+
     CountCommand(engine::Engine& engine, std::ostream& out, std::ostream& err)
         : engine_(engine), out_(out), err_(err) {}
 
@@ -30,7 +35,22 @@ public:
     int Run(const std::string& database, const std::vector<std::string>& tables,
             const PasswordReader* passwords, const LoginPrompt& ask_login = {});
 
+    // "count --watch": counts every `interval` until `wait` says to end, each round one
+    // line of the local time and the tables' counts, tab-separated. Every round opens
+    // and counts the tables afresh, with the same fallbacks and messages as a single
+    // count, so a table that appears later is counted from then on. Returns 0 once told
+    // to end, and 1 at once when the engine or the database cannot be opened.
+    int Watch(const std::string& database, const std::vector<std::string>& tables,
+              const PasswordReader* passwords, const LoginPrompt& ask_login, std::chrono::seconds interval,
+              const Wait& wait);
+
 private:
+    // Starts the engine, hands it the passwords and opens the database; false when the
+    // engine does not start. A database that does not open is reported and left Null,
+    // and a refused password or a database that does not open sets `status` to 1.
+    bool Begin(const std::string& name, const PasswordReader* passwords, const LoginPrompt& ask_login,
+               engine::DatabaseHandle* database, int* status);
+    void End(engine::DatabaseHandle* database);
     // Opens one table, counts it and closes it. Returns false when it does not open.
     bool CountTable(engine::DatabaseHandle database, const std::string& table, std::int32_t* count);
     int Error(const std::string& subject, const std::string& text);

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "CountCommand.h"
 #include "PasswordReader.h"
+#include "StopSignals.h"
 #include "TerminalPassword.h"
 #include "engine/Engine.h"
 
@@ -50,8 +51,15 @@ int Run(int argc, char** argv) {
             return dbengine::TerminalPassword::Ask("Password for " + user + ": ");
         };
     }
-    return count.Run(args[0], {args.begin() + 1, args.end()},
-                     line.PasswordsFromStdin() ? &passwords : nullptr, ask);
+    const std::vector<std::string> tables(args.begin() + 1, args.end());
+    const dbengine::PasswordReader* given = line.PasswordsFromStdin() ? &passwords : nullptr;
+    if (const auto interval = line.WatchInterval()) {
+        const dbengine::StopSignals stop;
+        return count.Watch(
+            args[0], tables, given, ask, *interval,
+            [&stop](dbengine::CountCommand::Clock::time_point due) { return stop.WaitUntil(due); });
+    }
+    return count.Run(args[0], tables, given, ask);
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QSize>
+#include <string>
+
+namespace forms {
+
+// The drawn text of a label, kept between paints. Whatever is redrawn beneath a label
+// redraws the label too, which for the count labels over the gauges is every refresh,
+// nearly always with the same text; laying that text out again each time would cost
+// more than the rest of the refresh together.
+class LabelPicture {
+public:
+    enum class Align { Left, Right, Center };
+
+    struct Look {
+        QFont font;
+        QColor pen;
+        QColor back; // an invalid colour leaves the background transparent
+        Align align = Align::Left;
+
+        bool operator==(const Look&) const = default;
+    };
+
+    // The picture of `caption` in a label of `size`: one line at the top, placed as
+    // `look.align` says (centred text that does not fit overflows both edges, the left
+    // one by the odd pixel). Gives the last picture again when it was composed from the
+    // same values; a label without area has a null picture.
+    // Throws forms::Exception when the off-screen picture cannot be had.
+    const QImage& Compose(const std::string& caption, QSize size, const Look& look);
+
+private:
+    QImage picture_;
+    std::string caption_;
+    Look look_;
+    bool composed_ = false;
+};
+
+} // namespace forms
