@@ -23,7 +23,7 @@ bool IsHexDigit(char c) {
 
 // Numbers beyond this are refused by the lexer already; values are checked for their
 // range where they are used.
-constexpr std::int64_t kLargest = 0xFFFFFFFFLL;
+constexpr std::int64_t Largest = 0xFFFFFFFFLL;
 
 // Qt's decoder refuses what UTF-8 forbids: stray and missing continuation bytes,
 // overlong forms, surrogates and codes beyond U+10FFFF.
@@ -160,7 +160,7 @@ DesignToken DesignLexer::Number() {
     std::int64_t value = 0;
     for (const char c : digits) {
         value = value * base + (IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
-        if (value > kLargest)
+        if (value > Largest)
             Fail("the number " + std::string(literal) + " is too large");
     }
     token.integer = negative ? -value : value;

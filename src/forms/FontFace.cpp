@@ -14,13 +14,13 @@ namespace {
 
 // DejaVu Sans is a fallback whose line is 13 pixels at a character height of 11, as the
 // design expects of its window font.
-constexpr const char* kFallbackFamilies[] = {"DejaVu Sans", "Liberation Sans", "Noto Sans"};
+constexpr const char* FallbackFamilies[] = {"DejaVu Sans", "Liberation Sans", "Noto Sans"};
 
 // Whether the design's family is the single-strike face that LoadDesignFace loaded.
 bool design_face_loaded = false;
 
 bool IsDesignFamily(const QString& family) {
-    return family.compare(QString::fromLatin1(FontFace::kDesignFamily), Qt::CaseInsensitive) == 0;
+    return family.compare(QString::fromLatin1(FontFace::DesignFamily), Qt::CaseInsensitive) == 0;
 }
 
 // The family the application's settings name, or an empty one.
@@ -48,7 +48,7 @@ QString FontFace::FamilyFor(const QString& designed) {
 }
 
 void FontFace::LoadDesignFace(const QString& file) {
-    if (QFontDatabase::families().contains(QString::fromLatin1(kDesignFamily), Qt::CaseInsensitive))
+    if (QFontDatabase::families().contains(QString::fromLatin1(DesignFamily), Qt::CaseInsensitive))
         return;
     if (file.isEmpty() || !QFile::exists(file))
         return;
@@ -63,8 +63,8 @@ void FontFace::LoadDesignFace(const QString& file) {
 }
 
 QString FontFace::Choose() {
-    if (QFontDatabase::families().contains(QString::fromLatin1(kDesignFamily), Qt::CaseInsensitive))
-        return QString::fromLatin1(kDesignFamily);
+    if (QFontDatabase::families().contains(QString::fromLatin1(DesignFamily), Qt::CaseInsensitive))
+        return QString::fromLatin1(DesignFamily);
     return Fallback();
 }
 
@@ -72,7 +72,7 @@ QString FontFace::Fallback() {
     // Fonts are made on every paint of a label, so the installed faces are looked at once.
     static const QString fallback = [] {
         const QStringList installed = QFontDatabase::families();
-        for (const char* family : kFallbackFamilies) {
+        for (const char* family : FallbackFamilies) {
             if (installed.contains(QString::fromLatin1(family), Qt::CaseInsensitive))
                 return QString::fromLatin1(family);
         }
@@ -86,7 +86,7 @@ QString FontFace::Fallback() {
 QFont FontFace::Make(int character_height, bool bold, const QString& family) {
     const int height = character_height > 0 ? character_height : 1;
     // The loaded face would draw its one strike at any other height, and bold no wider.
-    const bool strike = !bold && height == kDesignStrike;
+    const bool strike = !bold && height == DesignStrike;
     QFont font(design_face_loaded && !strike && IsDesignFamily(family) ? Fallback() : family);
     font.setPixelSize(height);
     font.setBold(bold);

@@ -11,9 +11,9 @@ namespace forms {
 // depends on the size of text is measured from the face actually in use.
 class FontFace {
 public:
-    static constexpr const char* kDesignFamily = "MS Sans Serif";
+    static constexpr const char* DesignFamily = "MS Sans Serif";
     // The character height of the one strike that a face loaded by LoadDesignFace has.
-    static constexpr int kDesignStrike = 11;
+    static constexpr int DesignStrike = 11;
 
     // Where no face of the design's family is installed, loads the one in `file` into the
     // application's font database, if the file exists and holds that family. Such a face

@@ -32,9 +32,9 @@ int ScreenScale::MulDiv(int a, int b, int c) {
 int ScreenScale::PixelsPerInch() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
-        return kDesignPixelsPerInch;
+        return DesignPixelsPerInch;
     const int ppi = int(std::lround(screen->logicalDotsPerInchY()));
-    return ppi > 0 ? ppi : kDesignPixelsPerInch;
+    return ppi > 0 ? ppi : DesignPixelsPerInch;
 }
 
 int ScreenScale::FollowResolution(int character_height, int ppi, int designed_ppi) {

@@ -12,8 +12,8 @@ namespace forms {
 // client size and fonts given in points scale by M / 13.
 class ScreenScale {
 public:
-    static constexpr int kDesignPixelsPerInch = 96;
-    static constexpr int kDesignLineHeight = 13;
+    static constexpr int DesignPixelsPerInch = 96;
+    static constexpr int DesignLineHeight = 13;
 
     // The window adjusts itself to the screen's resolution, once, when it is built; Qt's
     // own scaling would scale it a second time. Call before the QApplication exists.
@@ -28,7 +28,7 @@ public:
     static int PixelsPerInch();
 
     // A character height designed at `designed_ppi` pixels per inch, on a screen of `ppi`.
-    static int FollowResolution(int character_height, int ppi, int designed_ppi = kDesignPixelsPerInch);
+    static int FollowResolution(int character_height, int ppi, int designed_ppi = DesignPixelsPerInch);
 
     // Font sizes in whole points and in pixels of character height, on a screen of `ppi`.
     static int PointsFromPixels(int pixels, int ppi);
@@ -36,7 +36,7 @@ public:
 
     // The scale for a window font whose line height is `line_height`, in a window
     // designed for one of `design_line_height`.
-    explicit ScreenScale(int line_height, int design_line_height = kDesignLineHeight)
+    explicit ScreenScale(int line_height, int design_line_height = DesignLineHeight)
         : line_height_(line_height), design_line_height_(design_line_height > 0 ? design_line_height : 1) {}
 
     bool Scales() const { return line_height_ != design_line_height_ && line_height_ > 0; }

@@ -16,12 +16,12 @@ TCGauge& AsGauge(TComponent& c) {
     return static_cast<TCGauge&>(c);
 }
 
-constexpr DesignNames<TCGauge::TGaugeKind, 3> kKinds{{
+constexpr DesignNames<TCGauge::TGaugeKind, 3> Kinds{{
     {"gkText", TCGauge::TGaugeKind::gkText},
     {"gkHorizontalBar", TCGauge::TGaugeKind::gkHorizontalBar},
     {"gkVerticalBar", TCGauge::TGaugeKind::gkVerticalBar},
 }};
-constexpr DesignNames<TCGauge::TBorderStyle, 2> kBorderStyles{{
+constexpr DesignNames<TCGauge::TBorderStyle, 2> BorderStyles{{
     {"bsNone", TCGauge::TBorderStyle::bsNone},
     {"bsSingle", TCGauge::TBorderStyle::bsSingle},
 }};
@@ -40,11 +40,11 @@ const ClassInfo& TCGauge::StaticClass() {
         {
             {"Kind",
              [](TComponent& c, const DesignValue& v) {
-                 AsGauge(c).SetKind(EnumFromDesign(v, kKinds, "gauge kind"));
+                 AsGauge(c).SetKind(EnumFromDesign(v, Kinds, "gauge kind"));
              }},
             {"BorderStyle",
              [](TComponent& c, const DesignValue& v) {
-                 AsGauge(c).SetBorderStyle(EnumFromDesign(v, kBorderStyles, "border style"));
+                 AsGauge(c).SetBorderStyle(EnumFromDesign(v, BorderStyles, "border style"));
              }},
             {"ForeColor",
              [](TComponent& c, const DesignValue& v) { AsGauge(c).SetForeColor(ColorFromDesign(v)); }},

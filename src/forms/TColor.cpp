@@ -12,7 +12,7 @@ namespace forms {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, TColor>, 25> kNamedColors{{
+constexpr std::array<std::pair<std::string_view, TColor>, 25> NamedColors{{
     {"clBlack", clBlack},
     {"clMaroon", clMaroon},
     {"clGreen", clGreen},
@@ -80,7 +80,7 @@ TColor ColorFromDesign(const DesignValue& value) {
         return rgb;
     }
     const std::string& name = value.AsIdentifier();
-    for (const auto& [known, color] : kNamedColors) {
+    for (const auto& [known, color] : NamedColors) {
         if (SameText(known, name))
             return color;
     }

@@ -15,7 +15,7 @@ namespace {
 
 // Designs are laid out for a screen of 96 pixels per inch; the look of other
 // resolutions is worked out when a window is built.
-constexpr int kDesignPixelsPerInch = 96;
+constexpr int DesignPixelsPerInch = 96;
 
 } // namespace
 
@@ -36,11 +36,11 @@ void TFont::SetHeight(int height) {
 
 int TFont::Size() const {
     // Points from pixels, to the nearest whole point; a negative height is a character height.
-    return static_cast<int>(std::lround(-height_ * 72.0 / kDesignPixelsPerInch));
+    return static_cast<int>(std::lround(-height_ * 72.0 / DesignPixelsPerInch));
 }
 
 void TFont::SetSize(int points) {
-    SetHeight(-static_cast<int>(std::lround(points * kDesignPixelsPerInch / 72.0)));
+    SetHeight(-static_cast<int>(std::lround(points * DesignPixelsPerInch / 72.0)));
 }
 
 void TFont::SetStyles(unsigned styles) {
@@ -91,11 +91,11 @@ QFont TFont::ToQFont() const {
 }
 
 unsigned TFont::StylesFromDesign(const DesignValue& value) {
-    static constexpr DesignNames<Style, 4> kStyles{{{"fsBold", fsBold},
-                                                    {"fsItalic", fsItalic},
-                                                    {"fsUnderline", fsUnderline},
-                                                    {"fsStrikeOut", fsStrikeOut}}};
-    return SetFromDesign(value, kStyles, "font style");
+    static constexpr DesignNames<Style, 4> Styles{{{"fsBold", fsBold},
+                                                   {"fsItalic", fsItalic},
+                                                   {"fsUnderline", fsUnderline},
+                                                   {"fsStrikeOut", fsStrikeOut}}};
+    return SetFromDesign(value, Styles, "font style");
 }
 
 int TFont::CharsetFromDesign(const DesignValue& value) {
@@ -105,14 +105,14 @@ int TFont::CharsetFromDesign(const DesignValue& value) {
             value.Fail("a character set number must lie between 0 and 255");
         return charset;
     }
-    static constexpr std::array<std::pair<std::string_view, int>, 6> kCharsets{{{"ANSI_CHARSET", 0},
-                                                                                {"DEFAULT_CHARSET", 1},
-                                                                                {"SYMBOL_CHARSET", 2},
-                                                                                {"TURKISH_CHARSET", 162},
-                                                                                {"EASTEUROPE_CHARSET", 238},
-                                                                                {"OEM_CHARSET", 255}}};
+    static constexpr std::array<std::pair<std::string_view, int>, 6> Charsets{{{"ANSI_CHARSET", 0},
+                                                                               {"DEFAULT_CHARSET", 1},
+                                                                               {"SYMBOL_CHARSET", 2},
+                                                                               {"TURKISH_CHARSET", 162},
+                                                                               {"EASTEUROPE_CHARSET", 238},
+                                                                               {"OEM_CHARSET", 255}}};
     const std::string& name = value.AsIdentifier();
-    for (const auto& [known, charset] : kCharsets) {
+    for (const auto& [known, charset] : Charsets) {
         if (SameText(known, name))
             return charset;
     }

@@ -13,7 +13,7 @@ TForm& AsForm(TComponent& c) {
     return static_cast<TForm&>(c);
 }
 
-constexpr DesignNames<TForm::TBorderStyle, 6> kBorderStyles{{
+constexpr DesignNames<TForm::TBorderStyle, 6> BorderStyles{{
     {"bsNone", TForm::TBorderStyle::bsNone},
     {"bsSingle", TForm::TBorderStyle::bsSingle},
     {"bsSizeable", TForm::TBorderStyle::bsSizeable},
@@ -22,14 +22,14 @@ constexpr DesignNames<TForm::TBorderStyle, 6> kBorderStyles{{
     {"bsSizeToolWin", TForm::TBorderStyle::bsSizeToolWin},
 }};
 
-constexpr DesignNames<TForm::TBorderIcon, 4> kBorderIcons{{
+constexpr DesignNames<TForm::TBorderIcon, 4> BorderIcons{{
     {"biSystemMenu", TForm::biSystemMenu},
     {"biMinimize", TForm::biMinimize},
     {"biMaximize", TForm::biMaximize},
     {"biHelp", TForm::biHelp},
 }};
 
-constexpr DesignNames<TForm::TPosition, 8> kPositions{{
+constexpr DesignNames<TForm::TPosition, 8> Positions{{
     {"poDesigned", TForm::TPosition::poDesigned},
     {"poDefault", TForm::TPosition::poDefault},
     {"poDefaultPosOnly", TForm::TPosition::poDefaultPosOnly},
@@ -53,15 +53,15 @@ std::vector<PropertyInfo> FormProperties() {
         {"Color", [](TComponent& c, const DesignValue& v) { AsForm(c).SetColor(ColorFromDesign(v)); }},
         {"BorderStyle",
          [](TComponent& c, const DesignValue& v) {
-             AsForm(c).SetBorderStyle(EnumFromDesign(v, kBorderStyles, "border style"));
+             AsForm(c).SetBorderStyle(EnumFromDesign(v, BorderStyles, "border style"));
          }},
         {"BorderIcons",
          [](TComponent& c, const DesignValue& v) {
-             AsForm(c).SetBorderIcons(SetFromDesign(v, kBorderIcons, "border icon"));
+             AsForm(c).SetBorderIcons(SetFromDesign(v, BorderIcons, "border icon"));
          }},
         {"Position",
          [](TComponent& c, const DesignValue& v) {
-             AsForm(c).SetPosition(EnumFromDesign(v, kPositions, "position"));
+             AsForm(c).SetPosition(EnumFromDesign(v, Positions, "position"));
          }},
         {"OldCreateOrder",
          [](TComponent& c, const DesignValue& v) { AsForm(c).SetOldCreateOrder(v.AsBoolean()); }},

@@ -13,7 +13,7 @@ namespace forms {
 void TForm::ScaleToScreen() {
     const TApplication* application = Application();
     const int ppi = application ? application->PixelsPerInch() : ScreenScale::PixelsPerInch();
-    const int designed_ppi = pixels_per_inch_ > 0 ? pixels_per_inch_ : ScreenScale::kDesignPixelsPerInch;
+    const int designed_ppi = pixels_per_inch_ > 0 ? pixels_per_inch_ : ScreenScale::DesignPixelsPerInch;
     // The window font's character height follows the screen's resolution.
     if (font_.Height() < 0)
         font_.SetHeight(-ScreenScale::FollowResolution(-font_.Height(), ppi, designed_ppi));

@@ -16,7 +16,7 @@ TLabel& AsLabel(TComponent& c) {
     return static_cast<TLabel&>(c);
 }
 
-constexpr DesignNames<TLabel::TAlignment, 3> kAlignments{{
+constexpr DesignNames<TLabel::TAlignment, 3> Alignments{{
     {"taLeftJustify", TLabel::TAlignment::taLeftJustify},
     {"taRightJustify", TLabel::TAlignment::taRightJustify},
     {"taCenter", TLabel::TAlignment::taCenter},
@@ -28,7 +28,7 @@ std::vector<PropertyInfo> LabelProperties() {
         {"AutoSize", [](TComponent& c, const DesignValue& v) { AsLabel(c).SetAutoSize(v.AsBoolean()); }},
         {"Alignment",
          [](TComponent& c, const DesignValue& v) {
-             AsLabel(c).SetAlignment(EnumFromDesign(v, kAlignments, "alignment"));
+             AsLabel(c).SetAlignment(EnumFromDesign(v, Alignments, "alignment"));
          }},
         {"Transparent",
          [](TComponent& c, const DesignValue& v) { AsLabel(c).SetTransparent(v.AsBoolean()); }},

@@ -15,7 +15,7 @@ TShape& AsShape(TComponent& c) {
     return static_cast<TShape&>(c);
 }
 
-constexpr DesignNames<TShape::TShapeType, 6> kShapes{{
+constexpr DesignNames<TShape::TShapeType, 6> Shapes{{
     {"stRectangle", TShape::TShapeType::stRectangle},
     {"stSquare", TShape::TShapeType::stSquare},
     {"stRoundRect", TShape::TShapeType::stRoundRect},
@@ -23,11 +23,11 @@ constexpr DesignNames<TShape::TShapeType, 6> kShapes{{
     {"stEllipse", TShape::TShapeType::stEllipse},
     {"stCircle", TShape::TShapeType::stCircle},
 }};
-constexpr DesignNames<TShape::TBrushStyle, 2> kBrushStyles{{
+constexpr DesignNames<TShape::TBrushStyle, 2> BrushStyles{{
     {"bsSolid", TShape::TBrushStyle::bsSolid},
     {"bsClear", TShape::TBrushStyle::bsClear},
 }};
-constexpr DesignNames<TShape::TPenStyle, 2> kPenStyles{{
+constexpr DesignNames<TShape::TPenStyle, 2> PenStyles{{
     {"psSolid", TShape::TPenStyle::psSolid},
     {"psClear", TShape::TPenStyle::psClear},
 }};
@@ -41,19 +41,19 @@ const ClassInfo& TShape::StaticClass() {
         [](TComponent* owner) -> std::unique_ptr<TComponent> { return std::make_unique<TShape>(owner); },
         {
             {"Shape", [](TComponent& c,
-                         const DesignValue& v) { AsShape(c).SetShape(EnumFromDesign(v, kShapes, "shape")); }},
+                         const DesignValue& v) { AsShape(c).SetShape(EnumFromDesign(v, Shapes, "shape")); }},
             {"Brush.Color",
              [](TComponent& c, const DesignValue& v) { AsShape(c).SetBrushColor(ColorFromDesign(v)); }},
             {"Brush.Style",
              [](TComponent& c, const DesignValue& v) {
-                 AsShape(c).SetBrushStyle(EnumFromDesign(v, kBrushStyles, "brush style"));
+                 AsShape(c).SetBrushStyle(EnumFromDesign(v, BrushStyles, "brush style"));
              }},
             {"Pen.Color",
              [](TComponent& c, const DesignValue& v) { AsShape(c).SetPenColor(ColorFromDesign(v)); }},
             {"Pen.Width", [](TComponent& c, const DesignValue& v) { AsShape(c).SetPenWidth(v.AsInteger()); }},
             {"Pen.Style",
              [](TComponent& c, const DesignValue& v) {
-                 AsShape(c).SetPenStyle(EnumFromDesign(v, kPenStyles, "pen style"));
+                 AsShape(c).SetPenStyle(EnumFromDesign(v, PenStyles, "pen style"));
              }},
         }};
     return info;

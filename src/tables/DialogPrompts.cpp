@@ -22,13 +22,13 @@ bool DialogPrompts::Password(TSession& session) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool DialogPrompts::Login(const std::string& databaseName, std::string& userName, Secret& password) {
+bool DialogPrompts::Login(const std::string& database_name, std::string& user_name, Secret& password) {
     if (!CanShowDialogs())
         return false;
-    TLoginDialog dialog(QString::fromStdString(databaseName), QString::fromStdString(userName));
+    TLoginDialog dialog(QString::fromStdString(database_name), QString::fromStdString(user_name));
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    userName = dialog.UserName().toStdString();
+    user_name = dialog.UserName().toStdString();
     dialog.TakePassword(password);
     return true;
 }

@@ -9,7 +9,7 @@ namespace tables {
 class DialogPrompts : public Prompts {
 public:
     bool Password(TSession& session) override;
-    bool Login(const std::string& databaseName, std::string& userName, Secret& password) override;
+    bool Login(const std::string& database_name, std::string& user_name, Secret& password) override;
 };
 
 } // namespace tables

@@ -18,9 +18,9 @@ public:
     // RemoveAllPasswords). True means try the open again, false gives up.
     virtual bool Password(TSession& session) = 0;
 
-    // The database asks for a login. `userName` comes in with the configured user name
+    // The database asks for a login. `user_name` comes in with the configured user name
     // and goes out with the one entered, `password` with the one entered. False on Cancel.
-    virtual bool Login(const std::string& databaseName, std::string& userName, Secret& password) = 0;
+    virtual bool Login(const std::string& database_name, std::string& user_name, Secret& password) = 0;
 };
 
 } // namespace tables

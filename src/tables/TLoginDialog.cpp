@@ -12,23 +12,23 @@
 
 namespace tables {
 
-TLoginDialog::TLoginDialog(const QString& databaseName, const QString& userName, QWidget* parent)
+TLoginDialog::TLoginDialog(const QString& database_name, const QString& user_name, QWidget* parent)
     : QDialog(parent), modal_(forms::Application()) {
     setWindowTitle(QStringLiteral("Database Login"));
 
-    database_ = new QLabel(databaseName, this);
+    database_ = new QLabel(database_name, this);
     database_->setTextFormat(Qt::PlainText);
     user_name_ = new QLineEdit(this);
     user_name_->setMaxLength(MaxLength);
-    user_name_->setText(userName);
+    user_name_->setText(user_name);
     password_ = new QLineEdit(this);
     password_->setMaxLength(MaxLength);
     MakePasswordEdit(*password_);
 
-    auto* userLabel = new QLabel(QStringLiteral("&User Name:"), this);
-    userLabel->setBuddy(user_name_);
-    auto* passwordLabel = new QLabel(QStringLiteral("&Password:"), this);
-    passwordLabel->setBuddy(password_);
+    auto* user_label = new QLabel(QStringLiteral("&User Name:"), this);
+    user_label->setBuddy(user_name_);
+    auto* password_label = new QLabel(QStringLiteral("&Password:"), this);
+    password_label->setBuddy(password_);
 
     ok_ = new QPushButton(QStringLiteral("&OK"), this);
     ok_->setDefault(true);
@@ -38,9 +38,9 @@ TLoginDialog::TLoginDialog(const QString& databaseName, const QString& userName,
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("Database:"), this), 0, 0);
     fields->addWidget(database_, 0, 1);
-    fields->addWidget(userLabel, 1, 0);
+    fields->addWidget(user_label, 1, 0);
     fields->addWidget(user_name_, 1, 1);
-    fields->addWidget(passwordLabel, 2, 0);
+    fields->addWidget(password_label, 2, 0);
     fields->addWidget(password_, 2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -18,7 +18,7 @@ public:
     // Both edits take at most this many characters.
     static constexpr int MaxLength = 31;
 
-    TLoginDialog(const QString& databaseName, const QString& userName, QWidget* parent = nullptr);
+    TLoginDialog(const QString& database_name, const QString& user_name, QWidget* parent = nullptr);
     ~TLoginDialog() override;
 
     QString UserName() const;

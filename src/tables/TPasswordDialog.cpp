@@ -39,13 +39,13 @@ TPasswordDialog::TPasswordDialog(TSession& session, QWidget* parent)
     ok_->setDefault(true);
     cancel_ = Button(QStringLiteral("Cancel"), this);
 
-    auto* groupButtons = new QHBoxLayout;
-    groupButtons->addWidget(add_);
-    groupButtons->addWidget(remove_);
-    groupButtons->addWidget(remove_all_);
-    auto* groupLayout = new QVBoxLayout(group);
-    groupLayout->addWidget(edit_);
-    groupLayout->addLayout(groupButtons);
+    auto* group_buttons = new QHBoxLayout;
+    group_buttons->addWidget(add_);
+    group_buttons->addWidget(remove_);
+    group_buttons->addWidget(remove_all_);
+    auto* group_layout = new QVBoxLayout(group);
+    group_layout->addWidget(edit_);
+    group_layout->addLayout(group_buttons);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -72,10 +72,10 @@ TPasswordDialog::~TPasswordDialog() {
 }
 
 void TPasswordDialog::UpdateButtons() {
-    bool hasText = !edit_->text().isEmpty();
-    add_->setEnabled(hasText);
-    remove_->setEnabled(hasText);
-    ok_->setEnabled(hasText || added_);
+    bool has_text = !edit_->text().isEmpty();
+    add_->setEnabled(has_text);
+    remove_->setEnabled(has_text);
+    ok_->setEnabled(has_text || added_);
 }
 
 bool TPasswordDialog::AddEditText() {

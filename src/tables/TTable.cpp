@@ -84,9 +84,9 @@ void TTable::SetExclusive(bool exclusive) {
     exclusive_ = exclusive;
 }
 
-void TTable::SetReadOnly(bool readOnly) {
+void TTable::SetReadOnly(bool read_only) {
     CheckClosed();
-    read_only_ = readOnly;
+    read_only_ = read_only;
 }
 
 void TTable::SetTableType(TTableType type) {

@@ -37,7 +37,7 @@ public:
     bool Exclusive() const { return exclusive_; }
     void SetExclusive(bool exclusive);
     bool ReadOnly() const { return read_only_; }
-    void SetReadOnly(bool readOnly);
+    void SetReadOnly(bool read_only);
     TTableType TableType() const { return table_type_; }
     void SetTableType(TTableType type);
 

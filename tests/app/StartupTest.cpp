@@ -44,19 +44,19 @@ ProbeRun RunProbe(const std::string& argument) {
 }
 
 // The window shown, then the teardown, last created first.
-const char* const kWholeRun = "application Vorn2002 desktop Vorn2002\n"
-                              "shown Vorn2002 [DataBase Grafiği]\n"
-                              "running visible\n"
-                              "close TakipData4.DB timer alive labels gone\n"
-                              "close TakipData2.DB timer alive labels gone\n"
-                              "close TakipData.DB timer alive labels gone\n"
-                              "close database\n"
-                              "exit engine\n"
-                              "exit proc\n";
+const char* const WholeRun = "application Vorn2002 desktop Vorn2002\n"
+                             "shown Vorn2002 [DataBase Grafiği]\n"
+                             "running visible\n"
+                             "close TakipData4.DB timer alive labels gone\n"
+                             "close TakipData2.DB timer alive labels gone\n"
+                             "close TakipData.DB timer alive labels gone\n"
+                             "close database\n"
+                             "exit engine\n"
+                             "exit proc\n";
 
 TEST(Startup, RunsUntilTheWindowClosesThenTearsDownLastCreatedFirst) {
     const ProbeRun run = RunProbe("run");
-    EXPECT_EQ(run.output, kWholeRun);
+    EXPECT_EQ(run.output, WholeRun);
     EXPECT_EQ(run.exit_code, 0);
 }
 
@@ -85,7 +85,7 @@ class EndedBySignal : public testing::TestWithParam<const char*> {};
 // A signal ends the run as closing the window does: the same teardown, exit code 0.
 TEST_P(EndedBySignal, TearsDownAsClosingTheWindowDoes) {
     const ProbeRun run = RunProbe(GetParam());
-    EXPECT_EQ(run.output, kWholeRun);
+    EXPECT_EQ(run.output, WholeRun);
     EXPECT_EQ(run.exit_code, 0);
 }
 

@@ -19,7 +19,7 @@ using support::AccessibilityListener;
 
 // A gauge with a label over its lower part and one beside it, between two shapes that
 // have nothing to read.
-constexpr const char* kDesign = R"(object Form1: TestForm
+constexpr const char* Design = R"(object Form1: TestForm
   Caption = "Vorn2002 [DataBase Grafiği]"
   ClientWidth = 200
   ClientHeight = 260
@@ -64,7 +64,7 @@ protected:
         form.Member("CGauge1", gauge);
         form.Member("Label1", count);
         form.Member("Label4", legend);
-        form.CreateFromText(kDesign);
+        form.CreateFromText(Design);
         gauge->SetAccessibleName(legend->Caption());
     }
     QAccessibleInterface* Window() const { return QAccessible::queryAccessibleInterface(form.Widget()); }

@@ -14,7 +14,7 @@ namespace {
 
 using forms_test::TestForm;
 
-constexpr const char* kDesign = R"(object Form1: TForm1
+constexpr const char* Design = R"(object Form1: TForm1
   Caption = "Vorn2002 [DataBase Grafiği]"
   ClientWidth = 427
   ClientHeight = 282
@@ -75,7 +75,7 @@ protected:
 };
 
 TEST_F(DesignReaderTest, BuildsThePartsInDesignOrderWithTheirProperties) {
-    form.CreateFromText(kDesign);
+    form.CreateFromText(Design);
     EXPECT_EQ(form.Name(), "Form1");
     EXPECT_EQ(form.Caption(), "Vorn2002 [DataBase Grafiği]");
     EXPECT_EQ(form.Widget()->windowTitle().toStdString(), "Vorn2002 [DataBase Grafiği]");
@@ -111,13 +111,13 @@ TEST_F(DesignReaderTest, BuildsThePartsInDesignOrderWithTheirProperties) {
 }
 
 TEST_F(DesignReaderTest, BindsTheTimerHandlerByName) {
-    form.CreateFromText(kDesign);
+    form.CreateFromText(Design);
     timer1->SetInterval(1);
     EXPECT_TRUE(forms_test::WaitUntil([&] { return ticks > 0; }));
 }
 
 TEST_F(DesignReaderTest, AComponentOfTheWrongTypeForItsMemberIsRefused) {
-    std::string design = kDesign;
+    std::string design = Design;
     design.replace(design.find("Label4: TLabel"), 14, "Label4: TShape");
     try {
         form.CreateFromText(design);

@@ -13,31 +13,31 @@ namespace {
 
 using forms::FontFace;
 
-const QString kDesignFamily = QString::fromLatin1(FontFace::kDesignFamily);
+const QString DesignFamily = QString::fromLatin1(FontFace::DesignFamily);
 
 class WithoutTheDesignFace : public testing::Test {
 protected:
     void SetUp() override {
-        if (QFontDatabase::families().contains(kDesignFamily))
-            GTEST_SKIP() << "fontconfig lists a face named " << FontFace::kDesignFamily;
+        if (QFontDatabase::families().contains(DesignFamily))
+            GTEST_SKIP() << "fontconfig lists a face named " << FontFace::DesignFamily;
     }
 };
 
 TEST_F(WithoutTheDesignFace, TheFallbackDrawsEveryText) {
-    ASSERT_FALSE(QFile::exists(QString::fromLatin1(forms_test::kMissingDesignFace)));
+    ASSERT_FALSE(QFile::exists(QString::fromLatin1(forms_test::MissingDesignFace)));
     EXPECT_EQ(FontFace::Family(), QStringLiteral("DejaVu Sans"));
     for (auto [height, bold] : {std::pair{11, false}, std::pair{13, true}}) {
-        const QFont font = FontFace::Make(height, bold, FontFace::FamilyFor(kDesignFamily));
+        const QFont font = FontFace::Make(height, bold, FontFace::FamilyFor(DesignFamily));
         EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("DejaVu Sans")) << height;
         EXPECT_EQ(QFontInfo(font).bold(), bold) << height;
     }
 }
 
 TEST_F(WithoutTheDesignFace, NoFileOrOneOfAnotherFaceBringsItIn) {
-    for (const QString& file : {QString(), QString::fromLatin1(forms_test::kMissingDesignFace),
+    for (const QString& file : {QString(), QString::fromLatin1(forms_test::MissingDesignFace),
                                 QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf")}) {
         FontFace::LoadDesignFace(file);
-        EXPECT_FALSE(QFontDatabase::families().contains(kDesignFamily)) << file.toStdString();
+        EXPECT_FALSE(QFontDatabase::families().contains(DesignFamily)) << file.toStdString();
     }
 }
 

@@ -14,8 +14,8 @@
 namespace {
 
 using forms::TCGauge;
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t Min = std::numeric_limits<std::int32_t>::min();
 
 struct PercentCase {
     std::int32_t min, max, progress;
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Values, PercentDoneTest,
                          testing::Values(PercentCase{0, 40, 10, 25}, PercentCase{0, 3, 1, 33},
                                          PercentCase{0, 3, 2, 66}, PercentCase{0, 40, 39, 97},
                                          PercentCase{0, 40, 40, 100}, PercentCase{0, 100, 0, 0},
-                                         PercentCase{0, kMax, kMax - 1, 99}, PercentCase{kMin, kMax, 0, 50},
+                                         PercentCase{0, Max, Max - 1, 99}, PercentCase{Min, Max, 0, 50},
                                          PercentCase{5, 5, 5, 0}));
 
 // One value set on a gauge that starts at MinValue 0, `max` and `progress`.
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"max 0 is ignored", 40, 10, RuleCase::SetMax, 0, 40, 10, 0, nullptr},
         RuleCase{"max below min is refused", 40, 10, RuleCase::SetMax, -1, 40, 10, 0,
                  "Value must be between 1 and 2147483647"},
-        RuleCase{"lowest max is refused", 40, 10, RuleCase::SetMax, kMin, 40, 10, 0,
+        RuleCase{"lowest max is refused", 40, 10, RuleCase::SetMax, Min, 40, 10, 0,
                  "Value must be between 1 and 2147483647"},
         RuleCase{"equal max is set and redrawn", 100, 15, RuleCase::SetMax, 100, 100, 15, 1, nullptr},
         RuleCase{"raised max", 100, 20, RuleCase::SetMax, 150, 150, 20, 1, nullptr},

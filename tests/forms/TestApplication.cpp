@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // These tests run as on a machine without fonts-wine: the design face's file is missing.
     forms::ApplicationSettings settings;
-    settings.design_face_file = forms_test::kMissingDesignFace;
+    settings.design_face_file = forms_test::MissingDesignFace;
     auto application = std::make_unique<forms::TApplication>("forms_tests", std::move(settings));
     application->SetTitle("Vorn2002");
     const int result = RUN_ALL_TESTS();

@@ -12,7 +12,7 @@
 namespace forms_test {
 
 // The design face's file as the forms tests' application is given it: missing.
-constexpr const char* kMissingDesignFace = "/nonexistent/fonts/ms_sans_serif.ttf";
+constexpr const char* MissingDesignFace = "/nonexistent/fonts/ms_sans_serif.ttf";
 
 // Runs the event loop until `done` holds; fails the test (and gives up) after a
 // generous limit, so that a fault shows as a failure rather than a hang.

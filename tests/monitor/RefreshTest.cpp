@@ -27,7 +27,7 @@ using tables::test::PxWriter;
 using Triple = std::array<int, 3>;
 using Labels = std::array<std::string, 3>;
 
-const char* const kTables[] = {"TakipData.DB", "TakipData2.DB", "TakipData4.DB"};
+const char* const Tables[] = {"TakipData.DB", "TakipData2.DB", "TakipData4.DB"};
 
 // A private folder named by the alias "Vorn2002", a fresh session over the real
 // engine, and the monitor window built from its embedded design.
@@ -65,7 +65,7 @@ protected:
         return *form_;
     }
 
-    std::string Path(int table) const { return (folder_ / kTables[table]).string(); }
+    std::string Path(int table) const { return (folder_ / Tables[table]).string(); }
 
     // Makes the tables hold these counts; -1 removes the table's file, so that the
     // engine can no longer count it. A table is rewritten under another name and

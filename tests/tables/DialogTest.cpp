@@ -197,7 +197,7 @@ TEST(LoginDialogTest, TextsLimitsAndLook) {
 
 struct FocusCase {
     const char* name;
-    const char* userName;
+    const char* user_name;
     bool onPassword;
 };
 
@@ -208,7 +208,7 @@ void PrintTo(const FocusCase& c, std::ostream* os) {
 class LoginFocusTest : public ::testing::TestWithParam<FocusCase> {};
 
 TEST_P(LoginFocusTest, FocusStartsInThePasswordUnlessTheUserNameIsEmpty) {
-    TLoginDialog dialog("Vorn2002", GetParam().userName);
+    TLoginDialog dialog("Vorn2002", GetParam().user_name);
     dialog.show();
     EXPECT_EQ(dialog.focusWidget(), GetParam().onPassword ? dialog.PasswordEdit() : dialog.UserNameEdit());
 }

@@ -54,9 +54,9 @@ public:
         ++password_prompts;
         return password(session);
     }
-    bool Login(const std::string& databaseName, std::string& userName, Secret& secret) override {
+    bool Login(const std::string& database_name, std::string& user_name, Secret& secret) override {
         ++login_prompts;
-        return login(databaseName, userName, secret);
+        return login(database_name, user_name, secret);
     }
 };
 
@@ -84,8 +84,8 @@ protected:
 
     // A table owned by `owner`, by default the fixture's form.
     TTable& AddTable(const std::string& name, const std::string& table_name,
-                     const std::string& databaseName = "Vorn2002", forms::TComponent* owner = nullptr) {
-        return AddTableTo(owner == nullptr ? form : *owner, name, table_name, databaseName);
+                     const std::string& database_name = "Vorn2002", forms::TComponent* owner = nullptr) {
+        return AddTableTo(owner == nullptr ? form : *owner, name, table_name, database_name);
     }
 
     Script script;

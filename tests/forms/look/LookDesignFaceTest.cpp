@@ -23,17 +23,17 @@ using look_test::At;
 
 namespace {
 
-const QString kDesignFamily = QString::fromLatin1(FontFace::kDesignFamily);
+const QString DesignFamily = QString::fromLatin1(FontFace::DesignFamily);
 
 bool DesignFaceLoaded() {
-    return QFontDatabase::families().contains(kDesignFamily);
+    return QFontDatabase::families().contains(DesignFamily);
 }
 
 // Draws every text in the design's face, as where nothing else is chosen, while it lives.
 class DesignFaceChosen {
 public:
     DesignFaceChosen() : before_(forms::Application()->FontFamily()) {
-        forms::Application()->SetFontFamily(FontFace::kDesignFamily);
+        forms::Application()->SetFontFamily(FontFace::DesignFamily);
     }
     ~DesignFaceChosen() { forms::Application()->SetFontFamily(before_); }
     DesignFaceChosen(const DesignFaceChosen&) = delete;
@@ -64,7 +64,7 @@ protected:
 
 TEST_P(DesignFaceStrike, DrawsItsOneStrikeAndLeavesTheRestToTheFallback) {
     const StrikeCase& c = GetParam();
-    const QFont font = FontFace::Make(c.character_height, c.bold, kDesignFamily);
+    const QFont font = FontFace::Make(c.character_height, c.bold, DesignFamily);
     EXPECT_EQ(QFontInfo(font).family(), QString::fromLatin1(c.drawn_in));
     EXPECT_EQ(QFontInfo(font).bold(), c.bold);
     const QFontMetrics metrics(font);
@@ -133,7 +133,7 @@ TEST_F(LookDesignFace, ThePercentagesAreSetInTheFace) {
         painter.drawText((58 - metrics.horizontalAdvance(text)) / 2, 112 + metrics.ascent(), text);
         return glyphs;
     };
-    const QImage face = mask(FontFace::Make(11, false, kDesignFamily));
+    const QImage face = mask(FontFace::Make(11, false, DesignFamily));
     ASSERT_NE(face, mask(FontFace::Make(11, false, QStringLiteral("DejaVu Sans"))))
         << "the two faces must set the text apart for this test to tell them";
     for (int y = 100; y < 140; ++y) {

@@ -6,11 +6,11 @@ namespace look_test {
 
 namespace {
 
-const QRgb kBlack = qRgb(0, 0, 0);
-const QRgb kWhite = qRgb(255, 255, 255);
-const QRgb kRed = qRgb(255, 0, 0);
-const QRgb kGreen = qRgb(0, 128, 0);
-const QRgb kBlue = qRgb(0, 0, 255);
+const QRgb Black = qRgb(0, 0, 0);
+const QRgb White = qRgb(255, 255, 255);
+const QRgb Red = qRgb(255, 0, 0);
+const QRgb Green = qRgb(0, 128, 0);
+const QRgb Blue = qRgb(0, 0, 255);
 
 std::string Hex(QRgb c) {
     char text[16];
@@ -78,24 +78,24 @@ std::vector<std::string> DesignedPictureFaults(const QImage& client, SchemeColou
     }
 
     // Shape1: a black outline on its outermost pixels around the white panel.
-    check.All(QRect(0, 0, 425, 1), kBlack, "Shape1 top edge");
-    check.All(QRect(0, 280, 425, 1), kBlack, "Shape1 bottom edge");
-    check.All(QRect(0, 0, 1, 281), kBlack, "Shape1 left edge");
-    check.All(QRect(424, 0, 1, 281), kBlack, "Shape1 right edge");
-    check.All(QRect(1, 1, 15, 7), kWhite, "Shape1 inside, top left");
-    check.All(QRect(266, 170, 158, 110), kWhite, "Shape1 inside, bottom right");
+    check.All(QRect(0, 0, 425, 1), Black, "Shape1 top edge");
+    check.All(QRect(0, 280, 425, 1), Black, "Shape1 bottom edge");
+    check.All(QRect(0, 0, 1, 281), Black, "Shape1 left edge");
+    check.All(QRect(424, 0, 1, 281), Black, "Shape1 right edge");
+    check.All(QRect(1, 1, 15, 7), White, "Shape1 inside, top left");
+    check.All(QRect(266, 170, 158, 110), White, "Shape1 inside, bottom right");
     // Where nothing covers the client area, its background shows.
     check.All(QRect(425, 0, 2, 282), scheme.face, "background strip at the right");
     check.All(QRect(0, 281, 427, 1), scheme.face, "background strip at the bottom");
 
     // The axis, the base line and the 22 tick marks, the last drawn over CGauge1's first column.
-    check.All(QRect(24, 16, 1, 241), kBlack, "Shape5, the axis");
-    check.All(QRect(17, 244, 248, 1), kBlack, "Shape6, the base line");
+    check.All(QRect(24, 16, 1, 241), Black, "Shape5, the axis");
+    check.All(QRect(17, 244, 248, 1), Black, "Shape6, the base line");
     for (int k = 0; k < 22; ++k)
-        check.All(QRect(16, 24 + 10 * k, 17, 1), kBlack, "tick mark Shape" + std::to_string(7 + k));
+        check.All(QRect(16, 24 + 10 * k, 17, 1), Black, "tick mark Shape" + std::to_string(7 + k));
     for (int y = 8; y < 244; ++y) {
         const bool tick = y >= 24 && y <= 234 && (y - 24) % 10 == 0;
-        const QRgb want = tick ? kBlack : (y >= 8 + 178 ? kRed : kWhite);
+        const QRgb want = tick ? Black : (y >= 8 + 178 ? Red : White);
         if (check.At(32, y) != want)
             check.Fault("CGauge1 first column", 32, y, want);
     }
@@ -103,22 +103,22 @@ std::vector<std::string> DesignedPictureFaults(const QImage& client, SchemeColou
     // The bars at their designed percentages, the percentage text black on white in rows
     // 112 to 124, and the count "0" on the bar.
     const GaugeDesign gauges[] = {
-        {"CGauge1", 32, kRed, 178}, {"CGauge2", 112, kGreen, 202}, {"CGauge3", 192, kBlue, 190}};
+        {"CGauge1", 32, Red, 178}, {"CGauge2", 112, Green, 202}, {"CGauge3", 192, Blue, 190}};
     for (const GaugeDesign& g : gauges) {
         const std::string name = g.name;
         for (int column : {g.left + 1, g.left + 7, g.left + 49, g.left + 56}) {
-            check.All(QRect(column, 8, 1, g.first_bar_row), kWhite, name + " above the bar");
+            check.All(QRect(column, 8, 1, g.first_bar_row), White, name + " above the bar");
             check.All(QRect(column, 8 + g.first_bar_row, 1, 236 - g.first_bar_row), g.fore, name + " bar");
         }
         // (Column 0 of CGauge1 carries tick marks.)
         const QRect text_rows(g.left + 1, 8 + 112, 56, 13);
-        const QRect text = InkBounds(client, text_rows, kBlack);
+        const QRect text = InkBounds(client, text_rows, Black);
         if (text.isEmpty())
             check.Note(name + ": no percentage text in rows 112 to 124");
         else if (std::abs((text.left() - g.left) - (g.left + 56 - text.right())) > 2)
             check.Note(name + ": percentage text not centred");
-        check.All(QRect(g.left + 1, 8 + 100, 56, 12), kWhite, name + " above its text");
-        check.All(QRect(g.left + 1, 8 + 125, 56, 20), kWhite, name + " below its text");
+        check.All(QRect(g.left + 1, 8 + 100, 56, 12), White, name + " above its text");
+        check.All(QRect(g.left + 1, 8 + 125, 56, 20), White, name + " below its text");
 
         // The count label: columns 8 to 48, rows 216 to 228 of the gauge.
         const QRect label(g.left + 8, 224, 41, 13);
@@ -139,14 +139,14 @@ std::vector<std::string> DesignedPictureFaults(const QImage& client, SchemeColou
     }
 
     // The legend: keys with a black outline around their colour, and their texts.
-    const QRgb keys[] = {kRed, kGreen, kBlue};
+    const QRgb keys[] = {Red, Green, Blue};
     for (int i = 0; i < 3; ++i) {
         const int top = 94 + 24 * i;
         const std::string name = "Shape" + std::to_string(2 + i);
-        check.All(QRect(320, top, 17, 1), kBlack, name + " outline");
-        check.All(QRect(320, top + 16, 17, 1), kBlack, name + " outline");
-        check.All(QRect(320, top, 1, 17), kBlack, name + " outline");
-        check.All(QRect(336, top, 1, 17), kBlack, name + " outline");
+        check.All(QRect(320, top, 17, 1), Black, name + " outline");
+        check.All(QRect(320, top + 16, 17, 1), Black, name + " outline");
+        check.All(QRect(320, top, 1, 17), Black, name + " outline");
+        check.All(QRect(336, top, 1, 17), Black, name + " outline");
         check.All(QRect(321, top + 1, 15, 15), keys[i], name + " inside");
         const QRect text = InkBounds(client, QRect(338, top - 4, 86, 24), scheme.window_text);
         if (text.isEmpty() || text.left() < 344 || text.top() < top + 2 || text.bottom() > top + 14)

@@ -14,12 +14,12 @@ using look_test::Rgb;
 
 namespace {
 
-constexpr int kW = 57;
-constexpr int kH = 236;
-const QRgb kWhite = qRgb(255, 255, 255);
-const QRgb kRed = qRgb(255, 0, 0);
-const QRgb kGreen = qRgb(0, 128, 0);
-const QRgb kBlue = qRgb(0, 0, 255);
+constexpr int Width = 57;
+constexpr int Height = 236;
+const QRgb White = qRgb(255, 255, 255);
+const QRgb Red = qRgb(255, 0, 0);
+const QRgb Green = qRgb(0, 128, 0);
+const QRgb Blue = qRgb(0, 0, 255);
 
 QFont WindowFont() {
     return forms::FontFace::Make(11, false);
@@ -45,7 +45,7 @@ QImage GlyphMask(int percent, int w, int h) {
 // The picture the rules give: back colour, the bar on rows h + 1 − F to h − 1, and the
 // complement of either wherever a glyph lies.
 QRgb Expected(const QImage& glyphs, int x, int y, int first_bar_row, QRgb fore, QRgb back) {
-    const QRgb base = y >= first_bar_row && y <= kH - 1 ? fore : back;
+    const QRgb base = y >= first_bar_row && y <= Height - 1 ? fore : back;
     return At(glyphs, x, y) == qRgb(0, 0, 0) ? Complement(base) : base;
 }
 
@@ -60,23 +60,23 @@ class GaugeBars : public testing::TestWithParam<BarCase> {};
 
 TEST_P(GaugeBars, CoverTheRowsOfTheTable) {
     const BarCase c = GetParam();
-    EXPECT_EQ(GaugePicture::BarReach(c.percent, kH), c.reach);
+    EXPECT_EQ(GaugePicture::BarReach(c.percent, Height), c.reach);
 
     GaugePicture composer;
-    const QImage& picture = composer.Compose(QSize(kW, kH), c.percent, kRed, kWhite, WindowFont());
-    ASSERT_EQ(picture.size(), QSize(kW, kH));
+    const QImage& picture = composer.Compose(QSize(Width, Height), c.percent, Red, White, WindowFont());
+    ASSERT_EQ(picture.size(), QSize(Width, Height));
     int covered = 0;
-    for (int y = 0; y < kH; ++y) {
-        const bool in_bar = c.first_row >= 0 && y >= c.first_row && y <= kH - 1;
+    for (int y = 0; y < Height; ++y) {
+        const bool in_bar = c.first_row >= 0 && y >= c.first_row && y <= Height - 1;
         // The outermost columns carry no text, so they show the bar exactly.
-        for (int x : {0, kW - 1}) {
-            ASSERT_EQ(At(picture, x, y), in_bar ? kRed : kWhite)
+        for (int x : {0, Width - 1}) {
+            ASSERT_EQ(At(picture, x, y), in_bar ? Red : White)
                 << "p " << c.percent << " column " << x << " row " << y;
         }
         covered += in_bar ? 1 : 0;
     }
     EXPECT_EQ(covered, c.rows);
-    EXPECT_EQ(At(picture, 0, 0), kWhite) << "row 0 is never covered";
+    EXPECT_EQ(At(picture, 0, 0), White) << "row 0 is never covered";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowGauge, GaugeBars,
@@ -97,10 +97,10 @@ TEST(GaugeBarReach, IsHeldBelowTheHeightAndComputedWithoutOverflow) {
 TEST(GaugePictureGrowth, NinetyNineToHundredAddsTwoRows) {
     GaugePicture composer;
     auto rows_of_bar = [&](int percent) {
-        const QImage& picture = composer.Compose(QSize(kW, kH), percent, kBlue, kWhite, WindowFont());
+        const QImage& picture = composer.Compose(QSize(Width, Height), percent, Blue, White, WindowFont());
         int rows = 0;
-        for (int y = 0; y < kH; ++y)
-            rows += At(picture, 0, y) == kBlue ? 1 : 0;
+        for (int y = 0; y < Height; ++y)
+            rows += At(picture, 0, y) == Blue ? 1 : 0;
         return rows;
     };
     EXPECT_EQ(rows_of_bar(99), 233);
@@ -121,15 +121,15 @@ class GaugeText : public testing::TestWithParam<TextCase> {};
 TEST_P(GaugeText, EveryPixelFollowsTheComplementRule) {
     const TextCase c = GetParam();
     GaugePicture composer;
-    const QImage& picture = composer.Compose(QSize(kW, kH), c.percent, c.fore, kWhite, WindowFont());
+    const QImage& picture = composer.Compose(QSize(Width, Height), c.percent, c.fore, White, WindowFont());
     look_test::SaveForViewing(picture, QStringLiteral("gauge_%1").arg(c.name));
-    const QImage glyphs = GlyphMask(c.percent, kW, kH);
-    const int first_bar_row = kH + 1 - GaugePicture::BarReach(c.percent, kH);
+    const QImage glyphs = GlyphMask(c.percent, Width, Height);
+    const int first_bar_row = Height + 1 - GaugePicture::BarReach(c.percent, Height);
 
     int glyph_pixels = 0;
-    for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) {
-            const QRgb want = Expected(glyphs, x, y, first_bar_row, c.fore, kWhite);
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            const QRgb want = Expected(glyphs, x, y, first_bar_row, c.fore, White);
             ASSERT_EQ(At(picture, x, y), want) << c.name << " at (" << x << ", " << y << "): got "
                                                << Rgb(At(picture, x, y)) << ", want " << Rgb(want);
             glyph_pixels += At(glyphs, x, y) == qRgb(0, 0, 0) ? 1 : 0;
@@ -139,18 +139,18 @@ TEST_P(GaugeText, EveryPixelFollowsTheComplementRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowGauge, GaugeText,
-                         testing::Values(TextCase{"zero", 0, kRed}, TextCase{"red25", 25, kRed},
-                                         TextCase{"green50_split", 50, kGreen},
-                                         TextCase{"blue52_split", 52, kBlue},
-                                         TextCase{"red100_on_bar", 100, kRed}),
+                         testing::Values(TextCase{"zero", 0, Red}, TextCase{"red25", 25, Red},
+                                         TextCase{"green50_split", 50, Green},
+                                         TextCase{"blue52_split", 52, Blue},
+                                         TextCase{"red100_on_bar", 100, Red}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GaugeText, LiesInTheMiddleRowsOfTheWindowGauge) {
     GaugePicture composer;
-    const QImage& picture = composer.Compose(QSize(kW, kH), 0, kRed, kWhite, WindowFont());
-    int top = kH, bottom = -1, left = kW, right = -1;
-    for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) {
+    const QImage& picture = composer.Compose(QSize(Width, Height), 0, Red, White, WindowFont());
+    int top = Height, bottom = -1, left = Width, right = -1;
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
             if (At(picture, x, y) != qRgb(0, 0, 0))
                 continue;
             top = std::min(top, y);
@@ -163,33 +163,34 @@ TEST(GaugeText, LiesInTheMiddleRowsOfTheWindowGauge) {
     EXPECT_GE(top, 112);
     EXPECT_LE(bottom, 124);
     // Centred: as much room at the left as at the right, give or take the glyphs' bearings.
-    EXPECT_NEAR(left, kW - 1 - right, 2);
+    EXPECT_NEAR(left, Width - 1 - right, 2);
 }
 
 TEST(GaugeText, ColoursOverEachBarAreTheComplements) {
-    EXPECT_EQ(Complement(kRed), qRgb(0, 255, 255));
-    EXPECT_EQ(Complement(kGreen), qRgb(255, 127, 255));
-    EXPECT_EQ(Complement(kBlue), qRgb(255, 255, 0));
+    EXPECT_EQ(Complement(Red), qRgb(0, 255, 255));
+    EXPECT_EQ(Complement(Green), qRgb(255, 127, 255));
+    EXPECT_EQ(Complement(Blue), qRgb(255, 255, 0));
     GaugePicture composer;
-    const QImage& picture = composer.Compose(QSize(kW, kH), 100, kGreen, kWhite, WindowFont());
+    const QImage& picture = composer.Compose(QSize(Width, Height), 100, Green, White, WindowFont());
     bool seen = false;
     for (int y = 112; y <= 124; ++y)
-        for (int x = 0; x < kW; ++x)
+        for (int x = 0; x < Width; ++x)
             seen = seen || At(picture, x, y) == qRgb(255, 127, 255);
     EXPECT_TRUE(seen);
 }
 
 TEST(GaugePictureSize, WithoutAreaIsNullAndTooLargeIsAnError) {
     GaugePicture composer;
-    EXPECT_TRUE(composer.Compose(QSize(0, 236), 50, kRed, kWhite, WindowFont()).isNull());
+    EXPECT_TRUE(composer.Compose(QSize(0, 236), 50, Red, White, WindowFont()).isNull());
     try {
-        composer.Compose(QSize(100'000'000, 1), 50, kRed, kWhite, WindowFont());
+        composer.Compose(QSize(100'000'000, 1), 50, Red, White, WindowFont());
         FAIL() << "an impossible picture is an error";
     } catch (const forms::Exception& e) {
         EXPECT_EQ(e.Message(), "Out of system resources");
     }
     // The next composition starts afresh.
-    EXPECT_EQ(composer.Compose(QSize(kW, kH), 100, kRed, kWhite, WindowFont()).size(), QSize(kW, kH));
+    EXPECT_EQ(composer.Compose(QSize(Width, Height), 100, Red, White, WindowFont()).size(),
+              QSize(Width, Height));
 }
 
 } // namespace
@@ -198,13 +199,13 @@ namespace {
 
 TEST(GaugePictureLook, HorizontalBarGrowsFromTheLeftAndBorderIsDrawnLast) {
     GaugePicture composer;
-    GaugePicture::Look look{kRed, kWhite, GaugePicture::Bar::Horizontal, false, true};
+    GaugePicture::Look look{Red, White, GaugePicture::Bar::Horizontal, false, true};
     const QImage& picture = composer.Compose(QSize(101, 5), 50, look, WindowFont());
     // F = ⌊50 × 102 / 100⌋ = 51: columns 0 to 49, under the border.
     EXPECT_EQ(At(picture, 0, 2), qRgb(0, 0, 0));
-    EXPECT_EQ(At(picture, 1, 2), kRed);
-    EXPECT_EQ(At(picture, 49, 2), kRed);
-    EXPECT_EQ(At(picture, 50, 2), kWhite);
+    EXPECT_EQ(At(picture, 1, 2), Red);
+    EXPECT_EQ(At(picture, 49, 2), Red);
+    EXPECT_EQ(At(picture, 50, 2), White);
     EXPECT_EQ(At(picture, 100, 2), qRgb(0, 0, 0));
     EXPECT_EQ(At(picture, 50, 0), qRgb(0, 0, 0));
 }
@@ -223,21 +224,21 @@ TEST(GaugePictureReuse, SameValuesGiveThePictureAgainAndAnyChangeDrawsItAnew) {
         GaugePicture::Look look;
         QFont font;
     };
-    const GaugePicture::Look red{kRed, kWhite};
+    const GaugePicture::Look red{Red, White};
     const Change changes[] = {
-        {"percentage", QSize(kW, kH), 26, red, WindowFont()},
-        {"bar colour", QSize(kW, kH), 25, GaugePicture::Look{kBlue, kWhite}, WindowFont()},
-        {"back colour", QSize(kW, kH), 25, GaugePicture::Look{kRed, kGreen}, WindowFont()},
-        {"text shown", QSize(kW, kH), 25,
-         GaugePicture::Look{kRed, kWhite, GaugePicture::Bar::Vertical, false}, WindowFont()},
-        {"font", QSize(kW, kH), 25, red, forms::FontFace::Make(14, true)},
-        {"size", QSize(kW, kH + 1), 25, red, WindowFont()},
+        {"percentage", QSize(Width, Height), 26, red, WindowFont()},
+        {"bar colour", QSize(Width, Height), 25, GaugePicture::Look{Blue, White}, WindowFont()},
+        {"back colour", QSize(Width, Height), 25, GaugePicture::Look{Red, Green}, WindowFont()},
+        {"text shown", QSize(Width, Height), 25,
+         GaugePicture::Look{Red, White, GaugePicture::Bar::Vertical, false}, WindowFont()},
+        {"font", QSize(Width, Height), 25, red, forms::FontFace::Make(14, true)},
+        {"size", QSize(Width, Height + 1), 25, red, WindowFont()},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
         GaugePicture composer;
-        const qint64 first = composer.Compose(QSize(kW, kH), 25, red, WindowFont()).cacheKey();
-        EXPECT_EQ(composer.Compose(QSize(kW, kH), 25, red, WindowFont()).cacheKey(), first);
+        const qint64 first = composer.Compose(QSize(Width, Height), 25, red, WindowFont()).cacheKey();
+        EXPECT_EQ(composer.Compose(QSize(Width, Height), 25, red, WindowFont()).cacheKey(), first);
 
         const QImage& changed = composer.Compose(change.size, change.percent, change.look, change.font);
         EXPECT_NE(changed.cacheKey(), first);

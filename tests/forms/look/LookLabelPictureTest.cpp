@@ -10,7 +10,7 @@ using forms::LabelPicture;
 
 namespace {
 
-const QSize kSize(41, 13);
+const QSize Size(41, 13);
 
 LabelPicture::Look CountLook() {
     LabelPicture::Look look;
@@ -47,9 +47,9 @@ QImage Over(const QImage& picture, const QImage& beneath) {
 }
 
 QImage Beneath() {
-    QImage image(kSize, QImage::Format_RGB32);
+    QImage image(Size, QImage::Format_RGB32);
     image.fill(QColor(0, 128, 0));
-    QPainter(&image).fillRect(0, 6, kSize.width(), 7, Qt::white);
+    QPainter(&image).fillRect(0, 6, Size.width(), 7, Qt::white);
     return image;
 }
 
@@ -77,7 +77,7 @@ TEST(LookLabelPicture, ShowsWhatDrawingTheTextDirectlyShows) {
         LabelPicture::Look look = CountLook();
         c.change(look);
         LabelPicture picture;
-        EXPECT_EQ(Over(picture.Compose(c.caption, kSize, look), Beneath()),
+        EXPECT_EQ(Over(picture.Compose(c.caption, Size, look), Beneath()),
                   DrawnDirectly(c.caption, look, Beneath()))
             << c.name;
     }
@@ -87,8 +87,8 @@ TEST(LookLabelPicture, ShowsWhatDrawingTheTextDirectlyShows) {
 // fresh composition gives.
 TEST(LookLabelPicture, IsKeptOnlyWhileNothingItShowsChanges) {
     LabelPicture kept;
-    const qint64 first = kept.Compose("12", kSize, CountLook()).cacheKey();
-    EXPECT_EQ(kept.Compose("12", kSize, CountLook()).cacheKey(), first);
+    const qint64 first = kept.Compose("12", Size, CountLook()).cacheKey();
+    EXPECT_EQ(kept.Compose("12", Size, CountLook()).cacheKey(), first);
 
     const PictureCase changes[] = {
         {"caption", "13", [](LabelPicture::Look&) {}},
@@ -100,9 +100,9 @@ TEST(LookLabelPicture, IsKeptOnlyWhileNothingItShowsChanges) {
     for (const PictureCase& c : changes) {
         LabelPicture::Look look = CountLook();
         c.change(look);
-        EXPECT_EQ(kept.Compose(c.caption, kSize, look), LabelPicture().Compose(c.caption, kSize, look))
+        EXPECT_EQ(kept.Compose(c.caption, Size, look), LabelPicture().Compose(c.caption, Size, look))
             << c.name;
-        kept.Compose("12", kSize, CountLook());
+        kept.Compose("12", Size, CountLook());
     }
     EXPECT_EQ(kept.Compose("12", QSize(30, 13), CountLook()).size(), QSize(30, 13));
     EXPECT_TRUE(kept.Compose("12", QSize(0, 13), CountLook()).isNull());

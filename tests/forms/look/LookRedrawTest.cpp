@@ -12,13 +12,13 @@
 
 namespace {
 
-// An element that counts how often it is drawn; `kName` is its class name in designs.
-template <class Base, const char* kName> class Counted : public Base {
+// An element that counts how often it is drawn; `Name` is its class name in designs.
+template <class Base, const char* Name> class Counted : public Base {
 public:
     using Base::Base;
     static const forms::ClassInfo& StaticClass() {
         static const forms::ClassInfo info{
-            kName,
+            Name,
             &Base::StaticClass(),
             [](forms::TComponent* owner) -> std::unique_ptr<forms::TComponent> {
                 return std::make_unique<Counted>(owner);
@@ -34,8 +34,8 @@ public:
     int paints = 0;
 };
 
-constexpr char kCountedShape[] = "TLookCountedShape";
-using CountedShape = Counted<forms::TShape, kCountedShape>;
+constexpr char CountedShapeClass[] = "TLookCountedShape";
+using CountedShape = Counted<forms::TShape, CountedShapeClass>;
 
 // Builds the form from its design, shows it and waits until it is on the screen.
 void BuildAndShow(forms::TForm& form, const char* design) {
@@ -69,7 +69,7 @@ public:
     CountedShape* beside = nullptr;
 };
 
-constexpr const char* kDesign = R"(
+constexpr const char* Design = R"(
 object Form1: TForm
   ClientWidth = 120
   ClientHeight = 120
@@ -107,7 +107,7 @@ end
 // above it that overlap it, never what lies beneath or beside it.
 TEST(LookRedraw, GaugeRedrawDrawsOnlyItAndWhatLiesAbove) {
     RedrawForm form;
-    BuildAndShow(form, kDesign);
+    BuildAndShow(form, Design);
     ASSERT_GT(form.below->paints, 0);
 
     form.below->paints = form.above->paints = form.beside->paints = 0;

@@ -15,9 +15,9 @@ using look_test::At;
 
 namespace {
 
-const QRgb kBlack = qRgb(0, 0, 0);
-const QRgb kWhite = qRgb(255, 255, 255);
-const QRgb kRed = qRgb(255, 0, 0);
+const QRgb Black = qRgb(0, 0, 0);
+const QRgb White = qRgb(255, 255, 255);
+const QRgb Red = qRgb(255, 0, 0);
 
 look_test::SchemeColours Scheme() {
     const QPalette palette = QApplication::palette();
@@ -70,13 +70,13 @@ TEST_F(LookWindowTest, CountLabelClipsAWideCountAtBothSidesAndItsLineAtThirteenR
     const QImage picture = look_test::Render(*window_);
     look_test::SaveForViewing(picture, QStringLiteral("window_wide_count"));
     const QRect label(40, 224, 41, 13);
-    const QRect ink = look_test::InkBounds(picture, label, kBlack);
+    const QRect ink = look_test::InkBounds(picture, label, Black);
     EXPECT_EQ(ink.left(), label.left());
     EXPECT_EQ(ink.right(), label.right());
     for (int y = 216; y < 244; ++y) {
         for (int x = 33; x < 89; ++x) {
             if (!label.contains(x, y)) {
-                ASSERT_EQ(At(picture, x, y), kRed) << "outside the label at (" << x << ", " << y << ")";
+                ASSERT_EQ(At(picture, x, y), Red) << "outside the label at (" << x << ", " << y << ")";
             }
         }
     }
@@ -93,11 +93,11 @@ TEST_F(LookWindowTest, CountLabelClipsAWideCountAtBothSidesAndItsLineAtThirteenR
         painter.setPen(Qt::black);
         painter.drawText(0, metrics.ascent(), QStringLiteral("gjpqy"));
     }
-    ASSERT_FALSE(look_test::InkBounds(line, QRect(0, 13, 100, metrics.height() - 13), kBlack).isEmpty());
+    ASSERT_FALSE(look_test::InkBounds(line, QRect(0, 13, 100, metrics.height() - 13), Black).isEmpty());
     window_->Label1->SetCaption("gjpqy");
     const QImage cut = look_test::Render(*window_);
-    EXPECT_FALSE(look_test::InkBounds(cut, label, kBlack).isEmpty());
-    EXPECT_TRUE(look_test::InkBounds(cut, QRect(33, 237, 56, 7), kBlack).isEmpty());
+    EXPECT_FALSE(look_test::InkBounds(cut, label, Black).isEmpty());
+    EXPECT_TRUE(look_test::InkBounds(cut, QRect(33, 237, 56, 7), Black).isEmpty());
 }
 
 // The tick marks lie above CGauge1 in the stacking order: a redraw of the gauge draws
@@ -107,11 +107,11 @@ TEST_F(LookWindowTest, GaugeRedrawKeepsTheTickMarksOverItsFirstColumn) {
     window_->CGauge1->SetProgress(40); // 100 %, redrawn at once
     const QImage picture = look_test::OnScreen(*window_);
     look_test::SaveForViewing(picture, QStringLiteral("window_gauge_full"));
-    EXPECT_EQ(At(picture, 32, 8), kWhite) << "the gauge's row 0 is never covered";
+    EXPECT_EQ(At(picture, 32, 8), White) << "the gauge's row 0 is never covered";
     for (int y = 9; y < 244; ++y) {
         const bool tick = y >= 24 && y <= 234 && (y - 24) % 10 == 0;
-        EXPECT_EQ(At(picture, 32, y), tick ? kBlack : kRed) << "row " << y;
-        EXPECT_EQ(At(picture, 33, y), kRed) << "row " << y;
+        EXPECT_EQ(At(picture, 32, y), tick ? Black : Red) << "row " << y;
+        EXPECT_EQ(At(picture, 33, y), Red) << "row " << y;
     }
 }
 
@@ -126,8 +126,8 @@ TEST_F(LookWindowTest, NewCountReplacesTheOldOnTheBar) {
     look_test::WaitForPaint(*window_);
     const QImage after = look_test::OnScreen(*window_);
     const QRect label(40, 224, 41, 13);
-    const QRect wide = look_test::InkBounds(before, label, kBlack);
-    const QRect narrow = look_test::InkBounds(after, label, kBlack);
+    const QRect wide = look_test::InkBounds(before, label, Black);
+    const QRect narrow = look_test::InkBounds(after, label, Black);
     ASSERT_FALSE(narrow.isEmpty());
     EXPECT_LT(narrow.width(), wide.width());
     const QImage fresh = look_test::Render(*window_);
@@ -173,14 +173,14 @@ TEST_F(LookWindowScaled, EveryEdgeAndTheClientSizeScaleByTheLineHeight) {
     look_test::SaveForViewing(picture, QStringLiteral("window_scaled"));
     ASSERT_EQ(picture.size(), QSize(460, 304));
     const QRgb face = QApplication::palette().color(QPalette::Button).rgb();
-    EXPECT_EQ(At(picture, 457, 100), kBlack) << "Shape1's right edge";
+    EXPECT_EQ(At(picture, 457, 100), Black) << "Shape1's right edge";
     EXPECT_EQ(At(picture, 458, 100), face | 0xff000000u);
     EXPECT_EQ(At(picture, 459, 303), face | 0xff000000u);
-    EXPECT_EQ(At(picture, 100, 302), kBlack) << "Shape1's bottom edge";
+    EXPECT_EQ(At(picture, 100, 302), Black) << "Shape1's bottom edge";
     // CGauge1 at 25 %: F = ⌊25 × 255 / 100⌋ = 63, rows 192 to 253 of the gauge.
-    EXPECT_EQ(At(picture, 35, 9 + 191), kWhite);
-    EXPECT_EQ(At(picture, 35, 9 + 192), kRed);
-    EXPECT_EQ(At(picture, 35, 9 + 253), kRed);
+    EXPECT_EQ(At(picture, 35, 9 + 191), White);
+    EXPECT_EQ(At(picture, 35, 9 + 192), Red);
+    EXPECT_EQ(At(picture, 35, 9 + 253), Red);
 }
 
 } // namespace
