@@ -76,12 +76,13 @@ set(CPACK_STRIP_FILES ON)
 # The face the window was designed for, which it uses when installed.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine")
 # The libraries come from the binaries' own needs where the Debian tool is there; the face
-# the window falls back to is named explicitly, since no binary links it.
+# the window falls back to, and libpq, which the engine loads only for a server database,
+# are named explicitly, since no binary links them.
 find_program(VORN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(VORN_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpq5, fonts-dejavu-core")
 else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libxcb1, fonts-dejavu-core")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libxcb1, libpq5, fonts-dejavu-core")
 endif()
 include(CPack)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "postgres/ClientLibrary.h"
+
 #include <libpq-fe.h>
 #include <memory>
 
@@ -7,10 +9,10 @@ namespace engine {
 
 // Owners of libpq's two kinds of object, so that every path out of a call frees them.
 struct PgConnectionFree {
-    void operator()(PGconn* connection) const { PQfinish(connection); }
+    void operator()(PGconn* connection) const { Libpq().finish(connection); }
 };
 struct PgResultFree {
-    void operator()(PGresult* result) const { PQclear(result); }
+    void operator()(PGresult* result) const { Libpq().clear(result); }
 };
 
 using PgConnection = std::unique_ptr<PGconn, PgConnectionFree>;

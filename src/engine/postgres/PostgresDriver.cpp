@@ -1,5 +1,7 @@
 #include "postgres/PostgresDriver.h"
 
+#include "ErrorStack.h"
+#include "postgres/ClientLibrary.h"
 #include "postgres/ServerDatabase.h"
 #include "postgres/ServerLink.h"
 #include "postgres/ServerSettings.h"
@@ -12,6 +14,11 @@ std::unique_ptr<Driver> PostgresDriver::Create(const DriverContext& context) {
 
 Result PostgresDriver::OpenDatabase(const DatabaseRequest& request,
                                     std::unique_ptr<DriverDatabase>* database) {
+    std::string why;
+    if (LoadLibpq(&why) == nullptr) {
+        return context_.errors.Raise(code::ServerConnectFailed, 0,
+                                     "the PostgreSQL client library cannot be loaded: " + why);
+    }
     std::unique_ptr<ServerSettings> settings;
     if (const Result result = ServerSettings::Read(request.alias, request.user_name, request.password,
                                                    context_.client_name, context_.errors, &settings);

@@ -17,7 +17,8 @@ public:
 
     // An empty password leaves the password to libpq (its password file, say). Ok;
     // InvalidParameter (an alias value out of range); ServerConnectFailed with the
-    // server's or libpq's message, a wrong password among them.
+    // server's or libpq's message, a wrong password among them, or with the reason
+    // libpq itself cannot be loaded (it is loaded on the first server open).
     Result OpenDatabase(const DatabaseRequest& request, std::unique_ptr<DriverDatabase>* database) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "postgres/ServerCursor.h"
 
 #include "ErrorStack.h"
+#include "postgres/ClientLibrary.h"
 #include "postgres/ServerLink.h"
 
 #include <algorithm>
@@ -66,18 +67,18 @@ std::string ExactCountSql(const TableLocation& location) {
 }
 
 std::int64_t ReadInteger(const PGresult* rows, int column) {
-    const char* text = PQgetvalue(rows, 0, column);
+    const char* text = Libpq().get_value(rows, 0, column);
     std::int64_t number = 0;
     std::from_chars(text, text + std::strlen(text), number);
     return number;
 }
 
 bool ReadFlag(const PGresult* rows, int column) {
-    return std::strcmp(PQgetvalue(rows, 0, column), "t") == 0;
+    return std::strcmp(Libpq().get_value(rows, 0, column), "t") == 0;
 }
 
 bool HasState(const PgResult& rows, const char* state) {
-    const char* found = rows ? PQresultErrorField(rows.get(), PG_DIAG_SQLSTATE) : nullptr;
+    const char* found = rows ? Libpq().result_error_field(rows.get(), PG_DIAG_SQLSTATE) : nullptr;
     return found != nullptr && std::strcmp(found, state) == 0;
 }
 
@@ -93,8 +94,8 @@ ServerCursor::ServerCursor(ServerLink& link, ErrorStack& errors, std::string req
     : link_(link), errors_(errors), requested_(std::move(requested)), location_(std::move(location)) {}
 
 bool ServerCursor::StandsFor(const PGresult* rows) const {
-    return PQntuples(rows) == 1 && location_.schema == PQgetvalue(rows, 0, 0) &&
-           location_.name == PQgetvalue(rows, 0, 1);
+    return Libpq().ntuples(rows) == 1 && location_.schema == Libpq().get_value(rows, 0, 0) &&
+           location_.name == Libpq().get_value(rows, 0, 1);
 }
 
 Result ServerCursor::Gone(std::string_view why) {
@@ -175,7 +176,7 @@ Result ServerCursor::GetExactRecordCount(std::int32_t* count) {
         if (result != code::Ok) {
             return result;
         }
-        if (PQgetisnull(rows.get(), 0, 2) != 0) {
+        if (Libpq().get_is_null(rows.get(), 0, 2) != 0) {
             errors_.Raise(code::CountSkipped, 0, requested_);
             return errors_.Add(code::CountSkipped, 0, "more than " + std::to_string(limit) + " rows");
         }

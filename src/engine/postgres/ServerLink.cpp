@@ -2,6 +2,7 @@
 
 #include "ErrorStack.h"
 #include "TextCase.h"
+#include "postgres/ClientLibrary.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,21 +45,22 @@ Result ServerLink::RaiseMessage(Result code, std::string_view message) {
 Result ServerLink::Connect() {
     prepared_.clear();
     const ServerSettings::Arrays parameters = settings_->Parameters();
-    connection_.reset(PQconnectdbParams(parameters.keywords.data(), parameters.values.data(), 0));
+    connection_.reset(Libpq().connectdb_params(parameters.keywords.data(), parameters.values.data(), 0));
     if (!connection_) {
         state_ = State::Down;
         return errors_.Raise(code::OutOfMemory, 0, "no memory for a server connection");
     }
-    if (PQstatus(connection_.get()) != CONNECTION_OK) {
-        const Result failed = RaiseMessage(code::ServerConnectFailed, PQerrorMessage(connection_.get()));
+    if (Libpq().status(connection_.get()) != CONNECTION_OK) {
+        const Result failed =
+            RaiseMessage(code::ServerConnectFailed, Libpq().error_message(connection_.get()));
         connection_.reset();
         state_ = State::Down;
         return failed;
     }
-    if (const char* address = PQhostaddr(connection_.get())) {
+    if (const char* address = Libpq().host_addr(connection_.get())) {
         settings_->PinAddress(address);
     }
-    PQsetnonblocking(connection_.get(), 1);
+    Libpq().set_nonblocking(connection_.get(), 1);
     state_ = State::Connected;
     return code::Ok;
 }
@@ -66,10 +68,11 @@ Result ServerLink::Connect() {
 void ServerLink::StartConnecting() {
     prepared_.clear();
     const ServerSettings::Arrays parameters = settings_->Parameters();
-    connection_.reset(PQconnectStartParams(parameters.keywords.data(), parameters.values.data(), 0));
+    connection_.reset(Libpq().connect_start_params(parameters.keywords.data(), parameters.values.data(), 0));
     attempt_started_ = std::chrono::steady_clock::now();
     polling_ = PGRES_POLLING_WRITING;
-    state_ = connection_ && PQstatus(connection_.get()) != CONNECTION_BAD ? State::Connecting : State::Down;
+    state_ =
+        connection_ && Libpq().status(connection_.get()) != CONNECTION_BAD ? State::Connecting : State::Down;
 }
 
 Result ServerLink::Advance() {
@@ -82,7 +85,7 @@ Result ServerLink::Advance() {
             break;
         }
         if (polling_ == PGRES_POLLING_OK) {
-            PQsetnonblocking(connection_.get(), 1);
+            Libpq().set_nonblocking(connection_.get(), 1);
             state_ = State::Connected;
             break;
         }
@@ -94,14 +97,14 @@ Result ServerLink::Advance() {
         if (!WaitFor(events, std::chrono::steady_clock::now())) {
             break;
         }
-        polling_ = PQconnectPoll(connection_.get());
+        polling_ = Libpq().connect_poll(connection_.get());
     }
     if (state_ == State::Connected) {
         return code::Ok;
     }
     if (state_ == State::Down) {
         // The next statement tries again from the start.
-        const std::string message = connection_ ? PQerrorMessage(connection_.get()) : std::string();
+        const std::string message = connection_ ? Libpq().error_message(connection_.get()) : std::string();
         connection_.reset();
         RaiseMessage(code::ServerLost, message);
         return errors_.Add(code::ServerLost, 0, "no connection to the server; trying again");
@@ -118,7 +121,7 @@ Result ServerLink::Lose(std::string_view message) {
 }
 
 bool ServerLink::WaitFor(short events, std::chrono::steady_clock::time_point deadline) const {
-    pollfd socket{PQsocket(connection_.get()), events, 0};
+    pollfd socket{Libpq().socket(connection_.get()), events, 0};
     if (socket.fd < 0) {
         return false;
     }
@@ -138,8 +141,8 @@ Result ServerLink::Run(const char* sql, std::initializer_list<const char*> param
         return ready;
     }
     const std::vector<const char*> values(parameters);
-    const int sent = PQsendQueryParams(connection_.get(), sql, static_cast<int>(values.size()), nullptr,
-                                       values.data(), nullptr, nullptr, 0);
+    const int sent = Libpq().send_query_params(connection_.get(), sql, static_cast<int>(values.size()),
+                                               nullptr, values.data(), nullptr, nullptr, 0);
     return Await(sent, result);
 }
 
@@ -152,8 +155,8 @@ Result ServerLink::RunPrepared(const Statement& statement, std::initializer_list
     const std::string name(statement.name);
     if (std::find(prepared_.begin(), prepared_.end(), name) == prepared_.end()) {
         const std::string sql(statement.sql);
-        const int sent = PQsendPrepare(connection_.get(), name.c_str(), sql.c_str(),
-                                       static_cast<int>(values.size()), nullptr);
+        const int sent = Libpq().send_prepare(connection_.get(), name.c_str(), sql.c_str(),
+                                              static_cast<int>(values.size()), nullptr);
         PgResult prepared;
         if (const Result outcome = Await(sent, &prepared); outcome != code::Ok) {
             *result = std::move(prepared);
@@ -161,33 +164,33 @@ Result ServerLink::RunPrepared(const Statement& statement, std::initializer_list
         }
         prepared_.push_back(name);
     }
-    const int sent = PQsendQueryPrepared(connection_.get(), name.c_str(), static_cast<int>(values.size()),
-                                         values.data(), nullptr, nullptr, 0);
+    const int sent = Libpq().send_query_prepared(
+        connection_.get(), name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0);
     return Await(sent, result);
 }
 
 Result ServerLink::Await(int sent, PgResult* result) {
     PGconn* connection = connection_.get();
     if (sent == 0) {
-        return Lose(PQerrorMessage(connection));
+        return Lose(Libpq().error_message(connection));
     }
     const auto deadline = std::chrono::steady_clock::now() + settings_->CountTimeout() + AnswerGrace;
-    for (int flushed = PQflush(connection); flushed != 0; flushed = PQflush(connection)) {
-        if (flushed < 0 || !WaitFor(POLLOUT | POLLIN, deadline) || PQconsumeInput(connection) == 0) {
-            return Lose(flushed < 0 ? PQerrorMessage(connection) : "the server takes no more input");
+    for (int flushed = Libpq().flush(connection); flushed != 0; flushed = Libpq().flush(connection)) {
+        if (flushed < 0 || !WaitFor(POLLOUT | POLLIN, deadline) || Libpq().consume_input(connection) == 0) {
+            return Lose(flushed < 0 ? Libpq().error_message(connection) : "the server takes no more input");
         }
     }
     PgResult first;
     for (;;) {
-        while (PQisBusy(connection) != 0) {
+        while (Libpq().is_busy(connection) != 0) {
             if (!WaitFor(POLLIN, deadline)) {
                 return Lose("the server did not answer in time");
             }
-            if (PQconsumeInput(connection) == 0) {
-                return Lose(PQerrorMessage(connection));
+            if (Libpq().consume_input(connection) == 0) {
+                return Lose(Libpq().error_message(connection));
             }
         }
-        PgResult next(PQgetResult(connection));
+        PgResult next(Libpq().get_result(connection));
         if (!next) {
             break;
         }
@@ -195,17 +198,17 @@ Result ServerLink::Await(int sent, PgResult* result) {
             first = std::move(next);
         }
     }
-    if (!first || PQstatus(connection) == CONNECTION_BAD) {
-        return Lose(PQerrorMessage(connection));
+    if (!first || Libpq().status(connection) == CONNECTION_BAD) {
+        return Lose(Libpq().error_message(connection));
     }
-    const ExecStatusType status = PQresultStatus(first.get());
+    const ExecStatusType status = Libpq().result_status(first.get());
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
         *result = std::move(first);
         return code::Ok;
     }
-    const char* state = PQresultErrorField(first.get(), PG_DIAG_SQLSTATE);
-    const char* primary = PQresultErrorField(first.get(), PG_DIAG_MESSAGE_PRIMARY);
-    const std::string_view message = primary != nullptr ? primary : PQresultErrorMessage(first.get());
+    const char* state = Libpq().result_error_field(first.get(), PG_DIAG_SQLSTATE);
+    const char* primary = Libpq().result_error_field(first.get(), PG_DIAG_MESSAGE_PRIMARY);
+    const std::string_view message = primary != nullptr ? primary : Libpq().result_error_message(first.get());
     // 57014 is a cancelled statement, here by the statement timeout; class 08 and the
     // 57P codes mean the connection or the server went away.
     if (StartsWith(state, "57014")) {

@@ -2,6 +2,7 @@
 
 #include "ErrorStack.h"
 #include "TextCase.h"
+#include "postgres/ClientLibrary.h"
 #include "postgres/ServerLink.h"
 
 #include <cstring>
@@ -61,8 +62,10 @@ Result TableLocation::Find(ServerLink& link, std::string_view schema, std::strin
         result != code::Ok) {
         return result;
     }
-    const int count = PQntuples(rows.get());
-    const auto is_exact = [&](int row) { return std::strcmp(PQgetvalue(rows.get(), row, 4), "t") == 0; };
+    const int count = Libpq().ntuples(rows.get());
+    const auto is_exact = [&](int row) {
+        return std::strcmp(Libpq().get_value(rows.get(), row, 4), "t") == 0;
+    };
     int chosen = -1;
     for (int row = 0; row < count && chosen < 0; ++row) {
         if (is_exact(row)) {
@@ -72,12 +75,12 @@ Result TableLocation::Find(ServerLink& link, std::string_view schema, std::strin
     if (chosen < 0 && count > 0) {
         // Rows come by schema in the order of the search path; matches within the first
         // schema that has any must be unique.
-        const std::string_view first_rank = PQgetvalue(rows.get(), 0, 5);
-        if (count > 1 && first_rank == PQgetvalue(rows.get(), 1, 5)) {
+        const std::string_view first_rank = Libpq().get_value(rows.get(), 0, 5);
+        if (count > 1 && first_rank == Libpq().get_value(rows.get(), 1, 5)) {
             errors.Raise(code::AmbiguousTable, 0, name);
             return errors.Add(code::AmbiguousTable, 0,
-                              std::string(PQgetvalue(rows.get(), 0, 2)) + ", " +
-                                  PQgetvalue(rows.get(), 1, 2));
+                              std::string(Libpq().get_value(rows.get(), 0, 2)) + ", " +
+                                  Libpq().get_value(rows.get(), 1, 2));
         }
         chosen = 0;
     }
@@ -86,12 +89,12 @@ Result TableLocation::Find(ServerLink& link, std::string_view schema, std::strin
         return errors.Add(code::TableNotFound, 0,
                           schema.empty() ? "in the search path" : "in schema " + schema_text);
     }
-    location->oid = PQgetvalue(rows.get(), chosen, 0);
-    location->schema = PQgetvalue(rows.get(), chosen, 1);
-    location->name = PQgetvalue(rows.get(), chosen, 2);
-    location->kind = PQgetvalue(rows.get(), chosen, 3)[0];
-    location->may_select = std::strcmp(PQgetvalue(rows.get(), chosen, 6), "t") == 0;
-    location->has_parts = std::strcmp(PQgetvalue(rows.get(), chosen, 7), "t") == 0;
+    location->oid = Libpq().get_value(rows.get(), chosen, 0);
+    location->schema = Libpq().get_value(rows.get(), chosen, 1);
+    location->name = Libpq().get_value(rows.get(), chosen, 2);
+    location->kind = Libpq().get_value(rows.get(), chosen, 3)[0];
+    location->may_select = std::strcmp(Libpq().get_value(rows.get(), chosen, 6), "t") == 0;
+    location->has_parts = std::strcmp(Libpq().get_value(rows.get(), chosen, 7), "t") == 0;
     return code::Ok;
 }
 

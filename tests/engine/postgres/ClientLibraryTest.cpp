@@ -1,0 +1,34 @@
+#include "postgres/ClientLibrary.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using engine::ClientLibrary;
+
+TEST(ClientLibraryTest, TheInstalledLibpqGivesEveryFunction) {
+    std::string why;
+    const std::unique_ptr<ClientLibrary> library = ClientLibrary::Open("libpq.so.5", &why);
+    ASSERT_NE(library, nullptr) << why;
+    EXPECT_NE(library->status, nullptr);
+    EXPECT_NE(library->connectdb_params, nullptr);
+    // The process-wide library is the same one, loaded once.
+    EXPECT_NE(engine::LoadLibpq(&why), nullptr) << why;
+    EXPECT_EQ(engine::LoadLibpq(&why), &engine::Libpq());
+}
+
+// Either failure names what could not be had, so the open's message says what to install.
+TEST(ClientLibraryTest, AMissingLibraryOrFunctionIsNamed) {
+    struct Case {
+        const char* file;
+        const char* named;
+    };
+    for (const Case& c : {Case{"libpq-missing.so.0", "libpq-missing.so.0"}, Case{"libc.so.6", "PQclear"}}) {
+        std::string why;
+        EXPECT_EQ(ClientLibrary::Open(c.file, &why), nullptr) << c.file;
+        EXPECT_NE(why.find(c.named), std::string::npos) << why;
+    }
+}
+
+} // namespace
