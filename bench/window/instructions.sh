@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # VornChart against a bare Qt window in instructions, which unlike wall time repeat from
 # run to run: each program runs under callgrind on the same private X server and an
-# unchanging demo database. Start-up is everything up to the first flush of the window's
-# content to the screen (callgrind dumps after each QBackingStore::flush); ticking is
-# everything after it, per tick of the SECONDS that follow. Both programs read each of the
-# three headers with one pread a tick, so the ticks are counted as the preads over three:
-# a program that falls behind under callgrind is not credited with ticks it missed.
+# unchanging demo database, or with CHANGING=1 one that the demo writer keeps filling, as
+# in real use (the figures then vary a little from run to run). Start-up is everything up
+# to the first flush of the window's content to the screen (callgrind dumps after each
+# QBackingStore::flush); ticking is everything after it up to the TERM that ends the
+# program, per tick of the SECONDS that follow. The ending itself is counted on its own:
+# VornChart closes its window and engine, where the bare window simply dies. Both programs
+# read each of the three headers with one pread a tick, so the ticks are counted as the
+# preads over three: a program that falls behind under callgrind is not credited with
+# ticks it missed.
 #
-# Usage: instructions.sh BUILD_DIR [SECONDS [RUNS]]
+# Usage: [CHANGING=1] instructions.sh BUILD_DIR [SECONDS [RUNS]]
 set -euo pipefail
 build=$(realpath "$1")
 seconds=${2:-30}
@@ -16,6 +20,10 @@ monitor=$build/src/app/VornChart
 bare=$build/bench/window/vorn-bare-window
 writer=$build/tools/vorn-demo-writer
 source "$(dirname "$0")/session.sh"
+if [ -n "${CHANGING:-}" ]; then
+    "$writer" run "$work/db" >"$work/writer.log" 2>&1 &
+    pids+=($!)
+fi
 
 # The Ir total of one callgrind dump.
 instructions() { awk '/^(summary|totals):/ {print $2; exit}' "$1"; }
@@ -44,16 +52,17 @@ run() {
     sleep "$seconds"
     kill -TERM "$pid"
     wait "$pid" 2>/dev/null || true
-    local start_ir=$(instructions "$out.1") later=0 reads=0 part
+    local start_ir=$(instructions "$out.1") end_ir=$(instructions "$out") later=0 reads=0 part
     # Callgrind numbers the dumps after flushes and writes the last, at exit, unnumbered.
-    for part in "$out" "$out".*; do
+    for part in "$out".*; do
         if [ "$part" != "$out.1" ]; then
             later=$((later + $(instructions "$part")))
             reads=$((reads + $(preads "$part")))
         fi
     done
-    awk -v n="$name" -v s="$start_ir" -v l="$later" -v r="$reads" \
-        'BEGIN {printf "%-8s start-up %12.0f Ir   per tick %10.0f Ir (%d ticks)\n", n, s, r ? l / (r / 3) : 0, r / 3}'
+    awk -v n="$name" -v s="$start_ir" -v l="$later" -v r="$reads" -v e="$end_ir" \
+        'BEGIN {printf "%-8s start-up %12.0f Ir   per tick %10.0f Ir (%d ticks)   ending %10.0f Ir\n",
+                n, s, r ? l / (r / 3) : 0, r / 3, e}'
 }
 
 for round in $(seq "$runs"); do

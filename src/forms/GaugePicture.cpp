@@ -60,7 +60,7 @@ const QImage& GaugePicture::Compose(QSize size, int percent, const Look& look, c
     }
     painter.end();
     if (look.show_text)
-        ComplementGlyphs(PercentText(percent), font);
+        ComplementGlyphs(GlyphsFor(percent, font));
     if (look.border) {
         painter.begin(&picture_);
         painter.fillRect(0, 0, w, 1, Qt::black);
@@ -75,41 +75,58 @@ const QImage& GaugePicture::Compose(QSize size, int percent, const Look& look, c
     return picture_;
 }
 
-// The text is drawn as a mask of whole pixels; each pixel the mask covers turns into the
+const GaugePicture::Glyphs& GaugePicture::GlyphsFor(int percent, const QFont& font) {
+    if (font != glyphs_font_) {
+        glyphs_.clear();
+        glyphs_font_ = font;
+    }
+    if (const auto found = glyphs_.find(percent); found != glyphs_.end())
+        return found->second;
+
+    const QString text = PercentText(percent);
+    const QFontMetrics metrics(font);
+    Glyphs glyphs;
+    glyphs.width = metrics.horizontalAdvance(text);
+    glyphs.height = metrics.height();
+    if (glyphs.width > 0 && glyphs.height > 0) {
+        // Glyphs may reach a little past their advance; the margin keeps those pixels.
+        const int margin = glyphs.height;
+        QImage mask(QSize(glyphs.width + 2 * margin, glyphs.height), QImage::Format_ARGB32_Premultiplied);
+        if (mask.isNull())
+            throw Exception("Out of system resources");
+        mask.fill(Qt::transparent);
+        {
+            QPainter painter(&mask);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(margin, metrics.ascent(), text);
+        }
+        for (int y = 0; y < mask.height(); ++y) {
+            const auto* coverage = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+            for (int x = 0; x < mask.width(); ++x) {
+                if (qAlpha(coverage[x]) >= 128)
+                    glyphs.covered.emplace_back(x - margin, y);
+            }
+        }
+    }
+    return glyphs_.emplace(percent, std::move(glyphs)).first->second;
+}
+
+// The text is a mask of whole pixels; each pixel the mask covers turns into the
 // complement of what lies beneath it, so the text reads on the background and on the bar
 // alike, and splits where the bar's edge crosses it.
-void GaugePicture::ComplementGlyphs(const QString& text, const QFont& font) {
-    const QFontMetrics metrics(font);
-    const int text_width = metrics.horizontalAdvance(text);
-    const int line_height = metrics.height();
-    if (text_width <= 0 || line_height <= 0)
+void GaugePicture::ComplementGlyphs(const Glyphs& glyphs) {
+    if (glyphs.width <= 0 || glyphs.height <= 0)
         return;
-    const int left = FloorHalf(picture_.width() + 1 - text_width);
-    const int top = FloorHalf(picture_.height() + 1 - line_height);
-
-    // Glyphs may reach a little past their advance; the margin keeps those pixels.
-    const int margin = line_height;
-    EnsureImage(mask_, QSize(text_width + 2 * margin, line_height), QImage::Format_ARGB32_Premultiplied);
-    mask_.fill(Qt::transparent);
-    {
-        QPainter painter(&mask_);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(margin, metrics.ascent(), text);
-    }
-
-    for (int y = 0; y < line_height; ++y) {
-        const int row = top + y;
-        if (row < 0 || row >= picture_.height())
+    const int left = FloorHalf(picture_.width() + 1 - glyphs.width);
+    const int top = FloorHalf(picture_.height() + 1 - glyphs.height);
+    for (const QPoint& point : glyphs.covered) {
+        const int column = left + point.x();
+        const int row = top + point.y();
+        if (column < 0 || column >= picture_.width() || row < 0 || row >= picture_.height())
             continue;
-        const auto* coverage = reinterpret_cast<const QRgb*>(mask_.constScanLine(y));
         auto* pixels = reinterpret_cast<QRgb*>(picture_.scanLine(row));
-        for (int x = 0; x < mask_.width(); ++x) {
-            const int column = left - margin + x;
-            if (column < 0 || column >= picture_.width() || qAlpha(coverage[x]) < 128)
-                continue;
-            pixels[column] = 0xff000000u | (~pixels[column] & 0x00ffffffu);
-        }
+        pixels[column] = 0xff000000u | (~pixels[column] & 0x00ffffffu);
     }
 }
 

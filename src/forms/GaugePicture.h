@@ -3,7 +3,10 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPoint>
 #include <QSize>
+#include <map>
+#include <vector>
 
 namespace forms {
 
@@ -50,10 +53,23 @@ public:
     }
 
 private:
-    void ComplementGlyphs(const QString& text, const QFont& font);
+    // The pixels that the text of one percentage covers, relative to the top left of
+    // its line, and the line's size.
+    struct Glyphs {
+        int width = 0;
+        int height = 0;
+        std::vector<QPoint> covered;
+    };
+
+    // The glyphs of `percent`'s text, drawn the first time that text is shown and kept:
+    // laying out and drawing the text cost more than the rest of a composition, and a
+    // gauge shows at most 101 texts.
+    const Glyphs& GlyphsFor(int percent, const QFont& font);
+    void ComplementGlyphs(const Glyphs& glyphs);
 
     QImage picture_;
-    QImage mask_;
+    std::map<int, Glyphs> glyphs_;
+    QFont glyphs_font_;
     // What picture_ shows; `composed_` is false until a composition has completed.
     bool composed_ = false;
     int percent_ = 0;

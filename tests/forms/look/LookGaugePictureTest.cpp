@@ -247,4 +247,29 @@ TEST(GaugePictureReuse, SameValuesGiveThePictureAgainAndAnyChangeDrawsItAnew) {
     }
 }
 
+// The text of a percentage shown before is drawn from what was kept of it: going back to
+// it, in another size or after a change of font, gives what a new gauge gives.
+TEST(GaugePictureReuse, AKeptTextIsTheTextDrawnAnew) {
+    struct Step {
+        QSize size;
+        int percent;
+        QFont font;
+    };
+    const Step steps[] = {
+        {QSize(Width, Height), 7, WindowFont()},
+        {QSize(Width, Height), 100, WindowFont()},
+        {QSize(Width, Height), 7, WindowFont()},
+        {QSize(20, 9), 100, WindowFont()},
+        {QSize(Width, Height), 7, forms::FontFace::Make(14, true)},
+        {QSize(Width, Height), 100, forms::FontFace::Make(14, true)},
+        {QSize(Width, Height), 7, WindowFont()},
+    };
+    GaugePicture kept;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.percent);
+        const QImage& picture = kept.Compose(step.size, step.percent, Red, White, step.font);
+        EXPECT_EQ(picture, GaugePicture().Compose(step.size, step.percent, Red, White, step.font));
+    }
+}
+
 } // namespace
