@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace forms {
 
@@ -22,19 +23,23 @@ const QImage& LabelPicture::Compose(const std::string& caption, QSize size, cons
             throw Exception("Out of system resources");
     }
     picture_.fill(look.back.isValid() ? look.back : QColor(Qt::transparent));
+    // The text is laid out once, for both its width and its drawing.
     const QFontMetrics metrics(look.font);
-    const QString text = QString::fromStdString(caption);
+    QTextLayout layout(QString::fromStdString(caption), look.font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
     int x = 0;
-    const int free = size.width() - metrics.horizontalAdvance(text);
+    const int free = size.width() - qRound(line.horizontalAdvance());
     if (look.align == Align::Center)
         x = free >= 0 ? free / 2 : -((-free + 1) / 2);
     else if (look.align == Align::Right)
         x = free;
     {
         QPainter painter(&picture_);
-        painter.setFont(look.font);
         painter.setPen(look.pen);
-        painter.drawText(x, metrics.ascent(), text);
+        // The line's baseline lies at its own ascent; the label's lies at the font's.
+        layout.draw(&painter, QPointF(x, metrics.ascent() - line.ascent()));
     }
     caption_ = caption;
     look_ = look;
