@@ -15,6 +15,19 @@ std::string ReadingError(const std::string& component, const std::string& proper
     return "Error reading " + component + "." + property + ": " + cause;
 }
 
+// Ends a component's loading however the reading of its properties ends: a part that a
+// failed read leaves behind still follows the changes made to it later.
+class LoadingScope {
+public:
+    explicit LoadingScope(TComponent& component) : component_(component) { component_.BeginLoading(); }
+    ~LoadingScope() { component_.EndLoading(); }
+    LoadingScope(const LoadingScope&) = delete;
+    LoadingScope& operator=(const LoadingScope&) = delete;
+
+private:
+    TComponent& component_;
+};
+
 } // namespace
 
 void DesignReader::Read(const DesignObject& tree) {
@@ -25,7 +38,7 @@ void DesignReader::Read(const DesignObject& tree) {
 
 void DesignReader::ReadProperties(TComponent& component, const DesignObject& object) {
     const ClassInfo& info = component.Class();
-    component.BeginLoading();
+    const LoadingScope loading(component);
     for (const DesignProperty& property : object.properties) {
         const PropertyInfo* setter = info.FindProperty(property.name);
         // Either failure names the component and the property it was reading.
@@ -38,7 +51,6 @@ void DesignReader::ReadProperties(TComponent& component, const DesignObject& obj
             throw EReadError(ReadingError(object.name, property.name, failure.what()));
         }
     }
-    component.EndLoading();
 }
 
 void DesignReader::ReadChildren(const DesignObject& object) {

@@ -204,6 +204,21 @@ TEST(DesignReader, TimerWithoutASystemTimerFailsTheBuild) {
     EXPECT_EQ(message, "Error reading Timer1.OnTimer: Not enough timers available");
 }
 
+// A label waits for its last designed property before it sizes itself; a read that fails
+// part-way must not leave it waiting for good.
+TEST(DesignReader, APartLeftByAFailedReadStillSizesItself) {
+    TestForm form;
+    forms::TLabel* label = nullptr;
+    form.Member("Label1", label);
+    EXPECT_THROW(form.CreateFromText("object Form1: TForm\n  object Label1: TLabel\n    Caption = \"0\"\n"
+                                     "    NoSuchProperty = 1\n  end\nend\n"),
+                 forms::EReadError);
+    ASSERT_NE(label, nullptr);
+    const int narrow = label->Width();
+    label->SetCaption("2147483647");
+    EXPECT_GT(label->Width(), narrow);
+}
+
 TEST(DesignReader, AnUnreadableDesignSaysWhichOne) {
     TestForm form(nullptr, ":/designs/NoSuchDesign.vdf");
     try {
