@@ -27,6 +27,9 @@ stop() {
 # in DIR/xauthority, so other local users cannot watch the screen or read the keys
 # typed into it. The cookie's entry (MIT-MAGIC-COOKIE-1, in hex) leaves host and display
 # open (family ffff, no display number), so it is written before the server chooses its number.
+# The server runs in a session of its own: a Ctrl-C, which the terminal sends to the whole
+# process group, is meant for the programs on the screen and must not take the screen away
+# from under them; the script's cleanup ends the server after them.
 #   start_xvfb DIR [XVFB_OPTION...]
 start_xvfb() {
     local dir=$1 display
@@ -36,7 +39,7 @@ start_xvfb() {
     printf 'ffff 0000  0000  0012 %s 0010 %s\n' 4d49542d4d414749432d434f4f4b49452d31 "$(mcookie)" |
         xauth -q -f "$XAUTHORITY" nmerge -
     mkfifo "$dir/display"
-    Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp "$@" 3>"$dir/display" 2>"$dir/xvfb.log" &
+    setsid Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp "$@" 3>"$dir/display" 2>"$dir/xvfb.log" &
     xvfb_pid=$!
     if ! read -r -t 30 display <"$dir/display"; then
         echo "the virtual X server did not start: $(cat "$dir/xvfb.log")" >&2

@@ -55,7 +55,7 @@ cleanup() {
         local status=0
         wait "$writer_pid" 2>/dev/null || status=$?
         if [ "$status" -ne 0 ]; then
-            echo "demo.sh: the demo writer failed:" >&2
+            echo "demo.sh: the demo writer failed ($status):" >&2
             tail -n 3 "$demo/writer.log" >&2
         fi
     fi
@@ -67,18 +67,21 @@ on_exit cleanup
 
 # Inserts into the three server tables: a row into the first every 0.5 s, into the
 # second every 1 s and into the third every 1.5 s, each round on a connection of its own
-# so that the server's statistics follow at once.
+# so that the server's statistics follow at once. psql runs in a session of its own, so
+# that the Ctrl-C that ends the demo does not cancel an insert and count as a failure.
 server_writer() {
     local round=0
-    # A stop signal is how the demo ends the writer, not a failure.
+    # A stop signal is how the demo ends the writer, not a failure; a Ctrl-C is for the
+    # whole demo, whose cleanup then stops the writer.
     trap 'exit 0' TERM
+    trap '' INT
     while :; do
         round=$((round + 1))
         {
             echo 'INSERT INTO "TakipData" DEFAULT VALUES;'
             [ $((round % 2)) -ne 0 ] || echo 'INSERT INTO "TakipData2" DEFAULT VALUES;'
             [ $((round % 3)) -ne 0 ] || echo 'INSERT INTO "TakipData4" DEFAULT VALUES;'
-        } | "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 -d vorn
+        } | setsid "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 -d vorn
         sleep 0.5
     done
 }
