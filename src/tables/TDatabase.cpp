@@ -25,13 +25,10 @@ void TDatabase::Open() {
     // A login's user name and password go with the open; without one both are empty.
     std::string user_name;
     Secret password;
-    engine::AliasDescription alias;
-    if (engine.GetAliasDescription(name_, &alias) == engine::code::Ok) {
-        if (std::optional<std::string> configured = alias.Param("USER NAME")) {
-            user_name = std::move(*configured);
-            if (!session_.Prompter().Login(name_, user_name, password))
-                throw EDatabaseError("Cannot connect to database '" + name_ + "'");
-        }
+    if (std::optional<std::string> configured = engine::LoginUserName(engine, name_)) {
+        user_name = std::move(*configured);
+        if (!session_.Prompter().Login(name_, user_name, password))
+            throw EDatabaseError("Cannot connect to database '" + name_ + "'");
     }
 
     engine::DatabaseHandle handle = engine::DatabaseHandle::Null;

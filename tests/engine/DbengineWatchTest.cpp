@@ -67,10 +67,10 @@ TEST_F(DbengineWatchTest, EveryRoundCountsAgainUntilInterrupted) {
 
     tool.Signal(SIGINT);
     EXPECT_EQ(tool.Wait(10s), 0);
-    const std::string errors = folder_.Read("stderr");
-    EXPECT_NE(errors.find("dbengine: TakipData4.DB: Table does not exist.\r\n" + data_ + "/TakipData4.DB\n"),
-              std::string::npos)
-        << errors;
+    // The missing table was reported once, however many rounds it was missing, and
+    // its return once.
+    EXPECT_EQ(folder_.Read("stderr"), "dbengine: TakipData4.DB: Table does not exist.\r\n" + data_ +
+                                          "/TakipData4.DB\ndbengine: TakipData4.DB: counted again\n");
 }
 
 TEST_F(DbengineWatchTest, InterruptAndTerminateBothEndCleanly) {

@@ -1,5 +1,7 @@
 #include "CountCommand.h"
+#include "TDatabase.h"
 #include "TablesFixture.h"
+#include "engine/TableAccess.h"
 #include "tables/EDBEngineError.h"
 
 #include <sstream>
@@ -86,13 +88,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "TakipData.DB", "The table is password-protected.\r\nCannot read the table."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// How the engine's two counts fare, and what both programs then count.
+// How the engine's two counts fare, and what both programs then count. The tool fails
+// a table that neither count answers, with the reason, though it prints its -1 too.
 struct CountCase {
     const char* name;
     engine::Result exact;
     engine::Result plain;
     bool read_only_file;
     std::int32_t expected;
+    engine::CountMethod method;
+    engine::Result code; // the outcome's code
+    const char* err;     // what the tool says on standard error
 };
 
 void PrintTo(const CountCase& c, std::ostream* os) {
@@ -121,8 +127,9 @@ TEST_P(OneCountTest, BothCountAlike) {
     ScriptedEngine engine(tool_script);
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(dbengine::CountCommand(engine, out, err).Run("/data", {"TakipData.DB"}, nullptr), 0)
-        << err.str();
+    EXPECT_EQ(dbengine::CountCommand(engine, out, err).Run("/data", {"TakipData.DB"}, nullptr),
+              c.err[0] == '\0' ? 0 : 1);
+    EXPECT_EQ(err.str(), c.err);
     EXPECT_EQ(out.str(), "TakipData.DB\t" + std::to_string(c.expected) + "\n");
     EXPECT_EQ(tool_script.Calls("OpenTable"), script.Calls("OpenTable"));
     EXPECT_EQ(tool_script.Calls("OpenDatabase"), script.Calls("OpenDatabase"));
@@ -130,12 +137,45 @@ TEST_P(OneCountTest, BothCountAlike) {
               std::vector<std::string>{"OpenDatabase name= dir=/data mode=0 share=0"});
 }
 
+TEST_P(OneCountTest, TheOutcomeSaysWhichCountAnswered) {
+    const CountCase& c = GetParam();
+    Script::Table& file = script.tables["TakipData.DB"];
+    file.records = 42;
+    file.plain_records = 40;
+    file.exact_result = c.exact;
+    file.plain_result = c.plain;
+    file.read_only_file = c.read_only_file;
+    script.texts[engine::code::CorruptHeader] = "The file is not a table.";
+    script.stack = {{engine::code::CorruptHeader, 0, "/data/TakipData.DB"}};
+    TTable& table = AddTable("Table1", "TakipData.DB", "/data");
+    table.Open();
+
+    engine::Engine& engine = TSession::Default()->Engine();
+    engine::OpenTableArgs args;
+    args.database = TSession::Default()->FindDatabase("/data")->Handle();
+    args.table_name = "TakipData.DB";
+    engine::CursorHandle cursor = engine::CursorHandle::Null;
+    ASSERT_EQ(engine::OpenTableOrReadOnly(engine, args, &cursor), engine::code::Ok);
+    const engine::CountOutcome outcome = engine::CountTable(engine, cursor);
+    engine.CloseCursor(&cursor);
+    EXPECT_EQ(outcome.records, c.expected);
+    EXPECT_EQ(outcome.method, c.method);
+    EXPECT_EQ(outcome.code, c.code);
+    EXPECT_EQ(outcome.failure, outcome.Counted() ? "" : "The file is not a table.\r\n/data/TakipData.DB");
+}
+
+using engine::CountMethod;
 INSTANTIATE_TEST_SUITE_P(
     Counts, OneCountTest,
-    ::testing::Values(CountCase{"Exact", engine::code::Ok, engine::code::Ok, false, 42},
-                      CountCase{"Plain", engine::code::TableGone, engine::code::Ok, false, 40},
-                      CountCase{"None", engine::code::TableGone, engine::code::CorruptHeader, false, -1},
-                      CountCase{"ReadOnlyFile", engine::code::Ok, engine::code::Ok, true, 42}),
+    ::testing::Values(CountCase{"Exact", engine::code::Ok, engine::code::Ok, false, 42, CountMethod::Exact,
+                                engine::code::Ok, ""},
+                      CountCase{"Plain", engine::code::TableGone, engine::code::Ok, false, 40,
+                                CountMethod::Plain, engine::code::TableGone, ""},
+                      CountCase{"None", engine::code::TableGone, engine::code::CorruptHeader, false, -1,
+                                CountMethod::None, engine::code::CorruptHeader,
+                                "dbengine: TakipData.DB: BDE error $2101\n"},
+                      CountCase{"ReadOnlyFile", engine::code::Ok, engine::code::Ok, true, 42,
+                                CountMethod::Exact, engine::code::Ok, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -32,19 +32,20 @@ int CountCommand::Error(const std::string& subject, engine::Result code) {
 }
 
 bool CountCommand::CountTable(engine::DatabaseHandle database, const std::string& table,
-                              std::int32_t* count) {
+                              engine::CountOutcome* outcome) {
     using namespace engine;
     OpenTableArgs args;
     args.database = database;
     args.table_name = table;
     CursorHandle cursor = CursorHandle::Null;
     if (const Result code = OpenTableOrReadOnly(engine_, args, &cursor); code != code::Ok) {
-        Error(table, code);
+        outcome->code = code;
+        outcome->failure = FailureText(engine_, code);
         return false;
     }
-    *count = CountRecords(engine_, cursor);
+    *outcome = engine::CountTable(engine_, cursor);
     engine_.CloseCursor(&cursor);
-    return true;
+    return outcome->Counted();
 }
 
 bool CountCommand::Begin(const std::string& name, const PasswordReader* passwords,
@@ -60,16 +61,13 @@ bool CountCommand::Begin(const std::string& name, const PasswordReader* password
     std::string user_name;
     std::unique_ptr<PasswordReader::Secret> asked;
     const PasswordReader::Secret* login = nullptr;
-    AliasDescription alias;
-    if (!NamesFolder(name) && engine_.GetAliasDescription(name, &alias) == code::Ok) {
-        if (const std::optional<std::string> user = alias.Param("USER NAME")) {
-            user_name = *user;
-            if (passwords != nullptr && !passwords->Passwords().empty()) {
-                login = passwords->Passwords().front().get();
-            } else if (ask_login) {
-                asked = ask_login(user_name);
-                login = asked.get();
-            }
+    if (const std::optional<std::string> user = LoginUserName(engine_, name)) {
+        user_name = *user;
+        if (passwords != nullptr && !passwords->Passwords().empty()) {
+            login = passwords->Passwords().front().get();
+        } else if (ask_login) {
+            asked = ask_login(user_name);
+            login = asked.get();
         }
     }
     // A password the engine refused fails the command, though the counts still run.
@@ -104,11 +102,11 @@ int CountCommand::Run(const std::string& name, const std::vector<std::string>& t
         return 1;
     }
     for (const std::string& table : tables) {
-        std::int32_t count = -1;
-        if (database != engine::DatabaseHandle::Null && !CountTable(database, table, &count)) {
-            status = 1;
+        engine::CountOutcome outcome;
+        if (database != engine::DatabaseHandle::Null && !CountTable(database, table, &outcome)) {
+            status = Error(table, outcome.failure);
         }
-        out_ << table << '\t' << count << '\n';
+        out_ << table << '\t' << outcome.records << '\n';
     }
     End(&database);
     return status;
@@ -128,13 +126,21 @@ int CountCommand::Watch(const std::string& name, const std::vector<std::string>&
         End(&database);
         return 1;
     }
+    // A table's failure is told once, when it starts or changes, and so is its return:
+    // a log of a long watch holds its changes, not a line a round.
+    std::vector<std::string> failures(tables.size());
     Clock::time_point due = Clock::now();
     do {
         out_ << LocalTime();
-        for (const std::string& table : tables) {
-            std::int32_t count = -1;
-            CountTable(database, table, &count);
-            out_ << '\t' << count;
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            engine::CountOutcome outcome;
+            const bool counted = CountTable(database, tables[i], &outcome);
+            out_ << '\t' << outcome.records;
+            const std::string failure = counted ? std::string() : outcome.failure;
+            if (failure != failures[i]) {
+                Error(tables[i], counted ? std::string("counted again") : failure);
+                failures[i] = failure;
+            }
         }
         // Each line reaches a pipe as soon as its round is over.
         out_ << std::endl;

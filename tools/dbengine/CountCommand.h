@@ -2,6 +2,7 @@
 
 #include "PasswordReader.h"
 #include "engine/Engine.h"
+#include "engine/TableAccess.h"
 
 #include <chrono>
 #include <functional>
@@ -15,7 +16,7 @@ namespace dbengine {
 // "count": opens each table the way the monitor does (read-write, falling back to
 // read-only) and prints TABLE<TAB>COUNT, with the exact count, else the plain one,
 // else -1. A failure is reported as "dbengine: SUBJECT: " and the text the monitor's
-// error box shows for it. Returns 1 when any table failed to open.
+// error box shows for it. Returns 1 when any table failed to open or to count.
 class CountCommand {
 public:
     using Clock = std::chrono::steady_clock;
@@ -38,8 +39,10 @@ public:
     // "count --watch": counts every `interval` until `wait` says to end, each round one
     // line of the local time and the tables' counts, tab-separated. Every round opens
     // and counts the tables afresh, with the same fallbacks and messages as a single
-    // count, so a table that appears later is counted from then on. Returns 0 once told
-    // to end, and 1 at once when the engine or the database cannot be opened.
+    // count, so a table that appears later is counted from then on. A table's failure
+    // is reported when it begins or its reason changes, and its return as "counted
+    // again". Returns 0 once told to end, and 1 at once when the engine or the database
+    // cannot be opened.
     int Watch(const std::string& database, const std::vector<std::string>& tables,
               const PasswordReader* passwords, const LoginPrompt& ask_login, std::chrono::seconds interval,
               const Wait& wait);
@@ -51,8 +54,9 @@ private:
     bool Begin(const std::string& name, const PasswordReader* passwords, const LoginPrompt& ask_login,
                engine::DatabaseHandle* database, int* status);
     void End(engine::DatabaseHandle* database);
-    // Opens one table, counts it and closes it. Returns false when it does not open.
-    bool CountTable(engine::DatabaseHandle database, const std::string& table, std::int32_t* count);
+    // Opens one table, counts it and closes it. Returns false, with the failure in
+    // `outcome`, when it does not open or neither count answers.
+    bool CountTable(engine::DatabaseHandle database, const std::string& table, engine::CountOutcome* outcome);
     int Error(const std::string& subject, const std::string& text);
     int Error(const std::string& subject, engine::Result code);
 

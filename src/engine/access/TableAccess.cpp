@@ -1,5 +1,7 @@
 #include "TableAccess.h"
 
+#include "access/FailureText.h"
+
 namespace engine {
 
 Result StartSession(Engine& engine, SessionHandle* session) {
@@ -14,6 +16,13 @@ Result StartSession(Engine& engine, SessionHandle* session) {
 
 bool NamesFolder(std::string_view database_name) {
     return database_name.find_first_of(":\\/") != std::string_view::npos;
+}
+
+std::optional<std::string> LoginUserName(Engine& engine, std::string_view database_name) {
+    AliasDescription alias;
+    if (NamesFolder(database_name) || engine.GetAliasDescription(database_name, &alias) != code::Ok)
+        return std::nullopt;
+    return alias.Param("USER NAME");
 }
 
 Result OpenNamedDatabase(Engine& engine, std::string_view name, std::string_view user_name,
@@ -32,13 +41,41 @@ Result OpenTableOrReadOnly(Engine& engine, OpenTableArgs& args, CursorHandle* cu
     return result;
 }
 
-std::int32_t CountRecords(Engine& engine, CursorHandle cursor) {
+CountOutcome CountTable(Engine& engine, CursorHandle cursor) {
+    CountOutcome outcome;
     std::int32_t count = 0;
-    if (engine.GetExactRecordCount(cursor, &count) == code::Ok)
-        return count;
-    if (engine.GetRecordCount(cursor, &count) == code::Ok)
-        return count;
-    return -1;
+    const Result exact = engine.GetExactRecordCount(cursor, &count);
+    if (exact == code::Ok) {
+        outcome.records = count;
+        outcome.method = CountMethod::Exact;
+        return outcome;
+    }
+    const Result plain = engine.GetRecordCount(cursor, &count);
+    if (plain == code::Ok) {
+        outcome.records = count;
+        outcome.method = CountMethod::Plain;
+        outcome.code = exact;
+        return outcome;
+    }
+    outcome.code = plain;
+    outcome.failure = FailureText(engine, plain);
+    return outcome;
+}
+
+std::int32_t CountRecords(Engine& engine, CursorHandle cursor) {
+    return CountTable(engine, cursor).records;
+}
+
+const char* CountMethodName(CountMethod method) {
+    switch (method) {
+    case CountMethod::Exact:
+        return "exact";
+    case CountMethod::Plain:
+        return "plain";
+    case CountMethod::None:
+        break;
+    }
+    return "none";
 }
 
 } // namespace engine

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "CountOutcome.h"
 #include "Engine.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -18,6 +21,11 @@ Result StartSession(Engine& engine, SessionHandle* session);
 // A database name with a drive or directory separator names a folder, not an alias.
 bool NamesFolder(std::string_view database_name);
 
+// The user name of the login that a database name asks for: the "USER NAME" of the
+// alias it names, when the alias has one. A folder, an unknown alias and an alias
+// without the parameter ask for no login.
+std::optional<std::string> LoginUserName(Engine& engine, std::string_view database_name);
+
 // Opens the database a name names, shared and read-write: an alias by its name, a
 // folder (see NamesFolder) with an empty name and the folder as its directory.
 Result OpenNamedDatabase(Engine& engine, std::string_view name, std::string_view user_name,
@@ -28,8 +36,11 @@ Result OpenNamedDatabase(Engine& engine, std::string_view name, std::string_view
 // attempt (after a password prompt, say) asks for the same modes.
 Result OpenTableOrReadOnly(Engine& engine, OpenTableArgs& args, CursorHandle* cursor);
 
-// The number of records in the cursor's table now: the exact count, else the count the
-// table's header states, else -1 when the engine gives neither.
+// Counts the cursor's table now: the exact count, else the plain count, else no count,
+// with the failure described while the engine's error stack still holds it.
+CountOutcome CountTable(Engine& engine, CursorHandle cursor);
+
+// The records of CountTable alone, for callers that show nothing but the number.
 std::int32_t CountRecords(Engine& engine, CursorHandle cursor);
 
 } // namespace engine
