@@ -39,13 +39,20 @@ const char* CommandLine::Usage() {
            "       dbengine set ALIAS KEY=VALUE...\n"
            "       dbengine remove ALIAS\n"
            "       dbengine count [--password-stdin] [--watch SECONDS] ALIAS|FOLDER TABLE...\n"
+           "       dbengine serve [--listen HOST:PORT] [--interval SECONDS] [--password-file FILE]\n"
+           "                      [--web.config.file FILE] [ALIAS:TABLE[,TABLE...]]...\n"
            "\n"
            "count prints TABLE<TAB>COUNT for each table, -1 when there is no count.\n"
            "--password-stdin reads the passwords of protected tables from standard input, one per line;\n"
            "for an alias with USER NAME the first line is the login password, which is otherwise\n"
            "asked for on the terminal.\n"
            "--watch counts again every SECONDS (1 to 86400) until interrupted, printing one line\n"
-           "per round: the local time, then each table's count, separated by tabs.\n";
+           "per round: the local time, then each table's count, separated by tabs.\n"
+           "serve counts the tables of each ALIAS every SECONDS (15; 1 to 86400) and serves the counts\n"
+           "to Prometheus at http://HOST:PORT/metrics (127.0.0.1:10150; :PORT for every interface).\n"
+           "Without an alias it serves Vorn2002:TakipData.DB,TakipData2.DB,TakipData4.DB. The\n"
+           "passwords of protected tables come from --password-file (yours, mode 600), TLS and basic\n"
+           "authentication from Prometheus's web configuration file; see dbengine(1).\n";
 }
 
 bool CommandLine::Parse(int argc, char** argv, std::string* error) {
@@ -76,6 +83,11 @@ bool CommandLine::Parse(int argc, char** argv, std::string* error) {
                          std::string(value) + "\"";
                 return false;
             }
+        } else if (!options_ended && words.empty() && word == "serve") {
+            // serve reads its own options (ServeOptions).
+            command_ = "serve";
+            arguments_.assign(argv + i + 1, argv + argc);
+            return true;
         } else if (!options_ended && word.size() > 1 && word.front() == '-') {
             *error = "unknown option " + std::string(word);
             return false;

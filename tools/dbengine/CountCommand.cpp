@@ -1,6 +1,7 @@
 #include "CountCommand.h"
 
 #include "PasswordReader.h"
+#include "Schedule.h"
 #include "engine/FailureText.h"
 #include "engine/TableAccess.h"
 
@@ -129,7 +130,7 @@ int CountCommand::Watch(const std::string& name, const std::vector<std::string>&
     // A table's failure is told once, when it starts or changes, and so is its return:
     // a log of a long watch holds its changes, not a line a round.
     std::vector<std::string> failures(tables.size());
-    Clock::time_point due = Clock::now();
+    Schedule schedule(interval, Clock::now());
     do {
         out_ << LocalTime();
         for (std::size_t i = 0; i < tables.size(); ++i) {
@@ -144,12 +145,8 @@ int CountCommand::Watch(const std::string& name, const std::vector<std::string>&
         }
         // Each line reaches a pipe as soon as its round is over.
         out_ << std::endl;
-        // Rounds keep to the interval from the start; one that overran is not made up for.
-        due += interval;
-        if (const Clock::time_point now = Clock::now(); due < now) {
-            due = now;
-        }
-    } while (!wait(due));
+        schedule.Advance(Clock::now());
+    } while (!wait(schedule.Due()));
     End(&database);
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "CountCommand.h"
 #include "PasswordReader.h"
+#include "ServeCommand.h"
 #include "StopSignals.h"
 #include "TerminalPassword.h"
 #include "engine/Engine.h"
@@ -24,6 +25,9 @@ int Run(int argc, char** argv) {
         return 0;
     }
     const std::vector<std::string>& args = line.Arguments();
+    if (line.Command() == "serve") {
+        return dbengine::ServeCommand::Main(args);
+    }
     dbengine::AliasCommands aliases(std::cout, std::cerr);
     if (line.Command() == "list") {
         return aliases.List();

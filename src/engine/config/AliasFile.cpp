@@ -1,6 +1,7 @@
 #include "AliasFile.h"
 
 #include "ErrorStack.h"
+#include "SystemError.h"
 #include "TextCase.h"
 #include "config/ConfigDocument.h"
 #include "config/ConfigFileWriter.h"
@@ -22,7 +23,7 @@ std::string StackText(Result code, const ErrorStack& errors) {
     for (int i = 1; const ErrorEntry* entry = errors.Entry(i); ++i) {
         text += (i == 1 ? " (" : "; ") + entry->context;
         if (entry->native_code != 0) {
-            text += std::string(": ") + std::strerror(entry->native_code);
+            text += std::string(": ") + SystemErrorText(entry->native_code);
         }
     }
     return errors.Entry(1) != nullptr ? text + ")" : text;
@@ -98,7 +99,7 @@ bool AliasFile::LoadUserFile(std::string* error) {
         }
     }
     if (status == TextFile::Status::Failed) {
-        *error = "cannot read " + source + ": " + std::strerror(failure);
+        *error = "cannot read " + source + ": " + SystemErrorText(failure);
         return false;
     }
     ConfigDocument::ParseError parse_error;

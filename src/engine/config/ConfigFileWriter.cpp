@@ -1,5 +1,7 @@
 #include "ConfigFileWriter.h"
 
+#include "SystemError.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -18,7 +20,7 @@ namespace {
 constexpr int MaxLinks = 40;
 
 bool Fail(std::string* error, const std::string& what, const std::string& path, int number) {
-    *error = what + " " + path + ": " + std::strerror(number);
+    *error = what + " " + path + ": " + SystemErrorText(number);
     return false;
 }
 

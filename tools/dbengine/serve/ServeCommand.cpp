@@ -1,0 +1,126 @@
+#include "ServeCommand.h"
+
+#include "AliasWorker.h"
+#include "HttpServer.h"
+#include "MetricsPage.h"
+#include "PasswordFile.h"
+#include "StopSignals.h"
+#include "WebConfig.h"
+#include "engine/Engine.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace dbengine {
+
+namespace {
+
+// A failure's words on one line: the engine joins its lines with CR LF.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            line += "; ";
+            ++i;
+        } else {
+            line += static_cast<unsigned char>(text[i]) < 0x20 ? ' ' : text[i];
+        }
+    }
+    return line;
+}
+
+} // namespace
+
+void ServeCommand::Line(const std::string& text) {
+    const std::lock_guard lock(log_mutex_);
+    err_ << "dbengine: " << text << std::endl;
+}
+
+void ServeCommand::Log(const std::vector<Snapshot::Change>& changes) {
+    for (const Snapshot::Change& change : changes) {
+        Line(change.alias + ": " + change.table + ": " +
+             (change.up ? "counted again" : OneLine(change.failure)));
+    }
+}
+
+int ServeCommand::Main(const std::vector<std::string>& words) {
+    ServeOptions options;
+    std::string error;
+    if (!options.Parse(words, &error)) {
+        std::cerr << "dbengine: " << error << "\nTry 'dbengine --help' for more information.\n";
+        return 2;
+    }
+    if (options.Help()) {
+        std::cout << "usage:" << ServeOptions::Usage() + 6;
+        return 0;
+    }
+    // Blocked before any thread starts, so that every thread inherits the mask and the
+    // stop signals reach only the wait below.
+    const StopSignals stop;
+    ServeCommand serve(std::cerr, [] { return engine::CreateEngineFor("dbengine"); });
+    return serve.Run(options, [&stop](Clock::time_point due) { return stop.WaitUntil(due); });
+}
+
+int ServeCommand::Run(const ServeOptions& options, const Wait& wait) {
+    std::string error;
+    PasswordReader passwords;
+    if (options.PasswordFile() && !PasswordFile::Read(*options.PasswordFile(), &passwords, &error)) {
+        Line(error);
+        return 1;
+    }
+    WebConfig web;
+    if (options.WebConfigFile() && !WebConfig::Load(*options.WebConfigFile(), &web, &error)) {
+        Line(error);
+        return 1;
+    }
+    Snapshot snapshot(options.Targets());
+    MetricsPage page(snapshot, DBENGINE_VERSION);
+    {
+        HttpServer server([&page] { return page.Text(); }, web);
+        if (!server.Start(options.ListenAddress(), &error)) {
+            Line(error);
+            return 1;
+        }
+        std::vector<std::unique_ptr<AliasWorker>> workers;
+        for (std::size_t i = 0; i < options.Targets().size(); ++i) {
+            workers.push_back(std::make_unique<AliasWorker>(make_engine_(), i, options.Targets()[i],
+                                                            &passwords, snapshot,
+                                                            [this](const auto& changes) { Log(changes); }));
+        }
+        const std::string address = options.ListenAddress();
+        const std::string host =
+            address.find(':') == std::string::npos ? "0.0.0.0" : address.substr(0, address.rfind(':'));
+        Line("serving " + std::to_string(workers.size()) + " alias(es) every " +
+             std::to_string(options.Interval().count()) + " s on " + (server.Tls() ? "https://" : "http://") +
+             host + ":" + std::to_string(server.Port()) + "/metrics");
+        for (const auto& worker : workers) {
+            worker->Start(options.Interval());
+        }
+        // Any round that starts from now on falls due at its start and has a whole
+        // interval before its deadline, so waking at the earliest deadline under way, or
+        // an interval from now, misses none.
+        for (;;) {
+            const Clock::time_point due = snapshot.NextDeadline().value_or(Clock::now() + options.Interval());
+            if (wait(due)) {
+                break;
+            }
+            Log(snapshot.Expire(Clock::now()));
+        }
+        for (const auto& worker : workers) {
+            worker->RequestStop();
+        }
+        const Clock::time_point until = Clock::now() + EndGrace;
+        for (std::size_t i = 0; i < workers.size(); ++i) {
+            if (!workers[i]->WaitUntilEnded(until)) {
+                // A server or share that does not answer holds the round; the process
+                // ends without it rather than hang, and its connections end with it.
+                Line(options.Targets()[i].alias + ": a round is still under way; stopping without it");
+                err_.flush();
+                std::_Exit(0);
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace dbengine

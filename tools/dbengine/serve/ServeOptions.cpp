@@ -1,0 +1,164 @@
+#include "ServeOptions.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <charconv>
+#include <string_view>
+
+namespace dbengine {
+
+namespace {
+
+// A whole number from `low` to `high` in plain digits, nothing else.
+std::optional<long long> Number(std::string_view text, long long low, long long high) {
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, value);
+    if (text.empty() || text.front() == '-' || failure != std::errc() || stop != end || value < low ||
+        value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool IsIpv4(const std::string& host) {
+    in_addr address{};
+    return inet_pton(AF_INET, host.c_str(), &address) == 1;
+}
+
+bool IsIpv6(const std::string& host) {
+    in6_addr address{};
+    return inet_pton(AF_INET6, host.c_str(), &address) == 1;
+}
+
+} // namespace
+
+const char* ServeOptions::Usage() {
+    return "       dbengine serve [--listen HOST:PORT] [--interval SECONDS] [--password-file FILE]\n"
+           "                      [--web.config.file FILE] [ALIAS:TABLE[,TABLE...]]...\n";
+}
+
+bool ServeOptions::ParseListen(const std::string& value, std::string* error) {
+    const std::size_t colon = value.rfind(':');
+    const std::optional<long long> port = colon == std::string::npos
+                                              ? std::nullopt
+                                              : Number(std::string_view(value).substr(colon + 1), 0, 65535);
+    std::string host = colon == std::string::npos ? std::string() : value.substr(0, colon);
+    const bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
+    if (host == "localhost") {
+        host = DefaultHost;
+    }
+    const bool valid =
+        port && (host.empty() || (bracketed ? IsIpv6(host.substr(1, host.size() - 2)) : IsIpv4(host)));
+    if (!valid) {
+        *error = "--listen takes HOST:PORT, [IPV6]:PORT or :PORT with a numeric address and a port from 0 "
+                 "(any free one) to "
+                 "65535, not \"" +
+                 value + "\"";
+        return false;
+    }
+    listen_ = host.empty() ? std::to_string(*port) : host + ":" + std::to_string(*port);
+    return true;
+}
+
+bool ServeOptions::ParseTarget(const std::string& word, std::string* error) {
+    const std::size_t colon = word.find(':');
+    Target target;
+    if (colon != std::string::npos) {
+        target.alias = word.substr(0, colon);
+        std::size_t start = colon + 1;
+        for (std::size_t comma; start <= word.size(); start = comma + 1) {
+            comma = std::min(word.find(',', start), word.size());
+            target.tables.push_back(word.substr(start, comma - start));
+        }
+    }
+    const bool empty_table = std::any_of(target.tables.begin(), target.tables.end(),
+                                         [](const std::string& table) { return table.empty(); });
+    if (target.alias.empty() || target.tables.empty() || empty_table) {
+        *error = "an alias to serve is written ALIAS:TABLE[,TABLE...], not \"" + word + "\"";
+        return false;
+    }
+    for (std::size_t i = 0; i < target.tables.size(); ++i) {
+        if (std::find(target.tables.begin(), target.tables.begin() + static_cast<std::ptrdiff_t>(i),
+                      target.tables[i]) != target.tables.begin() + static_cast<std::ptrdiff_t>(i)) {
+            *error = "the table \"" + target.tables[i] + "\" is named twice for " + target.alias;
+            return false;
+        }
+    }
+    for (const Target& other : targets_) {
+        if (other.alias == target.alias) {
+            *error = "the alias \"" + target.alias + "\" is named twice; name all its tables in one argument";
+            return false;
+        }
+    }
+    targets_.push_back(std::move(target));
+    return true;
+}
+
+bool ServeOptions::Parse(const std::vector<std::string>& words, std::string* error) {
+    bool options_ended = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const std::size_t equals = word.find('=');
+        const std::string name =
+            options_ended || !word.starts_with("--") ? std::string() : word.substr(0, equals);
+        if (!options_ended && word == "--") {
+            options_ended = true;
+            continue;
+        }
+        if (!options_ended && (word == "--help" || word == "-h")) {
+            help_ = true;
+            return true;
+        }
+        if (name.empty() && !options_ended && word.size() > 1 && word.front() == '-') {
+            *error = "unknown option " + word;
+            return false;
+        }
+        if (name.empty()) {
+            if (!ParseTarget(word, error)) {
+                return false;
+            }
+            continue;
+        }
+        if (name != "--listen" && name != "--interval" && name != "--password-file" &&
+            name != "--web.config.file") {
+            *error = "unknown option " + name;
+            return false;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = word.substr(equals + 1);
+        } else if (i + 1 < words.size()) {
+            value = words[++i];
+        } else {
+            *error = name + " needs a value";
+            return false;
+        }
+        if (name == "--listen" && !ParseListen(value, error)) {
+            return false;
+        }
+        if (name == "--interval") {
+            const std::optional<long long> seconds = Number(value, 1, MaxInterval.count());
+            if (!seconds) {
+                *error = "--interval takes a whole number of seconds from 1 to 86400, not \"" + value + "\"";
+                return false;
+            }
+            interval_ = std::chrono::seconds(*seconds);
+        }
+        if ((name == "--password-file" || name == "--web.config.file") && value.empty()) {
+            *error = name + " needs a file name";
+            return false;
+        }
+        if (name == "--password-file") {
+            password_file_ = value;
+        } else if (name == "--web.config.file") {
+            web_config_file_ = value;
+        }
+    }
+    if (targets_.empty()) {
+        targets_.push_back({"Vorn2002", {"TakipData.DB", "TakipData2.DB", "TakipData4.DB"}});
+    }
+    return true;
+}
+
+} // namespace dbengine
