@@ -3,6 +3,14 @@
 // The embedded database engine's contract. Everything above the engine talks to it
 // through this interface only, so that tests can put a scripted engine in its place.
 //
+// Threads: an engine, and every handle it gave out, belongs to one thread at a time. Its
+// calls are not synchronised, so two threads must never call one engine at once (they
+// would race on its drivers, its open databases and its error stack). A program that
+// counts on several threads makes one engine for each, with CreateEngine or
+// CreateEngineFor, which may be called from any thread; engines share nothing that
+// changes, so each can run on its own thread without locks. An engine may move to another
+// thread between calls when the program orders the move (a lock, a join).
+//
 // Every operation returns a 16-bit result code, 0 on success, and never throws.
 // Handles come back through out-parameters; on failure an out-parameter is left
 // null. Closing a null handle is harmless. Each failure also leaves entries on the

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <pthread.h>
 #include <ctime>
 
 namespace dbengine {
@@ -20,7 +21,7 @@ sigset_t StopSet() {
 
 StopSignals::StopSignals() {
     const sigset_t set = StopSet();
-    sigprocmask(SIG_BLOCK, &set, nullptr);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 bool StopSignals::WaitUntil(std::chrono::steady_clock::time_point due) const {

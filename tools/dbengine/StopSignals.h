@@ -8,6 +8,8 @@ namespace dbengine {
 // blocked from construction on and collected while waiting, so no handler ever runs and
 // a round of counts is never cut off half-way. They stay blocked until the program ends,
 // so that a second Ctrl-C cannot cut short the clean exit that the first one began.
+// Made before any other thread starts, since threads inherit the mask of the thread
+// that starts them: then no thread takes the signals, and only the wait collects them.
 class StopSignals {
 public:
     StopSignals();
