@@ -15,8 +15,8 @@ packages=(
     libbenchmark-dev libxcb-damage0-dev valgrind
     lintian desktop-file-utils groff man-db
     libpq-dev postgresql
-    prometheus-cpp-dev libcivetweb-dev libyaml-cpp-dev libssl-dev libcrypt-dev
-    prometheus systemd prometheus-sql-exporter prometheus-postgres-exporter
+    prometheus-cpp-dev libmicrohttpd-dev libgnutls28-dev libyaml-cpp-dev libcrypt-dev
+    prometheus systemd prometheus-sql-exporter prometheus-postgres-exporter curl openssl
 )
 
 missing=()

@@ -4,7 +4,6 @@
 
 #include <crypt.h>
 #include <memory>
-#include <openssl/crypto.h>
 #include <string.h>
 
 namespace dbengine {
@@ -17,8 +16,17 @@ constexpr const char* NobodysHash = "$2b$10$W5T8/YPyz5yC/Vt31ifA9uC7KcLfeyw2fEV6
 // Wipes a decoded "user:password" whichever way the check ends.
 struct Credentials {
     std::string text;
-    ~Credentials() { OPENSSL_cleanse(text.data(), text.size()); }
+    ~Credentials() { explicit_bzero(text.data(), text.size()); }
 };
+
+// Whether the two texts are equal, taking the same time wherever they differ.
+bool SameInConstantTime(const char* left, const char* right, std::size_t size) {
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        difference |= static_cast<unsigned char>(left[i] ^ right[i]);
+    }
+    return difference == 0;
+}
 
 } // namespace
 
@@ -36,8 +44,8 @@ bool BasicAuth::Matches(const std::string& password, const std::string& hash) {
     auto data = std::make_unique<crypt_data>();
     const char* result = crypt_r(password.c_str(), hash.c_str(), data.get());
     const bool matches = result != nullptr && ::strlen(result) == hash.size() &&
-                         CRYPTO_memcmp(result, hash.data(), hash.size()) == 0;
-    OPENSSL_cleanse(data.get(), sizeof(crypt_data));
+                         SameInConstantTime(result, hash.data(), hash.size());
+    explicit_bzero(data.get(), sizeof(crypt_data));
     return matches;
 }
 

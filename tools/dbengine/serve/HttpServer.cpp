@@ -1,11 +1,15 @@
 #include "HttpServer.h"
 
-#include <civetweb.h>
+#include "BoundedFile.h"
+
+#include <arpa/inet.h>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
+#include <gnutls/gnutls.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
 #include <string_view>
-#include <vector>
 
 namespace dbengine {
 
@@ -16,53 +20,72 @@ constexpr std::string_view LandingPage =
     "<body><h1>dbengine exporter</h1>\n<p>Record counts of database tables, counted on the exporter's own "
     "schedule.</p>\n<p><a href=\"/metrics\">Metrics</a></p>\n</body></html>\n";
 
-int Send(mg_connection* connection, int status, std::string_view type, std::string_view body,
-         std::initializer_list<std::pair<const char*, const char*>> headers = {}) {
-    const bool head = std::strcmp(mg_get_request_info(connection)->request_method, "HEAD") == 0;
-    mg_response_header_start(connection, status);
-    mg_response_header_add(connection, "Content-Type", type.data(), static_cast<int>(type.size()));
-    const std::string length = std::to_string(body.size());
-    mg_response_header_add(connection, "Content-Length", length.c_str(), -1);
-    mg_response_header_add(connection, "X-Content-Type-Options", "nosniff", -1);
-    mg_response_header_add(connection, "Cache-Control", "no-store", -1);
+constexpr std::size_t MaxPemSize = 1 << 20;
+
+// Hands `body` to the connection without a copy; the response keeps it alive.
+MHD_Response* SharedResponse(std::shared_ptr<const std::string> body) {
+    auto* held = new std::shared_ptr<const std::string>(std::move(body));
+    return MHD_create_response_from_buffer_with_free_callback_cls(
+        (*held)->size(), const_cast<char*>((*held)->data()),
+        [](void* cls) { delete static_cast<std::shared_ptr<const std::string>*>(cls); }, held);
+}
+
+MHD_Result Send(MHD_Connection* connection, unsigned status, const char* type, MHD_Response* response,
+                std::initializer_list<std::pair<const char*, const char*>> headers = {}) {
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
     for (const auto& [name, value] : headers) {
-        mg_response_header_add(connection, name, value, -1);
+        MHD_add_response_header(response, name, value);
     }
-    mg_response_header_send(connection);
-    if (!head && !body.empty()) {
-        mg_write(connection, body.data(), body.size());
-    }
-    return status;
+    const MHD_Result result = MHD_queue_response(connection, status, response);
+    MHD_destroy_response(response);
+    return result;
 }
 
-// The last OpenSSL error, for a message at start.
-std::string TlsError() {
-    char text[256] = "unknown error";
-    if (const unsigned long code = ERR_get_error(); code != 0) {
-        ERR_error_string_n(code, text, sizeof text);
-    }
-    ERR_clear_error();
-    return text;
+MHD_Result SendText(MHD_Connection* connection, unsigned status, std::string_view text,
+                    std::initializer_list<std::pair<const char*, const char*>> headers = {}) {
+    MHD_Response* response =
+        MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_PERSISTENT);
+    return Send(connection, status, "text/plain; charset=utf-8", response, headers);
 }
 
-int VerifyMode(WebConfig::ClientAuth auth) {
-    switch (auth) {
-    case WebConfig::ClientAuth::None:
-        return SSL_VERIFY_NONE;
-    case WebConfig::ClientAuth::Request:
-    case WebConfig::ClientAuth::VerifyIfGiven:
-        return SSL_VERIFY_PEER;
-    case WebConfig::ClientAuth::RequireAny:
-    case WebConfig::ClientAuth::RequireAndVerify:
-        return SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT;
+// GnuTLS's priorities for the versions from `min` to `max` (0 for the newest).
+std::string Priorities(const WebConfig::Tls& tls) {
+    std::string priorities = "NORMAL:-VERS-ALL";
+    const std::pair<WebConfig::TlsVersion, const char*> versions[] = {
+        {WebConfig::TlsVersion::Tls10, "+VERS-TLS1.0"},
+        {WebConfig::TlsVersion::Tls11, "+VERS-TLS1.1"},
+        {WebConfig::TlsVersion::Tls12, "+VERS-TLS1.2"},
+        {WebConfig::TlsVersion::Tls13, "+VERS-TLS1.3"},
+    };
+    for (const auto& [version, name] : versions) {
+        if (version >= tls.min_version && (!tls.max_version || version <= *tls.max_version)) {
+            priorities += std::string(":") + name;
+        }
     }
-    return SSL_VERIFY_NONE;
+    return priorities;
 }
 
-// Accepts a client certificate whatever its issuer, for the types that ask for one
-// without verifying it.
-int AcceptAny(int, X509_STORE_CTX*) {
-    return 1;
+// Collects libmicrohttpd's messages while the server starts, to explain a failure.
+void Remember(void* cls, const char* format, va_list arguments) {
+    auto* error = static_cast<std::string*>(cls);
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    if (error->empty()) {
+        *error = line;
+    }
+}
+
+MHD_Result Dispatch(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
+                    const char*, size_t* upload_size, void**) {
+    // A body that came with the request is not read: the answer is the same without it.
+    *upload_size = 0;
+    return static_cast<MHD_Result>(static_cast<const HttpServer*>(cls)->Answer(connection, url, method));
 }
 
 } // namespace
@@ -71,125 +94,133 @@ HttpServer::HttpServer(MetricsSource metrics, const WebConfig& web)
     : metrics_(std::move(metrics)), tls_(web.TlsSettings()), auth_(web.Users()) {}
 
 HttpServer::~HttpServer() {
-    if (context_ != nullptr) {
-        mg_stop(context_);
+    if (daemon_ != nullptr) {
+        MHD_stop_daemon(daemon_);
     }
 }
 
-bool HttpServer::Start(const std::string& address, std::string* error) {
-    if (tls_ && mg_init_library(MG_FEATURES_TLS) != MG_FEATURES_TLS) {
-        *error = "this civetweb cannot speak TLS";
+bool HttpServer::Start(const std::string& host, int port, std::string* error) {
+    const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
+                              std::to_string(port);
+    std::string cert;
+    std::string key;
+    std::string trust;
+    if (tls_) {
+        const auto read = [&](const std::string& path, std::string* text) {
+            return BoundedFile::Read(path, MaxPemSize, text, error);
+        };
+        if (!read(tls_->cert_file, &cert) || !read(tls_->key_file, &key) ||
+            (!tls_->client_ca_file.empty() && !read(tls_->client_ca_file, &trust))) {
+            return false;
+        }
+    }
+    sockaddr_in v4{};
+    sockaddr_in6 v6{};
+    const sockaddr* address = nullptr;
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG;
+    if (host.empty()) {
+        flags |= MHD_USE_DUAL_STACK;
+    } else if (inet_pton(AF_INET, host.c_str(), &v4.sin_addr) == 1) {
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(static_cast<std::uint16_t>(port));
+        address = reinterpret_cast<const sockaddr*>(&v4);
+    } else if (inet_pton(AF_INET6, host.c_str(), &v6.sin6_addr) == 1) {
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(static_cast<std::uint16_t>(port));
+        address = reinterpret_cast<const sockaddr*>(&v6);
+        flags |= MHD_USE_IPv6;
+    } else {
+        *error = "cannot listen on " + where + ": not a numeric address";
         return false;
     }
-    const std::string ports = address + (tls_ ? "s" : "");
-    // Enough threads for ten scrapers at once and some to spare; each request (and each
-    // idle kept-alive connection) gives its thread back within the timeouts.
-    const char* options[] = {"listening_ports",
-                             ports.c_str(),
-                             "num_threads",
-                             "16",
-                             "request_timeout_ms",
-                             "10000",
-                             "enable_keep_alive",
-                             "yes",
-                             "keep_alive_timeout_ms",
-                             "10000",
-                             nullptr};
-    mg_callbacks callbacks{};
-    callbacks.begin_request = &HttpServer::BeginRequest;
-    callbacks.log_message = &HttpServer::LogMessage;
-    callbacks.init_ssl = &HttpServer::InitTls;
-    char text[256] = "";
-    unsigned code = 0;
-    mg_error_data failure{&code, text, sizeof text};
-    mg_init_data init{&callbacks, this, options};
-    context_ = mg_start2(&init, &failure);
-    if (context_ == nullptr) {
-        *error =
-            "cannot listen on " + address + ": " + (start_error_.empty() ? std::string(text) : start_error_);
+    if (tls_) {
+        flags |= MHD_USE_TLS;
+    }
+    const std::string priorities = tls_ ? Priorities(*tls_) : std::string();
+    std::vector<MHD_OptionItem> options{
+        {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&Remember), &start_error_},
+        {MHD_OPTION_THREAD_POOL_SIZE, 4, nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, IdleTimeout, nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, 1000, nullptr},
+        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, 32 * 1024, nullptr},
+    };
+    if (address != nullptr) {
+        options.push_back({MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address)});
+    }
+    if (tls_) {
+        options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, cert.data()});
+        options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, key.data()});
+        options.push_back({MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char*>(priorities.c_str())});
+        if (!trust.empty()) {
+            options.push_back({MHD_OPTION_HTTPS_MEM_TRUST, 0, trust.data()});
+        }
+    }
+    options.push_back({MHD_OPTION_END, 0, nullptr});
+    daemon_ = MHD_start_daemon(flags, static_cast<std::uint16_t>(port), nullptr, nullptr, &Dispatch,
+                               const_cast<HttpServer*>(this), MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
+    // The key is in memory only while the server takes it.
+    explicit_bzero(key.data(), key.size());
+    if (daemon_ == nullptr) {
+        *error = "cannot listen on " + where + (start_error_.empty() ? std::string() : ": " + start_error_);
         return false;
     }
     return true;
 }
 
 int HttpServer::Port() const {
-    mg_server_port ports[4]{};
-    const int count = context_ != nullptr ? mg_get_server_ports(context_, 4, ports) : 0;
-    return count > 0 ? ports[0].port : 0;
+    const MHD_DaemonInfo* info =
+        daemon_ != nullptr ? MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT) : nullptr;
+    return info != nullptr ? info->port : 0;
 }
 
-int HttpServer::BeginRequest(mg_connection* connection) {
-    const auto* self = static_cast<const HttpServer*>(mg_get_user_data(mg_get_context(connection)));
-    return self->Answer(connection);
-}
-
-int HttpServer::LogMessage(const mg_connection* connection, const char*) {
-    // Messages at start explain a failure to start; later ones concern single clients,
-    // whose doings the exporter does not log.
-    if (connection == nullptr) {
-        return 0;
+bool HttpServer::ClientCertificateAccepted(MHD_Connection* connection) const {
+    const WebConfig::ClientAuth type = tls_ ? tls_->client_auth : WebConfig::ClientAuth::None;
+    if (type == WebConfig::ClientAuth::None) {
+        return true;
     }
-    return 1;
-}
-
-int HttpServer::InitTls(void* context, void* user_data) {
-    return static_cast<HttpServer*>(user_data)->SetUpTls(context) ? 1 : -1;
-}
-
-bool HttpServer::SetUpTls(void* context) {
-    auto* tls = static_cast<SSL_CTX*>(context);
-    const auto fail = [&](const std::string& what) {
-        start_error_ = what + ": " + TlsError();
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_GNUTLS_SESSION);
+    if (info == nullptr || info->tls_session == nullptr) {
         return false;
-    };
-    if (SSL_CTX_use_certificate_chain_file(tls, tls_->cert_file.c_str()) != 1) {
-        return fail("cannot use the certificate " + tls_->cert_file);
     }
-    if (SSL_CTX_use_PrivateKey_file(tls, tls_->key_file.c_str(), SSL_FILETYPE_PEM) != 1) {
-        return fail("cannot use the key " + tls_->key_file);
+    auto* session = static_cast<gnutls_session_t>(info->tls_session);
+    unsigned count = 0;
+    if (gnutls_certificate_get_peers(session, &count) == nullptr || count == 0) {
+        return type == WebConfig::ClientAuth::VerifyIfGiven;
     }
-    if (SSL_CTX_check_private_key(tls) != 1) {
-        return fail("the key does not belong to the certificate");
-    }
-    if (SSL_CTX_set_min_proto_version(tls, tls_->min_version) != 1 ||
-        SSL_CTX_set_max_proto_version(tls, tls_->max_version) != 1) {
-        return fail("cannot limit the TLS versions");
-    }
-    if (!tls_->client_ca_file.empty() &&
-        SSL_CTX_load_verify_locations(tls, tls_->client_ca_file.c_str(), nullptr) != 1) {
-        return fail("cannot use the client CA file " + tls_->client_ca_file);
-    }
-    const bool verifies = tls_->client_auth == WebConfig::ClientAuth::VerifyIfGiven ||
-                          tls_->client_auth == WebConfig::ClientAuth::RequireAndVerify;
-    SSL_CTX_set_verify(tls, VerifyMode(tls_->client_auth), verifies ? nullptr : &AcceptAny);
-    return true;
+    unsigned status = 0;
+    return gnutls_certificate_verify_peers2(session, &status) == GNUTLS_E_SUCCESS && status == 0;
 }
 
-int HttpServer::Answer(mg_connection* connection) const {
-    const mg_request_info* request = mg_get_request_info(connection);
-    const std::string_view path = request->local_uri != nullptr ? request->local_uri : "";
-    const std::string_view method = request->request_method != nullptr ? request->request_method : "";
+int HttpServer::Answer(MHD_Connection* connection, const char* url, const char* method) const {
+    const std::string_view path = url != nullptr ? url : "";
+    const std::string_view verb = method != nullptr ? method : "";
     if (path != "/" && path != "/metrics" && path != "/-/healthy") {
-        return Send(connection, 404, "text/plain; charset=utf-8", "Not found\n");
+        return SendText(connection, MHD_HTTP_NOT_FOUND, "Not found\n");
     }
-    if (method != "GET" && method != "HEAD") {
-        return Send(connection, 405, "text/plain; charset=utf-8", "Only GET and HEAD are allowed\n",
-                    {{"Allow", "GET, HEAD"}});
+    if (verb != "GET" && verb != "HEAD") {
+        return SendText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Only GET and HEAD are allowed\n",
+                        {{MHD_HTTP_HEADER_ALLOW, "GET, HEAD"}});
+    }
+    if (!ClientCertificateAccepted(connection)) {
+        return SendText(connection, MHD_HTTP_FORBIDDEN, "A client certificate is required\n");
     }
     if (auth_.Required()) {
-        const char* authorization = mg_get_header(connection, "Authorization");
+        const char* authorization =
+            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION);
         if (authorization == nullptr || !auth_.Accepts(authorization)) {
-            return Send(connection, 401, "text/plain; charset=utf-8", "Unauthorized\n",
-                        {{"WWW-Authenticate", "Basic realm=\"dbengine\", charset=\"UTF-8\""}});
+            return SendText(connection, MHD_HTTP_UNAUTHORIZED, "Unauthorized\n",
+                            {{MHD_HTTP_HEADER_WWW_AUTHENTICATE, "Basic realm=\"dbengine\", charset=\"UTF-8\""}});
         }
     }
     if (path == "/metrics") {
-        return Send(connection, 200, ContentType, metrics_());
+        return Send(connection, MHD_HTTP_OK, ContentType, SharedResponse(metrics_()));
     }
     if (path == "/") {
-        return Send(connection, 200, "text/html; charset=utf-8", LandingPage);
+        return Send(connection, MHD_HTTP_OK, "text/html; charset=utf-8",
+                    MHD_create_response_from_buffer(LandingPage.size(), const_cast<char*>(LandingPage.data()),
+                                                    MHD_RESPMEM_PERSISTENT));
     }
-    return Send(connection, 200, "text/plain; charset=utf-8", "OK\n");
+    return SendText(connection, MHD_HTTP_OK, "OK\n");
 }
 
 } // namespace dbengine

@@ -77,7 +77,7 @@ int ServeCommand::Run(const ServeOptions& options, const Wait& wait) {
     MetricsPage page(snapshot, DBENGINE_VERSION);
     {
         HttpServer server([&page] { return page.Text(); }, web);
-        if (!server.Start(options.ListenAddress(), &error)) {
+        if (!server.Start(options.Host(), options.Port(), &error)) {
             Line(error);
             return 1;
         }
@@ -87,12 +87,11 @@ int ServeCommand::Run(const ServeOptions& options, const Wait& wait) {
                                                             &passwords, snapshot,
                                                             [this](const auto& changes) { Log(changes); }));
         }
-        const std::string address = options.ListenAddress();
-        const std::string host =
-            address.find(':') == std::string::npos ? "0.0.0.0" : address.substr(0, address.rfind(':'));
+        const std::string& host = options.Host();
+        const std::string shown = host.empty() ? "*" : host.find(':') != std::string::npos ? "[" + host + "]" : host;
         Line("serving " + std::to_string(workers.size()) + " alias(es) every " +
              std::to_string(options.Interval().count()) + " s on " + (server.Tls() ? "https://" : "http://") +
-             host + ":" + std::to_string(server.Port()) + "/metrics");
+             shown + ":" + std::to_string(server.Port()) + "/metrics");
         for (const auto& worker : workers) {
             worker->Start(options.Interval());
         }

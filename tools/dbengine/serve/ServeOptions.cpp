@@ -57,7 +57,8 @@ bool ServeOptions::ParseListen(const std::string& value, std::string* error) {
                  value + "\"";
         return false;
     }
-    listen_ = host.empty() ? std::to_string(*port) : host + ":" + std::to_string(*port);
+    host_ = bracketed ? host.substr(1, host.size() - 2) : host;
+    port_ = static_cast<int>(*port);
     return true;
 }
 

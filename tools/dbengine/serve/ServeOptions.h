@@ -29,9 +29,9 @@ public:
     // Returns false, with a one-line message in `error`, when the words are not valid.
     bool Parse(const std::vector<std::string>& words, std::string* error);
 
-    // The address as civetweb's "listening_ports" takes it: "127.0.0.1:10150",
-    // "[::1]:10150", or the port alone for every interface.
-    const std::string& ListenAddress() const { return listen_; }
+    // The numeric address to listen on, empty for every interface, and the port.
+    const std::string& Host() const { return host_; }
+    int Port() const { return port_; }
     std::chrono::seconds Interval() const { return interval_; }
     const std::optional<std::string>& PasswordFile() const { return password_file_; }
     const std::optional<std::string>& WebConfigFile() const { return web_config_file_; }
@@ -46,7 +46,8 @@ private:
     bool ParseListen(const std::string& value, std::string* error);
     bool ParseTarget(const std::string& word, std::string* error);
 
-    std::string listen_ = std::string(DefaultHost) + ":" + std::to_string(DefaultPort);
+    std::string host_ = DefaultHost;
+    int port_ = DefaultPort;
     std::chrono::seconds interval_ = DefaultInterval;
     std::optional<std::string> password_file_;
     std::optional<std::string> web_config_file_;

@@ -1,14 +1,9 @@
 #include "WebConfig.h"
 
 #include "BasicAuth.h"
-#include "engine/SystemError.h"
+#include "BoundedFile.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
-#include <openssl/ssl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
 namespace dbengine {
@@ -34,42 +29,6 @@ std::string Where(const YAML::Node& node) {
     return "line " + std::to_string(node.Mark().line + 1);
 }
 
-bool ReadBounded(const std::string& path, std::string* text, std::string* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0) {
-        *error = "cannot read " + path + ": " + engine::SystemErrorText(errno);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return false;
-    }
-    bool ok = S_ISREG(status.st_mode) && status.st_size <= WebConfig::MaxFileSize;
-    if (!ok) {
-        *error = path + " is not a regular file of at most 1 MiB";
-    }
-    char chunk[4096];
-    while (ok) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            *error = "cannot read " + path + ": " + engine::SystemErrorText(errno);
-            ok = false;
-        } else if (got == 0) {
-            break;
-        } else if (text->size() + static_cast<std::size_t>(got) > WebConfig::MaxFileSize) {
-            *error = path + " is not a regular file of at most 1 MiB";
-            ok = false;
-        } else {
-            text->append(chunk, static_cast<std::size_t>(got));
-        }
-    }
-    ::close(fd);
-    return ok;
-}
-
 void ExpectMap(const YAML::Node& node, const std::string& what) {
     if (!node.IsMap()) {
         throw Invalid{what + " must be a map (" + Where(node) + ")"};
@@ -83,12 +42,11 @@ std::string Text(const YAML::Node& node, const std::string& key) {
     return node.Scalar();
 }
 
-int Version(const YAML::Node& node, const std::string& key) {
+WebConfig::TlsVersion Version(const YAML::Node& node, const std::string& key) {
+    using enum WebConfig::TlsVersion;
     const std::string text = Text(node, key);
-    const std::pair<const char*, int> versions[] = {{"TLS10", TLS1_VERSION},
-                                                    {"TLS11", TLS1_1_VERSION},
-                                                    {"TLS12", TLS1_2_VERSION},
-                                                    {"TLS13", TLS1_3_VERSION}};
+    const std::pair<const char*, WebConfig::TlsVersion> versions[] = {
+        {"TLS10", Tls10}, {"TLS11", Tls11}, {"TLS12", Tls12}, {"TLS13", Tls13}};
     for (const auto& [name, value] : versions) {
         if (text == name) {
             return value;
@@ -101,8 +59,6 @@ WebConfig::ClientAuth ClientAuthType(const YAML::Node& node) {
     const std::string text = Text(node, "client_auth_type");
     const std::pair<const char*, WebConfig::ClientAuth> types[] = {
         {"NoClientCert", WebConfig::ClientAuth::None},
-        {"RequestClientCert", WebConfig::ClientAuth::Request},
-        {"RequireAnyClientCert", WebConfig::ClientAuth::RequireAny},
         {"VerifyClientCertIfGiven", WebConfig::ClientAuth::VerifyIfGiven},
         {"RequireAndVerifyClientCert", WebConfig::ClientAuth::RequireAndVerify},
     };
@@ -111,6 +67,13 @@ WebConfig::ClientAuth ClientAuthType(const YAML::Node& node) {
             return value;
         }
     }
+    // Certificates taken without a check protect nothing; they are refused rather than
+    // accepted looking like a protection.
+    if (text == "RequestClientCert" || text == "RequireAnyClientCert") {
+        throw Invalid{"client_auth_type " + text +
+                      " is not supported: use VerifyClientCertIfGiven or RequireAndVerifyClientCert (" +
+                      Where(node) + ")"};
+    }
     throw Invalid{"client_auth_type is not one of Prometheus's client authentication types (" + Where(node) +
                   ")"};
 }
@@ -118,7 +81,6 @@ WebConfig::ClientAuth ClientAuthType(const YAML::Node& node) {
 WebConfig::Tls ReadTls(const YAML::Node& node, const std::filesystem::path& folder) {
     ExpectMap(node, "tls_server_config");
     WebConfig::Tls tls;
-    tls.min_version = TLS1_2_VERSION;
     const auto file = [&](const YAML::Node& value, const std::string& key) {
         const std::string name = Text(value, key);
         return name.empty() ? name : (folder / name).lexically_normal().string();
@@ -144,9 +106,7 @@ WebConfig::Tls ReadTls(const YAML::Node& node, const std::filesystem::path& fold
     if (tls.cert_file.empty() || tls.key_file.empty()) {
         throw Invalid{"tls_server_config needs both cert_file and key_file (" + Where(node) + ")"};
     }
-    const bool verifies = tls.client_auth == WebConfig::ClientAuth::VerifyIfGiven ||
-                          tls.client_auth == WebConfig::ClientAuth::RequireAndVerify;
-    if (verifies && tls.client_ca_file.empty()) {
+    if (tls.client_auth != WebConfig::ClientAuth::None && tls.client_ca_file.empty()) {
         throw Invalid{"client_auth_type " + node["client_auth_type"].Scalar() + " needs client_ca_file (" +
                       Where(node) + ")"};
     }
@@ -157,7 +117,7 @@ WebConfig::Tls ReadTls(const YAML::Node& node, const std::filesystem::path& fold
 
 bool WebConfig::Load(const std::string& path, WebConfig* config, std::string* error) {
     std::string text;
-    if (!ReadBounded(path, &text, error)) {
+    if (!BoundedFile::Read(path, MaxFileSize, &text, error)) {
         return false;
     }
     const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();

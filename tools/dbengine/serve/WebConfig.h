@@ -15,27 +15,27 @@ class WebConfig {
 public:
     enum class ClientAuth {
         None,            // NoClientCert
-        Request,         // RequestClientCert
-        RequireAny,      // RequireAnyClientCert
         VerifyIfGiven,   // VerifyClientCertIfGiven
         RequireAndVerify // RequireAndVerifyClientCert
     };
+    enum class TlsVersion { Tls10, Tls11, Tls12, Tls13 };
 
     struct Tls {
         std::string cert_file;
         std::string key_file;
         std::string client_ca_file;
         ClientAuth client_auth = ClientAuth::None;
-        int min_version = 0; // OpenSSL's TLS1_2_VERSION etc.; TLS 1.2 unless told otherwise
-        int max_version = 0; // 0 for the newest the library has
+        TlsVersion min_version = TlsVersion::Tls12;
+        std::optional<TlsVersion> max_version; // none: the newest the library has
     };
 
     // The longest file read; a web configuration is a few lines.
-    static constexpr long MaxFileSize = 1 << 20;
+    static constexpr std::size_t MaxFileSize = 1 << 20;
 
     // False, with a one-line message that names the file (and a line where it can), when
     // the file cannot be read or is not a valid configuration: an unknown key, a TLS
-    // section without cert_file or key_file, a password that is not a bcrypt hash. The
+    // section without cert_file or key_file, a client_auth_type that does not verify the
+    // certificate or lacks client_ca_file, a password that is not a bcrypt hash. The
     // message never holds a hash. File names inside are taken from the file's folder.
     static bool Load(const std::string& path, WebConfig* config, std::string* error);
 
