@@ -117,12 +117,12 @@ TEST_F(DbengineWatchTest, ABadIntervalIsRefusedAsAUsageError) {
         ToolProcess tool(DBENGINE_TOOL, args, err_);
         EXPECT_EQ(tool.Wait(10s), 2) << c.message;
         EXPECT_EQ(tool.ReadLine(1s), std::nullopt) << c.message;
-        EXPECT_EQ(folder_.Read("stderr").rfind(std::string("dbengine: ") + c.message + "\n\nusage:", 0), 0u)
+        EXPECT_EQ(folder_.Read("stderr"), std::string("dbengine: ") + c.message + "\nTry 'dbengine --help' for more information.\n")
             << folder_.Read("stderr");
     }
     const RefusedCase misplaced[] = {
-        {{"count", data_, "TakipData.DB", "--watch"}, "--watch needs a number of seconds"},
-        {{"list", "--watch", "5"}, "--watch belongs to count"},
+        {{"count", data_, "TakipData.DB", "--watch"}, "--watch needs a value, SECONDS"},
+        {{"list", "--watch", "5"}, "--watch belongs to count, not list"},
     };
     for (const RefusedCase& c : misplaced) {
         ToolProcess tool(DBENGINE_TOOL, c.args, err_);

@@ -93,7 +93,8 @@ constexpr Command Commands[] = {
     {"config", "", 0, 0, {}, "says which alias file is in use and why, and where changes go.\n", &RunConfig},
     {"count", "ALIAS|FOLDER TABLE...", 2, Many, CountOptions::List,
      "prints TABLE<TAB>COUNT for each table, as the monitor counts it, -1 when there is no\n"
-     "count. A name with a '/' (or '.') is a folder of tables rather than an alias.\n",
+     "count. A name that holds '/', ':' or '\\', or is '.' or '..', is a folder of tables\n"
+     "rather than an alias.\n",
      &RunCount},
 };
 
