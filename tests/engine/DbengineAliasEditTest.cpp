@@ -121,6 +121,34 @@ TEST_F(DbengineAliasEditTest, ConfigSaysWhichFileIsInUseAndWhy) {
                            "; line 3: expected '[ALIAS]' or 'KEY = VALUE')\n");
 }
 
+// Every command that reads a malformed alias file names the file, the line and the
+// fault: list and show in one line, count with the lines of the monitor's error box.
+TEST_F(DbengineAliasEditTest, ABrokenAliasFileIsNamedWithItsLineByEveryCommand) {
+    TempFolder::WriteFile(UserFile(), "[Vorn2002]\nPATH = /a\noops\n");
+    const std::string where = UserFile() + "; line 3: expected '[ALIAS]' or 'KEY = VALUE'";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"list"}, {"show", "Vorn2002"}}) {
+        const ToolRun run = runner_.Run(args);
+        EXPECT_EQ(run.exit_code, 1) << args.front();
+        EXPECT_EQ(run.err, "dbengine: The alias configuration file is not well formed. (" + where + ")\n");
+    }
+    const ToolRun run = runner_.Run({"count", "Vorn2002", "T.DB"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "dbengine: start: An error occurred while attempting to initialize the Borland Database "
+                       "Engine (error $2a0c)\r\nThe alias configuration file is not well formed.\r\n" +
+                           UserFile() + "\r\nline 3: expected '[ALIAS]' or 'KEY = VALUE'\n");
+}
+
+// Without any alias file, count says where it looked and how to make one.
+TEST_F(DbengineAliasEditTest, CountWithoutAnAliasFileSaysWhereItLooked) {
+    const ToolRun run = runner_.Run({"count", "Vorn2002", "T.DB"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "T.DB\t-1\n");
+    EXPECT_EQ(run.err, "dbengine: Vorn2002: Unknown alias.\r\nVorn2002\r\nno alias configuration file; looked "
+                       "for:\r\n" +
+                           UserFile() + "\r\n" + (folder_ / "etc/dbengine/aliases.conf") +
+                           "\r\nmake one with: dbengine set Vorn2002 TYPE=STANDARD PATH=/folder/of/the/tables\n");
+}
+
 // "." and ".." name folders, as any name with a '/' does, so count reads the tables of
 // the folder it runs in without an alias.
 TEST_F(DbengineAliasEditTest, CountTakesDotAsTheCurrentFolder) {
