@@ -35,8 +35,9 @@ struct RefusalCase {
 // Each refusal says what is wrong and writes nothing: the file stays byte for byte, its
 // CR LF line breaks and its comments too.
 TEST_F(DbengineAliasEditTest, RefusedSetsAndUnsetsLeaveTheFileByteIdentical) {
-    const std::string original = "; the team's aliases\r\n[Vorn2002]\r\nPATH = /srv/vorn\r\n"
-                                 "[Server]\r\nTYPE = PostgreSQL\r\nSERVER NAME = db\r\n[Odd]\r\nTYPE = ODBC\r\n";
+    const std::string original =
+        "; the team's aliases\r\n[Vorn2002]\r\nPATH = /srv/vorn\r\n"
+        "[Server]\r\nTYPE = PostgreSQL\r\nSERVER NAME = db\r\n[Odd]\r\nTYPE = ODBC\r\n";
     TempFolder::WriteFile(UserFile(), original);
     const RefusalCase cases[] = {
         {{"set", "Vorn2002", "FOO=bar"},
@@ -98,18 +99,25 @@ TEST_F(DbengineAliasEditTest, ConfigSaysWhichFileIsInUseAndWhy) {
     EXPECT_EQ(run.out, "alias file: none\n"
                        "why: none of the files looked for exists\n"
                        "looked for, in this order:\n"
-                       "  " + user + " (the user's file, in ~/.config as XDG_CONFIG_HOME is not set): missing\n"
-                       "  " + shared + " (shared by all users, in a folder of XDG_CONFIG_DIRS): missing\n"
-                       "changes go to: " + user + "\n"
-                       "make one with: dbengine set Vorn2002 TYPE=STANDARD PATH=/folder/of/the/tables\n");
+                       "  " +
+                           user +
+                           " (the user's file, in ~/.config as XDG_CONFIG_HOME is not set): missing\n"
+                           "  " +
+                           shared +
+                           " (shared by all users, in a folder of XDG_CONFIG_DIRS): missing\n"
+                           "changes go to: " +
+                           user +
+                           "\n"
+                           "make one with: dbengine set Vorn2002 TYPE=STANDARD PATH=/folder/of/the/tables\n");
 
     std::filesystem::create_directories(folder_ / "etc/dbengine");
     TempFolder::WriteFile(shared, "[A]\nPATH = /a\n[B]\nPATH = /b\n");
     run = runner_.Run({"config"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out.substr(0, run.out.find("looked for, in this order")),
-              "alias file: " + shared + "\nwhy: shared by all users, in a folder of XDG_CONFIG_DIRS; the first "
-                                        "file looked for that exists\n");
+              "alias file: " + shared +
+                  "\nwhy: shared by all users, in a folder of XDG_CONFIG_DIRS; the first "
+                  "file looked for that exists\n");
     EXPECT_NE(run.out.find("\naliases: 2\n"), std::string::npos) << run.out;
 
     env_.Set("DBENGINE_CONFIG", folder_ / "named.conf");
@@ -117,8 +125,8 @@ TEST_F(DbengineAliasEditTest, ConfigSaysWhichFileIsInUseAndWhy) {
     run = runner_.Run({"config"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(FirstLine(run.out), "alias file: " + (folder_ / "named.conf"));
-    EXPECT_EQ(run.err, "dbengine: The alias configuration file is not well formed. (" + (folder_ / "named.conf") +
-                           "; line 3: expected '[ALIAS]' or 'KEY = VALUE')\n");
+    EXPECT_EQ(run.err, "dbengine: The alias configuration file is not well formed. (" +
+                           (folder_ / "named.conf") + "; line 3: expected '[ALIAS]' or 'KEY = VALUE')\n");
 }
 
 // Every command that reads a malformed alias file names the file, the line and the
@@ -133,9 +141,10 @@ TEST_F(DbengineAliasEditTest, ABrokenAliasFileIsNamedWithItsLineByEveryCommand) 
     }
     const ToolRun run = runner_.Run({"count", "Vorn2002", "T.DB"});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "dbengine: start: An error occurred while attempting to initialize the Borland Database "
-                       "Engine (error $2a0c)\r\nThe alias configuration file is not well formed.\r\n" +
-                           UserFile() + "\r\nline 3: expected '[ALIAS]' or 'KEY = VALUE'\n");
+    EXPECT_EQ(run.err,
+              "dbengine: start: An error occurred while attempting to initialize the Borland Database "
+              "Engine (error $2a0c)\r\nThe alias configuration file is not well formed.\r\n" +
+                  UserFile() + "\r\nline 3: expected '[ALIAS]' or 'KEY = VALUE'\n");
 }
 
 // Without any alias file, count says where it looked and how to make one.
@@ -143,10 +152,11 @@ TEST_F(DbengineAliasEditTest, CountWithoutAnAliasFileSaysWhereItLooked) {
     const ToolRun run = runner_.Run({"count", "Vorn2002", "T.DB"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out, "T.DB\t-1\n");
-    EXPECT_EQ(run.err, "dbengine: Vorn2002: Unknown alias.\r\nVorn2002\r\nno alias configuration file; looked "
-                       "for:\r\n" +
-                           UserFile() + "\r\n" + (folder_ / "etc/dbengine/aliases.conf") +
-                           "\r\nmake one with: dbengine set Vorn2002 TYPE=STANDARD PATH=/folder/of/the/tables\n");
+    EXPECT_EQ(run.err,
+              "dbengine: Vorn2002: Unknown alias.\r\nVorn2002\r\nno alias configuration file; looked "
+              "for:\r\n" +
+                  UserFile() + "\r\n" + (folder_ / "etc/dbengine/aliases.conf") +
+                  "\r\nmake one with: dbengine set Vorn2002 TYPE=STANDARD PATH=/folder/of/the/tables\n");
 }
 
 // "." and ".." name folders, as any name with a '/' does, so count reads the tables of

@@ -55,7 +55,9 @@ TEST_F(DbengineCommandLineTest, EachLineGivesItsExitCodeAndFirstLine) {
         {{"count", "--password-stdin=yes", "A", "T"}, 2, "dbengine: --password-stdin takes no value"},
         {{"show"}, 2, "dbengine: wrong number of arguments for show; usage: dbengine show ALIAS"},
         {{"list", "extra"}, 2, "dbengine: wrong number of arguments for list; usage: dbengine list"},
-        {{"unset", "A"}, 2, "dbengine: wrong number of arguments for unset; usage: dbengine unset ALIAS KEY..."},
+        {{"unset", "A"},
+         2,
+         "dbengine: wrong number of arguments for unset; usage: dbengine unset ALIAS KEY..."},
         {{"count", "A"},
          2,
          "dbengine: wrong number of arguments for count; usage: dbengine count [--password-stdin] "

@@ -145,7 +145,8 @@ TEST_F(DbengineWatchTest, ABadIntervalIsRefusedAsAUsageError) {
         ToolProcess tool(DBENGINE_TOOL, args, err_);
         EXPECT_EQ(tool.Wait(10s), 2) << c.message;
         EXPECT_EQ(tool.ReadLine(1s), std::nullopt) << c.message;
-        EXPECT_EQ(folder_.Read("stderr"), std::string("dbengine: ") + c.message + "\nTry 'dbengine --help' for more information.\n")
+        EXPECT_EQ(folder_.Read("stderr"),
+                  std::string("dbengine: ") + c.message + "\nTry 'dbengine --help' for more information.\n")
             << folder_.Read("stderr");
     }
     const RefusedCase misplaced[] = {

@@ -1,9 +1,10 @@
+#include "engine/FailureText.h"
+
 #include "EngineCore.h"
 #include "PxWriter.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "Unprivileged.h"
-#include "engine/FailureText.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -44,8 +45,8 @@ protected:
         folder_.Write("aliases.conf", "[Vorn2002]\nPATH = " + (folder_ / "data") + "\n");
         env_.Set("DBENGINE_CONFIG", folder_ / "aliases.conf");
         ASSERT_EQ(engine_.Start(engine::InterfaceVersion, {}), code::Ok);
-        ASSERT_EQ(engine_.OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadOnly, engine::ShareMode::Shared, {},
-                                       {}, &database_),
+        ASSERT_EQ(engine_.OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadOnly, engine::ShareMode::Shared,
+                                       {}, {}, &database_),
                   code::Ok);
     }
 
@@ -75,7 +76,8 @@ TEST_F(FailureTextTest, NoAliasFileNamesTheFilesLookedForAndTheCommandThatMakesO
                                                        engine::ShareMode::Shared, {}, {}, &database_);
     ASSERT_EQ(result, code::UnknownAlias);
     EXPECT_EQ(engine::FailureText(engine_, result),
-              Lines({EngineText(engine_, code::UnknownAlias), "Vorn2002", "no alias configuration file; looked for:",
+              Lines({EngineText(engine_, code::UnknownAlias), "Vorn2002",
+                     "no alias configuration file; looked for:",
                      folder_ / "home/.config/dbengine/aliases.conf", folder_ / "etc/dbengine/aliases.conf",
                      "make one with: dbengine set Vorn2002 TYPE=STANDARD PATH=/folder/of/the/tables"}));
     engine_.Exit();
@@ -90,7 +92,8 @@ TEST_F(FailureTextTest, ABrokenAliasFileGivesItsPathLineAndReason) {
         std::string after_path;
     };
     const Case cases[] = {
-        {"malformed line", "[Vorn2002]\nPATH = /x\nnot a setting\n", "line 3: expected '[ALIAS]' or 'KEY = VALUE'"},
+        {"malformed line", "[Vorn2002]\nPATH = /x\nnot a setting\n",
+         "line 3: expected '[ALIAS]' or 'KEY = VALUE'"},
         {"unreadable file", nullptr, "Is a directory"},
     };
     for (const Case& c : cases) {
@@ -106,8 +109,7 @@ TEST_F(FailureTextTest, ABrokenAliasFileGivesItsPathLineAndReason) {
         ASSERT_NE(result, code::Ok) << c.name;
         const std::string text = engine::StartFailureText(engine, result);
         EXPECT_EQ(text.rfind(StartSentence, 0), 0u) << text;
-        EXPECT_EQ(text.substr(text.find("\r\n") + 2),
-                  Lines({EngineText(engine, result), path, c.after_path}))
+        EXPECT_EQ(text.substr(text.find("\r\n") + 2), Lines({EngineText(engine, result), path, c.after_path}))
             << c.name;
     }
 }
@@ -137,14 +139,14 @@ TEST_F(FailureTextTest, AnUnreadableAliasFileGivesThePermissionRefused) {
 TEST_F(FailureTextTest, AnUnreadableTableGivesTheSystemsReason) {
     StartWithData();
     ASSERT_EQ(::symlink("LOOP.DB", (folder_ / "data/LOOP.DB").c_str()), 0);
-    EXPECT_EQ(OpenFailure("LOOP.DB"), Lines({EngineText(engine_, code::TableUnreadable), folder_ / "data/LOOP.DB",
-                                             "Too many levels of symbolic links"}));
+    EXPECT_EQ(OpenFailure("LOOP.DB"), Lines({EngineText(engine_, code::TableUnreadable),
+                                             folder_ / "data/LOOP.DB", "Too many levels of symbolic links"}));
 
     ASSERT_TRUE(PxWriter::Create(folder_ / "data/T.DB", 3));
     ASSERT_EQ(::chmod((folder_ / "data/T.DB").c_str(), 0), 0);
     const std::optional<std::string> report = AsUnprivileged(folder_.Path(), [&]() -> std::string {
-        const std::string expected = Lines(
-            {EngineText(engine_, code::TableUnreadable), folder_ / "data/T.DB", "Permission denied"});
+        const std::string expected =
+            Lines({EngineText(engine_, code::TableUnreadable), folder_ / "data/T.DB", "Permission denied"});
         const std::string text = OpenFailure("T.DB");
         return text == expected ? std::string() : text;
     });

@@ -27,7 +27,8 @@ ToolRun ToolRunner::Fed(const std::vector<std::string>& args, const std::string&
     for (const std::string& arg : args) {
         command += " " + Quoted(arg);
     }
-    command += " " + redirect + " >" + Quoted(folder_ / "stdout") + " 2>" + Quoted(folder_ / "stderr") + "; }";
+    command +=
+        " " + redirect + " >" + Quoted(folder_ / "stdout") + " 2>" + Quoted(folder_ / "stderr") + "; }";
     const int status = std::system(command.c_str());
     ToolRun run;
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

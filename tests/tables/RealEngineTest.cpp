@@ -123,9 +123,10 @@ TEST_F(RealEngineTest, AMalformedAliasFileIsNamedWithItsLineInTheStartFailure) {
     EXPECT_EQ(error->ErrorCode(), engine::code::ConfigSyntax);
     std::string text;
     engine::CreateEngine()->GetErrorText(engine::code::ConfigSyntax, &text);
-    EXPECT_EQ(error->Message(), "An error occurred while attempting to initialize the Borland Database Engine "
-                                "(error $2a0c)\r\n" +
-                                    text + "\r\n" + file + "\r\nline 3: expected '[ALIAS]' or 'KEY = VALUE'");
+    EXPECT_EQ(error->Message(),
+              "An error occurred while attempting to initialize the Borland Database Engine "
+              "(error $2a0c)\r\n" +
+                  text + "\r\n" + file + "\r\nline 3: expected '[ALIAS]' or 'KEY = VALUE'");
     std::optional<EDBEngineError> again = Raised<EDBEngineError>([&] { AddTable("Table2", "T.DB").Open(); });
     ASSERT_TRUE(again);
     EXPECT_EQ(again->Message(), error->Message());

@@ -52,14 +52,15 @@ bool AliasKeyCheck::Check(const std::string& alias, const std::optional<engine::
         *problem = "no driver for TYPE '" + type + "'; the types are " + Listed(engine::AliasTypes::Names());
         return false;
     }
-    for (auto& [key, value] : assignments) {
+    for (auto& assignment : assignments) {
+        const std::string& key = assignment.first;
         const auto known = std::find_if(keys->begin(), keys->end(),
                                         [&key](std::string_view name) { return SameWord(name, key); });
         if (known == keys->end()) {
             *problem = "'" + key + "' is not a key of a " + type + " alias; its keys are " + Listed(*keys);
             return false;
         }
-        key = std::string(*known);
+        assignment.first = std::string(*known);
     }
     return true;
 }
