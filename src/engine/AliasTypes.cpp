@@ -1,6 +1,7 @@
 #include "AliasTypes.h"
 
 #include "DriverRegistry.h"
+#include "TextCase.h"
 
 namespace engine {
 
@@ -23,6 +24,10 @@ std::optional<std::vector<std::string_view>> AliasTypes::Keys(std::string_view t
     const std::span<const std::string_view> own = registry.Keys(position);
     keys.insert(keys.end(), own.begin(), own.end());
     return keys;
+}
+
+bool AliasTypes::Same(std::string_view a, std::string_view b) {
+    return TextCase::Equal(a, b);
 }
 
 } // namespace engine

@@ -24,6 +24,10 @@ public:
     // file spells them: TYPE, then its driver's own. None when no driver has the type.
     // Every key needs a value: an empty one would mean nothing, as a missing key does.
     static std::optional<std::vector<std::string_view>> Keys(std::string_view type);
+
+    // Whether two keys or types are the same, as the engine matches them: without
+    // regard to the case of ASCII letters, whatever the locale.
+    static bool Same(std::string_view a, std::string_view b);
 };
 
 } // namespace engine

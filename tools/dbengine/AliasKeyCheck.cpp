@@ -8,13 +8,6 @@ namespace dbengine {
 
 namespace {
 
-bool SameWord(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-        return upper(x) == upper(y);
-    });
-}
-
 template <class Words> std::string Listed(const Words& words) {
     std::string text;
     for (const auto& word : words) {
@@ -27,7 +20,7 @@ template <class Words> std::string Listed(const Words& words) {
 std::string TypeAfter(const std::optional<engine::AliasDescription>& existing,
                       const AliasKeyCheck::Assignments& assignments) {
     for (auto assignment = assignments.rbegin(); assignment != assignments.rend(); ++assignment) {
-        if (SameWord(assignment->first, engine::AliasTypes::TypeKey)) {
+        if (engine::AliasTypes::Same(assignment->first, engine::AliasTypes::TypeKey)) {
             return assignment->second;
         }
     }
@@ -54,8 +47,9 @@ bool AliasKeyCheck::Check(const std::string& alias, const std::optional<engine::
     }
     for (auto& assignment : assignments) {
         const std::string& key = assignment.first;
-        const auto known = std::find_if(keys->begin(), keys->end(),
-                                        [&key](std::string_view name) { return SameWord(name, key); });
+        const auto known = std::find_if(keys->begin(), keys->end(), [&key](std::string_view name) {
+            return engine::AliasTypes::Same(name, key);
+        });
         if (known == keys->end()) {
             *problem = "'" + key + "' is not a key of a " + type + " alias; its keys are " + Listed(*keys);
             return false;
