@@ -83,6 +83,23 @@ TEST_F(FailureTextTest, NoAliasFileNamesTheFilesLookedForAndTheCommandThatMakesO
     engine_.Exit();
 }
 
+// With a file that lacks the alias, the text names the file and the command that adds
+// it, the name quoted for the shell where it needs to be.
+TEST_F(FailureTextTest, AnAliasMissingFromTheFileNamesTheFileAndTheCommandThatAddsIt) {
+    StartWithData();
+    for (const auto& [name, word] : {std::pair<std::string, std::string>{"Vorn2003", "Vorn2003"},
+                                     {"Team's Data", "'Team'\\''s Data'"}}) {
+        engine::DatabaseHandle database = engine::DatabaseHandle::Null;
+        const engine::Result result = engine_.OpenDatabase(name, {}, engine::OpenMode::ReadOnly,
+                                                           engine::ShareMode::Shared, {}, {}, &database);
+        ASSERT_EQ(result, code::UnknownAlias) << name;
+        EXPECT_EQ(engine::FailureText(engine_, result),
+                  Lines({EngineText(engine_, code::UnknownAlias), name, folder_ / "aliases.conf",
+                         "add it with: dbengine set " + word + " TYPE=STANDARD PATH=/folder/of/the/tables"}));
+    }
+    engine_.Exit();
+}
+
 // A file that is there but cannot serve fails the start; the text after the start's own
 // sentence gives the file, and the line and fault or the system's reason.
 TEST_F(FailureTextTest, ABrokenAliasFileGivesItsPathLineAndReason) {
