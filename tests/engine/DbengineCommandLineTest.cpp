@@ -34,6 +34,8 @@ TEST_F(DbengineCommandLineTest, EachLineGivesItsExitCodeAndFirstLine) {
         {{"--help"}, 0, all_usage},
         {{"-h"}, 0, all_usage},
         {{"help"}, 0, all_usage},
+        {{"help", "--help"}, 0, all_usage},
+        {{"--help", "count"}, 0, count_usage},
         {{"help", "count"}, 0, count_usage},
         {{"count", "--help"}, 0, count_usage},
         {{"count", "-h", "too", "many", "words"}, 0, count_usage},

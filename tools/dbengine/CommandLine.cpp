@@ -97,7 +97,7 @@ std::string CommandLine::Usage(const Command& command) const {
 }
 
 int CommandLine::Help(std::span<char* const> operands, std::ostream& out, std::ostream& err) const {
-    if (operands.empty()) {
+    if (operands.empty() || (operands.size() == 1 && AsksForHelp(operands.front()))) {
         out << Usage();
         return 0;
     }
