@@ -70,7 +70,7 @@ bool PasswordReader::Read(int fd, std::string* error) {
             continue;
         }
         if (got < 0) {
-            *error = std::string("cannot read the passwords: ") + engine::SystemErrorText(errno);
+            *error = "cannot read the passwords: " + engine::SystemError::Text(errno);
             return false;
         }
         if (got == 0) {

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -20,7 +19,7 @@ namespace {
 constexpr int MaxLinks = 40;
 
 bool Fail(std::string* error, const std::string& what, const std::string& path, int number) {
-    *error = what + " " + path + ": " + SystemErrorText(number);
+    *error = what + " " + path + ": " + SystemError::Text(number);
     return false;
 }
 

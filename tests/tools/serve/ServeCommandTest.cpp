@@ -117,7 +117,8 @@ TEST_F(ServeCommandTest, WhatCannotBeHadStopsTheStartWithOneLine) {
         {{"Vorn2002"}, 2, "ALIAS:TABLE[,TABLE...]"},
         {{"Vorn2002:A.DB,,B.DB"}, 2, "ALIAS:TABLE[,TABLE...]"},
         {{"Vorn2002:A.DB", "Vorn2002:B.DB"}, 2, "named twice"},
-        {{"--bogus"}, 2, "unknown option --bogus"},
+        {{"--bogus"}, 2, "unknown option '--bogus' for serve"},
+        {{"--watch", "5"}, 2, "--watch belongs to count, not serve"},
     };
     for (const Case& each : cases) {
         std::vector<std::string> args{"--listen", "127.0.0.1:0"};

@@ -16,7 +16,7 @@ bool BoundedFile::Read(const std::string& path, std::size_t limit, std::string* 
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0) {
-        *error = "cannot read " + path + ": " + engine::SystemErrorText(errno);
+        *error = "cannot read " + path + ": " + engine::SystemError::Text(errno);
         if (fd >= 0) {
             ::close(fd);
         }
@@ -34,7 +34,7 @@ bool BoundedFile::Read(const std::string& path, std::size_t limit, std::string* 
             continue;
         }
         if (got < 0) {
-            *error = "cannot read " + path + ": " + engine::SystemErrorText(errno);
+            *error = "cannot read " + path + ": " + engine::SystemError::Text(errno);
             ok = false;
         } else if (got == 0) {
             break;

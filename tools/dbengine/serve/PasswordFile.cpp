@@ -14,13 +14,13 @@ bool PasswordFile::Read(const std::string& path, PasswordReader* passwords, std:
     // checks then look at what was opened, not at a name that may have changed since.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        *error = "cannot open the password file " + path + ": " + engine::SystemErrorText(errno);
+        *error = "cannot open the password file " + path + ": " + engine::SystemError::Text(errno);
         return false;
     }
     struct stat status {};
     bool ok = ::fstat(fd, &status) == 0;
     if (!ok) {
-        *error = "cannot read the password file " + path + ": " + engine::SystemErrorText(errno);
+        *error = "cannot read the password file " + path + ": " + engine::SystemError::Text(errno);
     } else if (!S_ISREG(status.st_mode)) {
         ok = false;
         *error = "the password file " + path + " is not a regular file";

@@ -43,17 +43,7 @@ void ServeCommand::Log(const std::vector<Snapshot::Change>& changes) {
     }
 }
 
-int ServeCommand::Main(const std::vector<std::string>& words) {
-    ServeOptions options;
-    std::string error;
-    if (!options.Parse(words, &error)) {
-        std::cerr << "dbengine: " << error << "\nTry 'dbengine --help' for more information.\n";
-        return 2;
-    }
-    if (options.Help()) {
-        std::cout << "usage:" << ServeOptions::Usage() + 6;
-        return 0;
-    }
+int ServeCommand::Main(const ServeOptions& options) {
     // Blocked before any thread starts, so that every thread inherits the mask and the
     // stop signals reach only the wait below.
     const StopSignals stop;

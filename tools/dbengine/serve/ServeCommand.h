@@ -35,9 +35,8 @@ public:
     ServeCommand(std::ostream& err, EngineMaker make_engine)
         : err_(err), make_engine_(std::move(make_engine)) {}
 
-    // The whole command from the words after "serve": parses them, takes SIGINT and
-    // SIGTERM as the request to stop, and runs. 2 for a usage error.
-    static int Main(const std::vector<std::string>& words);
+    // The whole command: takes SIGINT and SIGTERM as the request to stop, and runs.
+    static int Main(const ServeOptions& options);
 
     // Returns 0 once told to stop, 1 when the password file, the web configuration or
     // the listening address cannot be had.

@@ -1,5 +1,7 @@
 #include "ServeOptions.h"
 
+#include "Invocation.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <charconv>
@@ -32,11 +34,6 @@ bool IsIpv6(const std::string& host) {
 }
 
 } // namespace
-
-const char* ServeOptions::Usage() {
-    return "       dbengine serve [--listen HOST:PORT] [--interval SECONDS] [--password-file FILE]\n"
-           "                      [--web.config.file FILE] [ALIAS:TABLE[,TABLE...]]...\n";
-}
 
 bool ServeOptions::ParseListen(const std::string& value, std::string* error) {
     const std::size_t colon = value.rfind(':');
@@ -96,64 +93,31 @@ bool ServeOptions::ParseTarget(const std::string& word, std::string* error) {
     return true;
 }
 
-bool ServeOptions::Parse(const std::vector<std::string>& words, std::string* error) {
-    bool options_ended = false;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        const std::size_t equals = word.find('=');
-        const std::string name =
-            options_ended || !word.starts_with("--") ? std::string() : word.substr(0, equals);
-        if (!options_ended && word == "--") {
-            options_ended = true;
-            continue;
-        }
-        if (!options_ended && (word == "--help" || word == "-h")) {
-            help_ = true;
-            return true;
-        }
-        if (name.empty() && !options_ended && word.size() > 1 && word.front() == '-') {
-            *error = "unknown option " + word;
+bool ServeOptions::Read(const Invocation& invocation, std::string* problem) {
+    if (const std::optional<std::string> value = invocation.Value("--listen"); value && !ParseListen(*value, problem)) {
+        return false;
+    }
+    if (const std::optional<std::string> value = invocation.Value("--interval")) {
+        const std::optional<long long> seconds = Number(*value, 1, MaxInterval.count());
+        if (!seconds) {
+            *problem = "--interval takes a whole number of seconds from 1 to 86400, not \"" + *value + "\"";
             return false;
         }
-        if (name.empty()) {
-            if (!ParseTarget(word, error)) {
+        interval_ = std::chrono::seconds(*seconds);
+    }
+    for (const auto& [name, file] : {std::pair{"--password-file", &password_file_},
+                                     std::pair{"--web.config.file", &web_config_file_}}) {
+        if (const std::optional<std::string> value = invocation.Value(name)) {
+            if (value->empty()) {
+                *problem = std::string(name) + " needs a file name";
                 return false;
             }
-            continue;
+            *file = *value;
         }
-        if (name != "--listen" && name != "--interval" && name != "--password-file" &&
-            name != "--web.config.file") {
-            *error = "unknown option " + name;
+    }
+    for (const std::string& operand : invocation.Operands()) {
+        if (!ParseTarget(operand, problem)) {
             return false;
-        }
-        std::string value;
-        if (equals != std::string::npos) {
-            value = word.substr(equals + 1);
-        } else if (i + 1 < words.size()) {
-            value = words[++i];
-        } else {
-            *error = name + " needs a value";
-            return false;
-        }
-        if (name == "--listen" && !ParseListen(value, error)) {
-            return false;
-        }
-        if (name == "--interval") {
-            const std::optional<long long> seconds = Number(value, 1, MaxInterval.count());
-            if (!seconds) {
-                *error = "--interval takes a whole number of seconds from 1 to 86400, not \"" + value + "\"";
-                return false;
-            }
-            interval_ = std::chrono::seconds(*seconds);
-        }
-        if ((name == "--password-file" || name == "--web.config.file") && value.empty()) {
-            *error = name + " needs a file name";
-            return false;
-        }
-        if (name == "--password-file") {
-            password_file_ = value;
-        } else if (name == "--web.config.file") {
-            web_config_file_ = value;
         }
     }
     if (targets_.empty()) {

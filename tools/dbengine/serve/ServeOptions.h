@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CommandLine.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -7,11 +9,26 @@
 
 namespace dbengine {
 
-// The options of "dbengine serve", parsed from the words after "serve":
+class Invocation;
+
+// The options and operands of "dbengine serve", once read from its command line:
 //   [--listen HOST:PORT] [--interval SECONDS] [--password-file FILE]
 //   [--web.config.file FILE] [ALIAS:TABLE[,TABLE...]]...
 class ServeOptions {
 public:
+    static constexpr Option List[] = {
+        {"--listen", "HOST:PORT",
+         "where to serve: a numeric IPv4 address, [IPv6] or nothing (every interface) and a\n"
+         "port; 127.0.0.1:10150 unless given, port 0 for any free one"},
+        {"--interval", "SECONDS", "counts each alias every SECONDS, 1 to 86400; 15 unless given"},
+        {"--password-file", "FILE",
+         "the passwords of protected tables, one per line, in a file of your own that\n"
+         "nobody else may read (chmod 600); server logins come from libpq's own files"},
+        {"--web.config.file", "FILE",
+         "Prometheus's web configuration: tls_server_config for TLS and basic_auth_users\n"
+         "with bcrypt hashes for basic authentication"},
+    };
+
     // One alias and the tables counted in it.
     struct Target {
         std::string alias;
@@ -26,8 +43,9 @@ public:
     static constexpr std::chrono::seconds DefaultInterval{15};
     static constexpr std::chrono::seconds MaxInterval{86400};
 
-    // Returns false, with a one-line message in `error`, when the words are not valid.
-    bool Parse(const std::vector<std::string>& words, std::string* error);
+    // Reads what `invocation` gives. Returns false, with what is wrong in `problem`, for a
+    // value out of range or an operand that is no ALIAS:TABLE list: a usage error.
+    bool Read(const Invocation& invocation, std::string* problem);
 
     // The numeric address to listen on, empty for every interface, and the port.
     const std::string& Host() const { return host_; }
@@ -37,11 +55,6 @@ public:
     const std::optional<std::string>& WebConfigFile() const { return web_config_file_; }
     // The aliases in the order given; the monitor's own without any.
     const std::vector<Target>& Targets() const { return targets_; }
-    // --help or -h was among the words.
-    bool Help() const { return help_; }
-
-    static const char* Usage();
-
 private:
     bool ParseListen(const std::string& value, std::string* error);
     bool ParseTarget(const std::string& word, std::string* error);
@@ -52,7 +65,6 @@ private:
     std::optional<std::string> password_file_;
     std::optional<std::string> web_config_file_;
     std::vector<Target> targets_;
-    bool help_ = false;
 };
 
 } // namespace dbengine

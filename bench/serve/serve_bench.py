@@ -1,0 +1,330 @@
+"""dbengine serve beside the exporters Debian ships for the same job, in one run, on one
+throwaway PostgreSQL cluster with tables of 10^4, 10^6 and 10^7 rows:
+
+  prometheus-sql-exporter       SELECT count(*) per table, on a 15 s job
+  prometheus-postgres-exporter  pg_stat_user_tables, from its package's example queries
+
+For each: the latency of 200 sequential keep-alive scrapes, of 10 parallel scrapers flat
+out (and their scrapes a second), the statements that reach the server a minute with one
+and with ten scrapers at one scrape a second each, peak memory and CPU time a scrape, and
+the count given for the largest table. Then dbengine serve alone over 1,000 Paradox tables:
+how long a round takes.
+
+Run by hand, as root or as a user who may run initdb:
+  /usr/bin/python3 bench/serve/serve_bench.py BUILD_DIR
+"""
+import http.client
+import os
+import pwd
+import re
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+DBENGINE = os.path.join(BUILD, "tools", "dbengine")
+WRITER = os.path.join(BUILD, "tools", "vorn-demo-writer")
+SIZES = {"t4": 10**4, "t6": 10**6, "t7": 10**7}
+ADMIN = "vorn_admin"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Cluster:
+    """A PostgreSQL cluster of the benchmark's own that logs every statement with the
+    program that sent it."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        os.makedirs(folder)
+        self.port = free_port()
+        self.bindir = subprocess.check_output(["pg_config", "--bindir"], text=True).strip()
+        self.log = os.path.join(folder, "server.log")
+        self.user = None
+        if os.geteuid() == 0:
+            self.user = pwd.getpwnam("postgres")
+            os.chown(folder, self.user.pw_uid, self.user.pw_gid)
+        self.run([self.bindir + "/initdb", "-D", folder + "/data", "-U", ADMIN, "--auth=trust", "-E", "UTF8"])
+        self.server = subprocess.Popen(
+            self.as_owner([self.bindir + "/postgres", "-D", folder + "/data", "-k", folder, "-p", str(self.port),
+                           "-c", "listen_addresses=", "-c", "fsync=off", "-c", "synchronous_commit=off",
+                           "-c", "log_statement=all", "-c", "log_line_prefix=%a/%u|", "-c", "shared_buffers=256MB"]),
+            stdout=open(self.log, "w"), stderr=subprocess.STDOUT)
+        for _ in range(600):
+            if subprocess.call([self.bindir + "/pg_isready", "-q", "-h", folder, "-p", str(self.port)]) == 0:
+                return
+            time.sleep(0.1)
+        raise RuntimeError("the server did not come up")
+
+    def as_owner(self, argv):
+        return (["runuser", "-u", "postgres", "--"] + argv) if self.user else argv
+
+    def run(self, argv):
+        subprocess.check_call(self.as_owner(argv), stdout=subprocess.DEVNULL)
+
+    def sql(self, statement, database="bench"):
+        return subprocess.check_output(
+            ["psql", "-X", "-q", "-t", "-A", "-h", self.folder, "-p", str(self.port), "-U", ADMIN, "-d", database,
+             "-v", "ON_ERROR_STOP=1", "-c", statement], text=True).strip()
+
+    def statements(self, program):
+        """How many statements the program has sent so far, simple or prepared."""
+        logged = re.compile(r"LOG:\s+(statement|execute [^:]*):")
+        with open(self.log, errors="replace") as log:
+            return sum(1 for line in log if line.startswith(program + "|") and logged.search(line))
+
+    def stop(self):
+        self.server.terminate()
+        self.server.wait()
+
+
+class Exporter:
+    def __init__(self, name, argv, port, env=None, ready=None):
+        self.name, self.port = name, port
+        self.err = open(os.path.join(TMP, name + ".err"), "w")
+        self.process = subprocess.Popen(argv, stdout=self.err, stderr=subprocess.STDOUT,
+                                        env=dict(os.environ, **(env or {})))
+        deadline = time.time() + 120
+        while time.time() < deadline:
+            try:
+                body = scrape_once(port)
+                if ready is None or ready(body):
+                    return
+            except OSError:
+                pass
+            time.sleep(0.2)
+        raise RuntimeError(name + " did not come up")
+
+    def cpu_seconds(self):
+        fields = open("/proc/%d/stat" % self.process.pid).read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def peak_mb(self):
+        for line in open("/proc/%d/status" % self.process.pid):
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+        return 0
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def scrape_once(port):
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+    connection.request("GET", "/metrics")
+    body = connection.getresponse().read().decode("utf-8", "replace")
+    connection.close()
+    return body
+
+
+def scrapes(port, count=None, seconds=None, pause=0.0):
+    """Latencies in ms of scrapes on one keep-alive connection: `count` of them, or as
+    many as fit in `seconds`."""
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+    times = []
+    end = time.time() + seconds if seconds else None
+    while (count is None or len(times) < count) and (end is None or time.time() < end):
+        began = time.perf_counter()
+        connection.request("GET", "/metrics")
+        response = connection.getresponse()
+        response.read()
+        times.append((time.perf_counter() - began) * 1000)
+        if pause:
+            time.sleep(max(0.0, pause - (time.perf_counter() - began)))
+    connection.close()
+    return times
+
+
+def parallel(port, clients, seconds, pause=0.0):
+    results = [[] for _ in range(clients)]
+    threads = [threading.Thread(target=lambda i=i: results[i].extend(scrapes(port, seconds=seconds, pause=pause)))
+               for i in range(clients)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    return [t for r in results for t in r]
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))]
+
+
+def measure(entries, cluster, rounds=3):
+    """Measures every exporter, all of them running: the latencies in `rounds` turns, each
+    exporter in its turn, keeping each one's best turn, so that what else the machine does
+    weighs on all alike; then the statements of all at once."""
+    rows = {exporter.name: {"name": exporter.name, "cpu": 0.0, "scrapes": 0} for exporter, _, _ in entries}
+    for exporter, _, _ in entries:
+        scrapes(exporter.port, count=20)
+    for _ in range(rounds):
+        for exporter, _, _ in entries:
+            row = rows[exporter.name]
+            sequential = scrapes(exporter.port, count=200)
+            seq = (statistics.median(sequential), percentile(sequential, 99))
+            if "seq" not in row or seq[1] < row["seq"][1]:
+                row["seq"] = seq
+            cpu = exporter.cpu_seconds()
+            flat_out = parallel(exporter.port, 10, 5)
+            row["cpu"] += exporter.cpu_seconds() - cpu
+            row["scrapes"] += len(flat_out)
+            par = (statistics.median(flat_out), percentile(flat_out, 99), len(flat_out) / 5)
+            if "par" not in row or par[1] < row["par"][1]:
+                row["par"] = par
+    for clients in (1, 10):
+        before = {exporter.name: cluster.statements(program) for exporter, program, _ in entries}
+        threads = [threading.Thread(target=parallel, args=(exporter.port, clients, 30, 1.0))
+                   for exporter, _, _ in entries]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        for exporter, program, _ in entries:
+            rows[exporter.name]["stmts%d" % clients] = (cluster.statements(program) - before[exporter.name]) * 2
+    for exporter, _, largest in entries:
+        row = rows[exporter.name]
+        row["cpu_ms"] = row["cpu"] * 1000 / row["scrapes"]
+        row["peak_mb"] = exporter.peak_mb()
+        row["largest"] = largest(scrape_once(exporter.port))
+    return [rows[exporter.name] for exporter, _, _ in entries]
+
+
+def show(rows):
+    print("| exporter | sequential median / p99 (ms) | 10 parallel median / p99 (ms) | scrapes/s "
+          "| statements/min, 1 scraper | 10 scrapers | peak MB | CPU ms/scrape | count of 10^7 |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for r in rows:
+        print("| %s | %.2f / %.2f | %.2f / %.2f | %.0f | %s | %s | %.1f | %.3f | %s |" % (
+            r["name"], r["seq"][0], r["seq"][1], r["par"][0], r["par"][1], r["par"][2],
+            r.get("stmts1", "-"), r.get("stmts10", "-"), r["peak_mb"], r["cpu_ms"], r["largest"]))
+
+
+def sample(text, pattern):
+    match = re.search(pattern, text, re.M)
+    return match.group(1) if match else "none"
+
+
+def main():
+    global TMP
+    TMP = tempfile.mkdtemp(prefix="serve-bench-")
+    os.chmod(TMP, 0o755)
+    cluster = Cluster(os.path.join(TMP, "pg"))
+    exporters = []
+    try:
+        cluster.sql("CREATE DATABASE bench", "postgres")
+        for table, rows in SIZES.items():
+            cluster.sql("CREATE TABLE %s (id int); INSERT INTO %s SELECT generate_series(1, %d)" % (table, table, rows))
+        for i in range(97):
+            cluster.sql("CREATE TABLE s%03d (id int); INSERT INTO s%03d SELECT generate_series(1, 100)" % (i, i))
+        cluster.sql("VACUUM ANALYZE")
+        # A role of its own for the second dbengine, so that the log tells their statements apart.
+        cluster.sql("CREATE ROLE hundred LOGIN; GRANT SELECT ON ALL TABLES IN SCHEMA public TO hundred")
+        three = ",".join(SIZES)
+        hundred = three + "," + ",".join("s%03d" % i for i in range(97))
+
+        aliases = os.path.join(TMP, "aliases.conf")
+        with open(aliases, "w") as out:
+            for i in range(2):
+                out.write("[Bench%d]\nTYPE = POSTGRESQL\nSERVER NAME = %s\nPORT = %d\nDATABASE NAME = bench\n"
+                          "USER NAME = %s\nCOUNT TIMEOUT = 10000\nEXACT COUNT LIMIT = 100000000\n"
+                          % (i, cluster.folder, cluster.port, ADMIN if i == 0 else "hundred"))
+        entries = []
+        for label, tables in (("dbengine serve, 3 tables", three), ("dbengine serve, 100 tables", hundred)):
+            port = free_port()
+            exporter = Exporter(label, [DBENGINE, "serve", "--listen", "127.0.0.1:%d" % port, "--interval", "15",
+                                        "Bench%d:" % len(entries) + tables.replace(",", ".DB,") + ".DB"],
+                                port, env={"DBENGINE_CONFIG": aliases},
+                                ready=lambda body: 't7.DB"} ' in body and "dbengine_table_records" in body)
+            exporters.append(exporter)
+            entries.append((exporter, "dbengine/" + (ADMIN if not entries else "hundred"),
+                            lambda b: sample(b, r'^dbengine_table_records\{alias="Bench\d",table="t7.DB"\} (\S+)')))
+
+        sql_config = os.path.join(TMP, "sql-exporter.yml")
+        with open(sql_config, "w") as out:
+            out.write("jobs:\n- name: bench\n  interval: 15s\n  connections:\n"
+                      "  - 'postgres://%s@:%d/bench?host=%s&sslmode=disable&application_name=sql_exporter'\n"
+                      "  queries:\n" % (ADMIN, cluster.port, cluster.folder))
+            for table in SIZES:
+                out.write("  - name: records_%s\n    help: records of %s\n    values: [count]\n"
+                          "    query: SELECT count(*) AS count FROM %s\n" % (table, table, table))
+        port = free_port()
+        exporter = Exporter("prometheus-sql-exporter", ["prometheus-sql-exporter", "-config.file", sql_config,
+                                                        "-web.listen-address", "127.0.0.1:%d" % port],
+                            port, ready=lambda body: "sql_records_t7" in body)
+        exporters.append(exporter)
+        entries.append((exporter, "sql_exporter/" + ADMIN, lambda b: sample(b, r'^sql_records_t7\{.*\} (\S+)')))
+
+        queries = os.path.join(TMP, "queries.yaml")
+        example = open("/usr/share/doc/prometheus-postgres-exporter/examples/queries.yaml").read().splitlines()
+        start = example.index("pg_stat_user_tables:")
+        end = next(i for i in range(start + 1, len(example)) if example[i] and not example[i][0].isspace())
+        with open(queries, "w") as out:
+            out.write("\n".join(example[start:end]) + "\n")
+        port = free_port()
+        dsn = "host=%s port=%d user=%s dbname=bench sslmode=disable application_name=postgres_exporter" % (
+            cluster.folder, cluster.port, ADMIN)
+        exporter = Exporter("prometheus-postgres-exporter",
+                            ["prometheus-postgres-exporter", "--extend.query-path=" + queries,
+                             "--web.listen-address=127.0.0.1:%d" % port],
+                            port, env={"DATA_SOURCE_NAME": dsn}, ready=lambda body: "pg_stat_user_tables" in body)
+        exporters.append(exporter)
+        entries.append((exporter, "postgres_exporter/" + ADMIN,
+                        lambda b: sample(b, r'^pg_stat_user_tables_n_live_tup\{.*relname="t7".*\} (\S+)')))
+        rows = measure(entries, cluster)
+        show(rows)
+        for exporter in exporters:
+            exporter.stop()
+        exporters.clear()
+        print()
+        paradox()
+    finally:
+        for exporter in exporters:
+            exporter.stop()
+        cluster.stop()
+        shutil.rmtree(TMP, ignore_errors=True)
+
+
+def paradox():
+    """dbengine serve over 1,000 Paradox tables: the time of a round."""
+    data = os.path.join(TMP, "paradox")
+    os.makedirs(data)
+    subprocess.check_call([WRITER, "create", data], stdout=subprocess.DEVNULL)
+    subprocess.check_call([WRITER, "append", data, "TakipData.DB", "5000"], stdout=subprocess.DEVNULL)
+    names = []
+    for i in range(1000):
+        name = "T%04d.DB" % i
+        shutil.copyfile(os.path.join(data, "TakipData.DB"), os.path.join(data, name))
+        names.append(name)
+    aliases = os.path.join(TMP, "paradox.conf")
+    with open(aliases, "w") as out:
+        out.write("[Many]\nPATH = %s\n" % data)
+    port = free_port()
+    exporter = Exporter("dbengine serve, 1,000 Paradox tables",
+                        [DBENGINE, "serve", "--listen", "127.0.0.1:%d" % port, "--interval", "15",
+                         "Many:" + ",".join(names)],
+                        port, env={"DBENGINE_CONFIG": aliases},
+                        ready=lambda body: re.search(r'^dbengine_rounds_total\{alias="Many"\} [2-9]', body, re.M))
+    body = scrape_once(port)
+    counted = len(re.findall(r'^dbengine_table_records\{alias="Many"', body, re.M))
+    took = float(sample(body, r'^dbengine_round_duration_seconds\{alias="Many"\} (\S+)'))
+    sequential = scrapes(port, count=200)
+    print("Paradox: %d of 1,000 tables counted; a round takes %.1f ms of a 15 s interval; "
+          "scrape of %d KB: median %.2f ms, p99 %.2f ms; peak %.1f MB" % (
+              counted, took * 1000, len(body) // 1024, statistics.median(sequential), percentile(sequential, 99),
+              exporter.peak_mb()))
+    exporter.stop()
+
+
+if __name__ == "__main__":
+    main()
