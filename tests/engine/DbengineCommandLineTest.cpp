@@ -44,7 +44,8 @@ TEST_F(DbengineCommandLineTest, EachLineGivesItsExitCodeAndFirstLine) {
         {{"list"}, 0, ""},
         {{}, 2, "dbengine: no command given"},
         {{"frobnicate"}, 2, "dbengine: unknown command 'frobnicate'"},
-        {{"serve", "--help"}, 0,
+        {{"serve", "--help"},
+         0,
          "usage: dbengine serve [--listen HOST:PORT] [--interval SECONDS] [--password-file FILE] "
          "[--web.config.file FILE] [ALIAS:TABLE[,TABLE...]]..."},
         // An unknown command is an error whatever follows it, a request for help too.

@@ -35,7 +35,8 @@ TEST(ThreadedCountTest, EachThreadWithItsOwnEngineCountsAlone) {
             engine::SessionHandle session = engine::SessionHandle::Null;
             engine::DatabaseHandle database = engine::DatabaseHandle::Null;
             if (engine::StartSession(*engine, &session) != engine::code::Ok ||
-                engine::OpenNamedDatabase(*engine, folder.Path() + "/", "", "", &database) != engine::code::Ok) {
+                engine::OpenNamedDatabase(*engine, folder.Path() + "/", "", "", &database) !=
+                    engine::code::Ok) {
                 ++wrong;
                 return;
             }

@@ -1,4 +1,5 @@
 #include "AliasWorker.h"
+
 #include "MetricsPage.h"
 #include "MetricsText.h"
 #include "ScriptedEngine.h"
@@ -51,7 +52,8 @@ protected:
         return std::make_unique<AliasWorker>(std::move(engine), 0, target_, nullptr, snapshot_,
                                              [this](const std::vector<Snapshot::Change>& changes) {
                                                  const std::lock_guard lock(log_mutex_);
-                                                 changes_.insert(changes_.end(), changes.begin(), changes.end());
+                                                 changes_.insert(changes_.end(), changes.begin(),
+                                                                 changes.end());
                                              });
     }
 

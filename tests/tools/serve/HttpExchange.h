@@ -8,7 +8,7 @@
 // the server closes the connection or `timeout` passes: the tests speak the protocol
 // byte by byte, so that they can send what no well-behaved client would.
 struct HttpAnswer {
-    int status = 0; // 0 when no answer came
+    int status = 0;                             // 0 when no answer came
     std::map<std::string, std::string> headers; // names in lower case
     std::string body;
     std::chrono::steady_clock::duration took{};

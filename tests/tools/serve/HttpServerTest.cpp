@@ -1,5 +1,6 @@
-#include "HttpExchange.h"
 #include "HttpServer.h"
+
+#include "HttpExchange.h"
 #include "TempFolder.h"
 #include "WebConfig.h"
 
@@ -80,21 +81,23 @@ TEST_F(HttpServerTest, KnownPathsAnswerGetAndHeadAndNothingElse) {
         if (each.body.empty()) {
             EXPECT_TRUE(answer.body.empty()) << each.request_line << ": " << answer.body;
         } else {
-            EXPECT_NE(answer.body.find(each.body), std::string::npos) << each.request_line << ": " << answer.body;
+            EXPECT_NE(answer.body.find(each.body), std::string::npos)
+                << each.request_line << ": " << answer.body;
         }
     }
-    EXPECT_EQ(Exchange(port_, "POST /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
-                  .headers["allow"],
-              "GET, HEAD");
+    EXPECT_EQ(
+        Exchange(port_, "POST /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").headers["allow"],
+        "GET, HEAD");
     // Only the scrapes that asked for the metrics with GET or HEAD reached them.
     EXPECT_EQ(scrapes_, 3);
 }
 
 TEST_F(HttpServerTest, MalformedRequestsGetAnErrorAndTheServerGoesOn) {
     Start();
-    for (const std::string& request : {std::string("NONSENSE\r\n\r\n"), std::string("GET\r\n\r\n"),
-                                      "GET /metrics HTTP/1.1\r\nHost: x\r\n" + std::string(70000, 'a') + "\r\n\r\n",
-                                      std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11)}) {
+    for (const std::string& request :
+         {std::string("NONSENSE\r\n\r\n"), std::string("GET\r\n\r\n"),
+          "GET /metrics HTTP/1.1\r\nHost: x\r\n" + std::string(70000, 'a') + "\r\n\r\n",
+          std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11)}) {
         const HttpAnswer answer = Exchange(port_, request, 3s);
         EXPECT_TRUE(answer.status == 0 || (answer.status >= 400 && answer.status < 500))
             << answer.status << " for " << request.substr(0, 20);
@@ -129,7 +132,8 @@ TEST_F(HttpServerTest, BasicAuthenticationGuardsEveryPath) {
         HttpAnswer refused = Get(port_, path);
         EXPECT_EQ(refused.status, 401) << path;
         EXPECT_EQ(refused.headers["www-authenticate"].rfind("Basic realm=", 0), 0U) << path;
-        EXPECT_EQ(Get(port_, path, "Authorization: Basic cHJvbWV0aGV1czpTZXNhbWUtTGVkZ2VyLTg=\r\n").status, 401)
+        EXPECT_EQ(Get(port_, path, "Authorization: Basic cHJvbWV0aGV1czpTZXNhbWUtTGVkZ2VyLTg=\r\n").status,
+                  401)
             << path;
         EXPECT_EQ(Get(port_, path, LedgerLogin).status, 200) << path;
     }

@@ -1,5 +1,6 @@
-#include "MetricsFormatter.h"
 #include "MetricsPage.h"
+
+#include "MetricsFormatter.h"
 #include "MetricsText.h"
 #include "Snapshot.h"
 
@@ -38,7 +39,9 @@ protected:
         snapshot_.BeginRound(0, Snapshot::Clock::now() + 15s);
         return snapshot_.FinishRound(0, outcomes, 25ms, Noon + std::chrono::minutes(minutes));
     }
-    std::map<std::string, std::string> Of(const std::string& metric) { return Samples(*page_.Text(), metric); }
+    std::map<std::string, std::string> Of(const std::string& metric) {
+        return Samples(*page_.Text(), metric);
+    }
 
     Snapshot snapshot_{std::vector<ServeOptions::Target>{{"Vorn2002", {"A.DB", "B.DB"}}}};
     MetricsPage page_{snapshot_, "1.2.3"};
@@ -50,7 +53,8 @@ constexpr const char* B = R"(alias="Vorn2002",table="B.DB")";
 TEST_F(MetricsPageTest, BeforeTheFirstRoundOnlyTheBuildAndTheCountersShow) {
     const std::string text = *page_.Text();
     EXPECT_EQ(Of("dbengine_build_info"), (std::map<std::string, std::string>{{R"(version="1.2.3")", "1"}}));
-    EXPECT_EQ(Of("dbengine_rounds_total"), (std::map<std::string, std::string>{{R"(alias="Vorn2002")", "0"}}));
+    EXPECT_EQ(Of("dbengine_rounds_total"),
+              (std::map<std::string, std::string>{{R"(alias="Vorn2002")", "0"}}));
     EXPECT_TRUE(Of("dbengine_table_up").empty()) << text;
     EXPECT_TRUE(Of("dbengine_table_records").empty()) << text;
     EXPECT_NE(text.find("# TYPE dbengine_rounds_total counter\n"), std::string::npos) << text;
@@ -157,7 +161,7 @@ TEST(MetricsLabelTest, HostileTableNamesAreEscapedAndMadeValidText) {
         {"back\\slash", "back\\\\slash"},
         {"two\nlines", "two\\nlines"},
         {"} 1\nfake_metric{a=\"b", "} 1\\nfake_metric{a=\\\"b"},
-        {"Takip\xC4\xB0", "Takip\xC4\xB0"},         // well-formed UTF-8 stays
+        {"Takip\xC4\xB0", "Takip\xC4\xB0"},                     // well-formed UTF-8 stays
         {"cp1254 \xDD\xFE", "cp1254 \xEF\xBF\xBD\xEF\xBF\xBD"}, // stray bytes become U+FFFD
         {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
         {"overlong \xC0\xAF", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},

@@ -24,7 +24,7 @@ TEST(PasswordFileTest, OnlyAFileOfTheUsersOwnThatNobodyElseMayReadIsTaken) {
         mode_t mode;
         bool taken;
     };
-    const Case cases[] = {{0600, true}, {0400, true}, {0700, true}, {0640, false},
+    const Case cases[] = {{0600, true},  {0400, true},  {0700, true},  {0640, false},
                           {0604, false}, {0620, false}, {0602, false}, {0660, false}};
     for (const Case& each : cases) {
         TempFolder folder;
@@ -87,12 +87,13 @@ protected:
 };
 
 TEST_F(WebConfigTest, TlsAndUsersAreReadWithFilesFromTheConfigurationsFolder) {
-    ASSERT_EQ(Load(std::string("tls_server_config:\n  cert_file: server.crt\n  key_file: /etc/keys/server.key\n"
-                               "  client_auth_type: RequireAndVerifyClientCert\n  client_ca_file: ca.pem\n"
-                               "  min_version: TLS13\n"
-                               "basic_auth_users:\n  prometheus: ") +
-                   LedgerHash + "\n  'second user': " + LedgerHash + "\n"),
-              "");
+    ASSERT_EQ(
+        Load(std::string("tls_server_config:\n  cert_file: server.crt\n  key_file: /etc/keys/server.key\n"
+                         "  client_auth_type: RequireAndVerifyClientCert\n  client_ca_file: ca.pem\n"
+                         "  min_version: TLS13\n"
+                         "basic_auth_users:\n  prometheus: ") +
+             LedgerHash + "\n  'second user': " + LedgerHash + "\n"),
+        "");
     ASSERT_TRUE(config_.TlsSettings().has_value());
     EXPECT_EQ(config_.TlsSettings()->cert_file, folder_ / "server.crt");
     EXPECT_EQ(config_.TlsSettings()->key_file, "/etc/keys/server.key");

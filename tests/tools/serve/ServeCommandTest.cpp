@@ -61,7 +61,8 @@ TEST_F(ServeCommandTest, CountsAsTablesGrowAndTellsEachChangeOnce) {
     EXPECT_EQ(up.at(T4), "0");
 
     ASSERT_TRUE(PxWriter::Append(data_ + "/TakipData.DB", 50));
-    records = Until(port, "dbengine_table_records", [](const auto& s) { return s.count(T1) && s.at(T1) == "150"; });
+    records =
+        Until(port, "dbengine_table_records", [](const auto& s) { return s.count(T1) && s.at(T1) == "150"; });
     EXPECT_EQ(records[T1], "150");
     ASSERT_TRUE(PxWriter::Create(data_ + "/TakipData4.DB", 7));
     records = Until(port, "dbengine_table_records", [](const auto& s) { return s.size() == 3; });
@@ -75,16 +76,18 @@ TEST_F(ServeCommandTest, CountsAsTablesGrowAndTellsEachChangeOnce) {
     EXPECT_EQ(log, "dbengine: serving 1 alias(es) every 1 s on http://127.0.0.1:" + std::to_string(port) +
                        "/metrics\n"
                        "dbengine: Vorn2002: TakipData4.DB: Table does not exist.; " +
-                       data_ + "/TakipData4.DB\n"
-                               "dbengine: Vorn2002: TakipData4.DB: counted again\n");
+                       data_ +
+                       "/TakipData4.DB\n"
+                       "dbengine: Vorn2002: TakipData4.DB: counted again\n");
 }
 
 TEST_F(ServeCommandTest, ProtectedTablesTakeTheirPasswordsFromThePasswordFile) {
     ASSERT_TRUE(PxWriter::Create(data_ + "/Locked.DB", 12, "Sesame-Ledger-9"));
     folder_.Write("passwords", "Sesame-Ledger-9\n");
     ASSERT_EQ(::chmod((folder_ / "passwords").c_str(), 0600), 0);
-    ServeProcess serve({"--listen=127.0.0.1:0", "--password-file", folder_ / "passwords", "Vorn2002:Locked.DB"},
-                       folder_ / "err");
+    ServeProcess serve(
+        {"--listen=127.0.0.1:0", "--password-file", folder_ / "passwords", "Vorn2002:Locked.DB"},
+        folder_ / "err");
     const int port = serve.Port();
     ASSERT_GT(port, 0) << serve.Log();
     const auto records = Until(port, "dbengine_table_records", [](const auto& s) { return !s.empty(); });

@@ -42,7 +42,8 @@ int FreePort() {
 std::map<std::string, long long> ValuesByTable(const std::string& json) {
     std::map<std::string, long long> values;
     const std::regex series(R"x("table":"([^"]*)"\},"value":\[[0-9.e+]+,"([0-9.e+]+)"\])x");
-    for (auto it = std::sregex_iterator(json.begin(), json.end(), series); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), series); it != std::sregex_iterator();
+         ++it) {
         values[(*it)[1]] = static_cast<long long>(std::stod((*it)[2]));
     }
     return values;
@@ -100,8 +101,9 @@ TEST(StackTest, PrometheusSeesEachTableGrowWhileAWriterAppends) {
         return Get(prometheus_port, "/api/v1/query?query=" + expression).body;
     };
     std::map<std::string, long long> first;
-    EXPECT_TRUE(Eventually([&] { return (first = ValuesByTable(query("dbengine_table_records"))).size() == 3; }))
-        << folder.Read("prometheus.err");
+    EXPECT_TRUE(Eventually([&] {
+        return (first = ValuesByTable(query("dbengine_table_records"))).size() == 3;
+    })) << folder.Read("prometheus.err");
     std::map<std::string, long long> later;
     EXPECT_TRUE(Eventually([&] {
         later = ValuesByTable(query("dbengine_table_records"));
@@ -129,14 +131,15 @@ protected:
     void SetUp() override {
         pgtest::PgSql(cluster_, "postgres").Exec("CREATE DATABASE serve_test");
         admin_ = std::make_unique<pgtest::PgSql>(cluster_, "serve_test");
-        admin_->Exec("CREATE TABLE \"TakipData\" (id int); INSERT INTO \"TakipData\" SELECT generate_series(1, 1000)");
-        folder_.Write("aliases.conf", "[Vorn2002]\nTYPE = POSTGRESQL\nSERVER NAME = " + cluster_.SocketFolder() +
-                                          "\nPORT = " + cluster_.PortText() +
-                                          "\nDATABASE NAME = serve_test\nUSER NAME = " +
-                                          pgtest::PgCluster::AdminUser +
-                                          // Longer than a round's interval, so that a server
-                                          // that does not answer holds the round past its deadline.
-                                          "\nCOUNT TIMEOUT = 4000\n");
+        admin_->Exec(
+            "CREATE TABLE \"TakipData\" (id int); INSERT INTO \"TakipData\" SELECT generate_series(1, 1000)");
+        folder_.Write("aliases.conf",
+                      "[Vorn2002]\nTYPE = POSTGRESQL\nSERVER NAME = " + cluster_.SocketFolder() +
+                          "\nPORT = " + cluster_.PortText() +
+                          "\nDATABASE NAME = serve_test\nUSER NAME = " + pgtest::PgCluster::AdminUser +
+                          // Longer than a round's interval, so that a server
+                          // that does not answer holds the round past its deadline.
+                          "\nCOUNT TIMEOUT = 4000\n");
         ::setenv("DBENGINE_CONFIG", (folder_ / "aliases.conf").c_str(), 1);
         serve_ = std::make_unique<ServeProcess>(
             std::vector<std::string>{"--listen", "127.0.0.1:0", "--interval", "1", "Vorn2002:TakipData.DB"},

@@ -32,22 +32,27 @@ protected:
     void SetUp() override {
         const std::string dir = folder_.Path();
         const std::string script =
-            "cd '" + dir + "' && "
+            "cd '" + dir +
+            "' && "
             "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key -out ca.crt "
             "-subj /CN=test-ca -days 2 && "
-            "openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout server.key -out server.csr "
+            "openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout server.key -out "
+            "server.csr "
             "-subj /CN=127.0.0.1 && "
             "printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext && "
             "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt "
             "-days 2 -extfile san.ext && "
-            "openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout client.key -out client.csr "
+            "openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout client.key -out "
+            "client.csr "
             "-subj /CN=prometheus && "
-            "openssl x509 -req -in client.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out client.crt -days 2";
+            "openssl x509 -req -in client.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out client.crt -days "
+            "2";
         ASSERT_EQ(std::system(("(" + script + ") >/dev/null 2>&1").c_str()), 0);
     }
 
     void Start(const std::string& extra) {
-        folder_.Write("web.yml", "tls_server_config:\n  cert_file: server.crt\n  key_file: server.key\n" + extra);
+        folder_.Write("web.yml",
+                      "tls_server_config:\n  cert_file: server.crt\n  key_file: server.key\n" + extra);
         std::string error;
         ASSERT_TRUE(WebConfig::Load(folder_ / "web.yml", &config_, &error)) << error;
         server_ = std::make_unique<HttpServer>([] { return std::make_shared<const std::string>("m 1\n"); },
@@ -58,9 +63,9 @@ protected:
 
     // What curl gets for /metrics: the status, or 000 when there was no HTTP answer.
     std::string Status(const std::string& scheme, const std::string& options) {
-        return Output("curl -s -o /dev/null -w '%{http_code}' --max-time 5 --cacert '" + (folder_ / "ca.crt") +
-                      "' " + options + " " + scheme + "://127.0.0.1:" + std::to_string(server_->Port()) +
-                      "/metrics");
+        return Output("curl -s -o /dev/null -w '%{http_code}' --max-time 5 --cacert '" +
+                      (folder_ / "ca.crt") + "' " + options + " " + scheme +
+                      "://127.0.0.1:" + std::to_string(server_->Port()) + "/metrics");
     }
     std::string ClientCertificate() {
         return "--cert '" + (folder_ / "client.crt") + "' --key '" + (folder_ / "client.key") + "'";
@@ -93,11 +98,12 @@ TEST_F(TlsTest, ClientCertificatesAreCheckedAgainstTheClientCa) {
     EXPECT_EQ(Status("https", ClientCertificate()), "200");
     EXPECT_NE(Status("https", ""), "200");
     // A certificate of a CA the server does not trust is refused.
-    ASSERT_EQ(std::system(("cd '" + folder_.Path() +
-                           "' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "
-                           "stranger.key -out stranger.crt -subj /CN=stranger -days 2 >/dev/null 2>&1")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("cd '" + folder_.Path() +
+                     "' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "
+                     "stranger.key -out stranger.crt -subj /CN=stranger -days 2 >/dev/null 2>&1")
+                        .c_str()),
+        0);
     EXPECT_NE(Status("https", "--cert '" + (folder_ / "stranger.crt") + "' --key '" +
                                   (folder_ / "stranger.key") + "'"),
               "200");

@@ -10,9 +10,9 @@
 namespace dbengine {
 
 bool BoundedFile::Read(const std::string& path, std::size_t limit, std::string* text, std::string* error) {
-    const std::string too_big = path + " is not a regular file of at most " +
-                                (limit % (1 << 20) == 0 ? std::to_string(limit >> 20) + " MiB"
-                                                        : std::to_string(limit) + " bytes");
+    const std::string too_big =
+        path + " is not a regular file of at most " +
+        (limit % (1 << 20) == 0 ? std::to_string(limit >> 20) + " MiB" : std::to_string(limit) + " bytes");
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0) {

@@ -100,8 +100,8 @@ HttpServer::~HttpServer() {
 }
 
 bool HttpServer::Start(const std::string& host, int port, std::string* error) {
-    const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
-                              std::to_string(port);
+    const std::string where =
+        (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
     std::string cert;
     std::string key;
     std::string trust;
@@ -156,8 +156,9 @@ bool HttpServer::Start(const std::string& host, int port, std::string* error) {
         }
     }
     options.push_back({MHD_OPTION_END, 0, nullptr});
-    daemon_ = MHD_start_daemon(flags, static_cast<std::uint16_t>(port), nullptr, nullptr, &Dispatch,
-                               const_cast<HttpServer*>(this), MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
+    daemon_ =
+        MHD_start_daemon(flags, static_cast<std::uint16_t>(port), nullptr, nullptr, &Dispatch,
+                         const_cast<HttpServer*>(this), MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
     // The key is in memory only while the server takes it.
     explicit_bzero(key.data(), key.size());
     if (daemon_ == nullptr) {
@@ -208,8 +209,9 @@ int HttpServer::Answer(MHD_Connection* connection, const char* url, const char* 
         const char* authorization =
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION);
         if (authorization == nullptr || !auth_.Accepts(authorization)) {
-            return SendText(connection, MHD_HTTP_UNAUTHORIZED, "Unauthorized\n",
-                            {{MHD_HTTP_HEADER_WWW_AUTHENTICATE, "Basic realm=\"dbengine\", charset=\"UTF-8\""}});
+            return SendText(
+                connection, MHD_HTTP_UNAUTHORIZED, "Unauthorized\n",
+                {{MHD_HTTP_HEADER_WWW_AUTHENTICATE, "Basic realm=\"dbengine\", charset=\"UTF-8\""}});
         }
     }
     if (path == "/metrics") {

@@ -78,7 +78,9 @@ int ServeCommand::Run(const ServeOptions& options, const Wait& wait) {
                                                             [this](const auto& changes) { Log(changes); }));
         }
         const std::string& host = options.Host();
-        const std::string shown = host.empty() ? "*" : host.find(':') != std::string::npos ? "[" + host + "]" : host;
+        const std::string shown = host.empty()                          ? "*"
+                                  : host.find(':') != std::string::npos ? "[" + host + "]"
+                                                                        : host;
         Line("serving " + std::to_string(workers.size()) + " alias(es) every " +
              std::to_string(options.Interval().count()) + " s on " + (server.Tls() ? "https://" : "http://") +
              shown + ":" + std::to_string(server.Port()) + "/metrics");

@@ -94,7 +94,8 @@ bool ServeOptions::ParseTarget(const std::string& word, std::string* error) {
 }
 
 bool ServeOptions::Read(const Invocation& invocation, std::string* problem) {
-    if (const std::optional<std::string> value = invocation.Value("--listen"); value && !ParseListen(*value, problem)) {
+    if (const std::optional<std::string> value = invocation.Value("--listen");
+        value && !ParseListen(*value, problem)) {
         return false;
     }
     if (const std::optional<std::string> value = invocation.Value("--interval")) {
@@ -105,8 +106,8 @@ bool ServeOptions::Read(const Invocation& invocation, std::string* problem) {
         }
         interval_ = std::chrono::seconds(*seconds);
     }
-    for (const auto& [name, file] : {std::pair{"--password-file", &password_file_},
-                                     std::pair{"--web.config.file", &web_config_file_}}) {
+    for (const auto& [name, file] :
+         {std::pair{"--password-file", &password_file_}, std::pair{"--web.config.file", &web_config_file_}}) {
         if (const std::optional<std::string> value = invocation.Value(name)) {
             if (value->empty()) {
                 *problem = std::string(name) + " needs a file name";

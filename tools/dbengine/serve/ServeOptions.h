@@ -55,6 +55,7 @@ public:
     const std::optional<std::string>& WebConfigFile() const { return web_config_file_; }
     // The aliases in the order given; the monitor's own without any.
     const std::vector<Target>& Targets() const { return targets_; }
+
 private:
     bool ParseListen(const std::string& value, std::string* error);
     bool ParseTarget(const std::string& word, std::string* error);
