@@ -14,9 +14,8 @@ class ParadoxDatabase final : public DriverDatabase {
 public:
     ParadoxDatabase(const DriverContext& context, DatabaseDirectory directory);
 
-    // The table driver is "PARADOX" (or empty); the table name is a plain file name in the
-    // folder, found as written first and then without regard to case. Ok; UnknownDriver;
-    // InvalidTableName; TableNotFound; AmbiguousTable; TableUnreadable; CorruptHeader;
+    // The table name is a plain file name in the folder, found as written first and then
+    // without regard to case. Ok; InvalidTableName; TableNotFound; AmbiguousTable; TableUnreadable; CorruptHeader;
     // NotATable; UnknownVersion; NoWriteAccess; PasswordRequired.
     Result OpenTable(const TableRequest& request, std::unique_ptr<DriverCursor>* cursor) override;
 
