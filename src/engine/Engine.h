@@ -256,7 +256,7 @@ struct EngineOptions {
 
 // The engine this program is built with, not yet started: its drivers reach folders of
 // Paradox tables and whatever else an alias's TYPE names.
-std::unique_ptr<Engine> CreateEngine(const EngineOptions& options);
+std::unique_ptr<Engine> CreateEngineWith(const EngineOptions& options);
 std::unique_ptr<Engine> CreateEngine();
 
 // The same, with default options, for a program that names itself to database servers.
