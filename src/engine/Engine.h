@@ -60,11 +60,10 @@ using Result = std::uint16_t;
     X(ServerTimeout, 0x2C04, "The database server did not answer within the alias's COUNT TIMEOUT.")         \
     X(CountSkipped, 0x2C05,                                                                                  \
       "The table holds more rows than the alias's EXACT COUNT LIMIT; it is not counted exactly.")            \
-    X(NoStatistics, 0x2C06, "The database server's statistics have not counted the table yet.")             \
+    X(NoStatistics, 0x2C06, "The database server's statistics have not counted the table yet.")              \
     X(ServerAnswerInvalid, 0x2C07, "The database server's answer is not what was asked for.")                \
     X(CountTooLarge, 0x2C08, "The table holds more records than a count can show (2147483647).")             \
-    X(ServerBusy, 0x2C09,                                                                                    \
-      "The database server has not answered yet; its answer is given to a later count.")
+    X(ServerBusy, 0x2C09, "The database server has not answered yet; its answer is given to a later count.")
 
 namespace code {
 inline constexpr Result Ok = 0x0000;
@@ -244,11 +243,12 @@ struct EngineOptions {
     // who is connected ("VornChart", "dbengine"); the user's own PGAPPNAME wins over it.
     std::string client_name;
     // The longest time that counts may wait for servers within any one second, all
-    // databases together. A server's calls run on a thread of their own; a count whose
-    // answer has not come when this is spent fails with ServerBusy, and the answer goes to
-    // the next count of the same table. A window's thread keeps it short, so that no
-    // server, however slow, frozen or far, holds the window. Zero leaves only the alias's
-    // own timeouts (COUNT TIMEOUT, CONNECT TIMEOUT): for a program that may wait.
+    // databases together, for a driver that runs its server's calls on a thread of its
+    // own (server/ServerWorker.h): a count whose answer has not come when this is spent
+    // fails with ServerBusy, and the answer goes to the next count of the same table. A
+    // window's thread keeps it short, so that no server, however slow, frozen or far,
+    // holds the window. Zero leaves only the alias's own timeouts (COUNT TIMEOUT,
+    // CONNECT TIMEOUT): for a program that may wait.
     std::chrono::milliseconds count_wait_per_second = DefaultCountWait;
 
     static constexpr std::chrono::milliseconds DefaultCountWait{250};

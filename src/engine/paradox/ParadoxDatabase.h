@@ -15,8 +15,8 @@ public:
     ParadoxDatabase(const DriverContext& context, DatabaseDirectory directory);
 
     // The table name is a plain file name in the folder, found as written first and then
-    // without regard to case. Ok; InvalidTableName; TableNotFound; AmbiguousTable; TableUnreadable; CorruptHeader;
-    // NotATable; UnknownVersion; NoWriteAccess; PasswordRequired.
+    // without regard to case. Ok; InvalidTableName; TableNotFound; AmbiguousTable; TableUnreadable;
+    // CorruptHeader; NotATable; UnknownVersion; NoWriteAccess; PasswordRequired.
     Result OpenTable(const TableRequest& request, std::unique_ptr<DriverCursor>* cursor) override;
 
     const DatabaseDirectory& Directory() const { return directory_; }

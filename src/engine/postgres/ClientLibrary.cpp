@@ -87,7 +87,8 @@ PGconn* ClientLibrary::ConnectStartParams(const char* const* keywords, const cha
 bool ClientLibrary::KnowsKeyword(std::string_view keyword) const {
     PQconninfoOption* options = conndefaults_();
     bool known = false;
-    for (const PQconninfoOption* option = options; option != nullptr && option->keyword != nullptr; ++option) {
+    for (const PQconninfoOption* option = options; option != nullptr && option->keyword != nullptr;
+         ++option) {
         known = known || keyword == option->keyword;
     }
     if (options != nullptr) {

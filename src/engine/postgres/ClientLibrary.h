@@ -23,7 +23,9 @@ public:
     ClientLibrary& operator=(const ClientLibrary&) = delete;
 
     PGconn* ConnectStartParams(const char* const* keywords, const char* const* values) const override;
-    PostgresPollingStatusType ConnectPoll(PGconn* connection) const override { return connect_poll_(connection); }
+    PostgresPollingStatusType ConnectPoll(PGconn* connection) const override {
+        return connect_poll_(connection);
+    }
     ConnStatusType Status(const PGconn* connection) const override { return status_(connection); }
     const char* ErrorMessage(const PGconn* connection) const override { return error_message_(connection); }
     int Socket(const PGconn* connection) const override { return socket_(connection); }
@@ -54,7 +56,9 @@ public:
     const char* ResultErrorField(const PGresult* result, int field) const override {
         return result_error_field_(result, field);
     }
-    const char* ResultErrorMessage(const PGresult* result) const override { return result_error_message_(result); }
+    const char* ResultErrorMessage(const PGresult* result) const override {
+        return result_error_message_(result);
+    }
     int Nfields(const PGresult* result) const override { return nfields_(result); }
     int Ntuples(const PGresult* result) const override { return ntuples_(result); }
     int GetIsNull(const PGresult* result, int row, int column) const override {

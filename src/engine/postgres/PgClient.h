@@ -23,14 +23,16 @@ public:
     virtual void Finish(PGconn* connection) const = 0;
     virtual int SetNonblocking(PGconn* connection, int on) const = 0;
     virtual void SetNoticeReceiver(PGconn* connection, PQnoticeReceiver receiver, void* argument) const = 0;
-    virtual void SetNoticeProcessor(PGconn* connection, PQnoticeProcessor processor, void* argument) const = 0;
+    virtual void SetNoticeProcessor(PGconn* connection, PQnoticeProcessor processor,
+                                    void* argument) const = 0;
     // Whether this libpq knows a connection keyword ("require_auth" is libpq 16's).
     virtual bool KnowsKeyword(std::string_view keyword) const = 0;
 
     // Statements, in pipeline mode: several sent, then one Sync, then read.
     virtual int EnterPipelineMode(PGconn* connection) const = 0;
     virtual int PipelineSync(PGconn* connection) const = 0;
-    virtual int SendQueryParams(PGconn* connection, const char* command, int count, const char* const* values) const = 0;
+    virtual int SendQueryParams(PGconn* connection, const char* command, int count,
+                                const char* const* values) const = 0;
     virtual int SetSingleRowMode(PGconn* connection) const = 0;
     virtual int Flush(PGconn* connection) const = 0;
     virtual int ConsumeInput(PGconn* connection) const = 0;

@@ -74,7 +74,6 @@ ServerCursor::ServerCursor(ServerLink& link, ErrorStack& errors, std::string req
                            TableLocation location)
     : link_(link), errors_(errors), requested_(std::move(requested)), location_(std::move(location)) {}
 
-
 Result ServerCursor::StandsFor(const ServerRows& rows, int columns, std::string_view what, bool* stands) {
     AnswerReader reader(rows, what, errors_);
     *stands = false;
@@ -179,8 +178,8 @@ Result ServerCursor::GetExactRecordCount(std::int32_t* count) {
             }
         }
         // 42P01: the name in the statement leads nowhere now.
-        const bool renamed = (result == code::ServerRejected && rows.State() == "42P01") ||
-                             (result == code::Ok && !stands);
+        const bool renamed =
+            (result == code::ServerRejected && rows.State() == "42P01") || (result == code::Ok && !stands);
         if (renamed) {
             if (attempt > 0) {
                 return Gone("changed while it was being counted");
@@ -196,7 +195,8 @@ Result ServerCursor::GetExactRecordCount(std::int32_t* count) {
         AnswerReader reader(rows, what, errors_);
         std::int64_t counted = 0;
         bool skipped = false;
-        if (const Result read = reader.IntegerOrNull(0, 2, 0, INT64_MAX, &counted, &skipped); read != code::Ok) {
+        if (const Result read = reader.IntegerOrNull(0, 2, 0, INT64_MAX, &counted, &skipped);
+            read != code::Ok) {
             return read;
         }
         if (skipped) {

@@ -12,7 +12,8 @@ ServerDatabase::ServerDatabase(const DriverContext& context, std::unique_ptr<Ser
 
 Result ServerDatabase::OpenTable(const TableRequest& request, std::unique_ptr<DriverCursor>* cursor) {
     std::string_view name;
-    if (const Result result = ServerNames::TableName(request.name, context_.errors, &name); result != code::Ok) {
+    if (const Result result = ServerNames::TableName(request.name, context_.errors, &name);
+        result != code::Ok) {
         return result;
     }
     TableLocation location;

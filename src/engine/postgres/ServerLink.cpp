@@ -31,7 +31,8 @@ std::string RefusalText(const PgClient& client, const PGresult* result) {
     const char* primary = client.ResultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
     std::string text = primary != nullptr ? primary : client.ResultErrorMessage(result);
     for (const int field : {PG_DIAG_MESSAGE_DETAIL, PG_DIAG_MESSAGE_HINT}) {
-        if (const char* more = client.ResultErrorField(result, field); primary != nullptr && more != nullptr) {
+        if (const char* more = client.ResultErrorField(result, field);
+            primary != nullptr && more != nullptr) {
             text += '\n';
             text += more;
         }
@@ -95,7 +96,8 @@ void ServerLink::StartConnecting() {
     if (connection_) {
         client_.SetNoticeReceiver(connection_.get(), &DropNotice, nullptr);
     }
-    state_ = connection_ && client_.Status(connection_.get()) != CONNECTION_BAD ? State::Connecting : State::Down;
+    state_ =
+        connection_ && client_.Status(connection_.get()) != CONNECTION_BAD ? State::Connecting : State::Down;
 }
 
 Result ServerLink::Advance() {
@@ -172,7 +174,8 @@ Result ServerLink::Run(const char* sql, std::initializer_list<const char*> param
         return ready;
     }
     const std::vector<const char*> values(parameters);
-    if (client_.SendQueryParams(connection_.get(), sql, static_cast<int>(values.size()), values.data()) == 0) {
+    if (client_.SendQueryParams(connection_.get(), sql, static_cast<int>(values.size()), values.data()) ==
+        0) {
         return Lose(ConnectionMessage());
     }
     // One result a row, so that an answer of more rows than asked for is stopped at the

@@ -43,7 +43,8 @@ public:
     // taking too long; ServerRejected with the server's message, and `rows` then holds
     // its SQLSTATE; ServerLost when there is no connection or it broke (a new one is then
     // on its way).
-    Result Run(const char* sql, std::initializer_list<const char*> parameters, int max_rows, ServerRows* rows);
+    Result Run(const char* sql, std::initializer_list<const char*> parameters, int max_rows,
+               ServerRows* rows);
 
     const ServerSettings& Settings() const { return *settings_; }
 

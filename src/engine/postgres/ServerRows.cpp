@@ -30,7 +30,8 @@ bool ServerRows::Append(const PgClient& client, const PGresult* result, int row)
         if (length < 0 || static_cast<std::size_t>(length) > MaxCell) {
             return false;
         }
-        cells_.emplace_back(value != nullptr ? std::string(value, static_cast<std::size_t>(length)) : std::string());
+        cells_.emplace_back(value != nullptr ? std::string(value, static_cast<std::size_t>(length))
+                                             : std::string());
     }
     return true;
 }

@@ -53,8 +53,8 @@ Result ServerSettings::Read(const AliasDescription& alias, std::string_view user
     then([&] { return pass("SERVER NAME", "host"); });
     then([&] { return pass("DATABASE NAME", "dbname"); });
     then([&] {
-        return parameters.Choice("SSL MODE", {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"},
-                                 &sslmode);
+        return parameters.Choice(
+            "SSL MODE", {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"}, &sslmode);
     });
     then([&] { return parameters.NumberList("PORT", 1, 65535, &ports); });
     then([&] { return parameters.Number("CONNECT TIMEOUT", 1, 3600, &connect_timeout); });

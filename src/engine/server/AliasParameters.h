@@ -24,7 +24,8 @@ public:
     // Text without a zero byte, which no C string could carry.
     Result Text(std::string_view key, std::optional<std::string>* value);
     // A whole number in [low, high], as ParseWholeNumber reads it.
-    Result Number(std::string_view key, std::int64_t low, std::int64_t high, std::optional<std::int64_t>* value);
+    Result Number(std::string_view key, std::int64_t low, std::int64_t high,
+                  std::optional<std::int64_t>* value);
     // A list of whole numbers in [low, high], separated by commas ("5432,5433").
     Result NumberList(std::string_view key, std::int64_t low, std::int64_t high,
                       std::optional<std::vector<std::int64_t>>* values);

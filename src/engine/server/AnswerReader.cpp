@@ -19,6 +19,10 @@ std::string Rows(int count) {
     return std::to_string(count) + (count == 1 ? " row" : " rows");
 }
 
+std::string Columns(int count) {
+    return std::to_string(count) + (count == 1 ? " column" : " columns");
+}
+
 } // namespace
 
 Result AnswerReader::Wrong(std::string_view why) {
@@ -37,13 +41,12 @@ Result AnswerReader::Expect(int columns, int min_rows, int max_rows) {
     const int got_columns = answer_.Columns();
     const int got_rows = answer_.Rows();
     if (got_columns != columns) {
-        return Wrong("the server sent " + std::to_string(got_columns) + " columns instead of " +
-                     std::to_string(columns));
+        return Wrong("the server sent " + Columns(got_columns) + " instead of " + std::to_string(columns));
     }
     if (got_rows < min_rows || got_rows > max_rows) {
-        const std::string wanted = min_rows == max_rows ? Rows(min_rows)
-                                                        : "from " + std::to_string(min_rows) + " to " +
-                                                              Rows(max_rows);
+        const std::string wanted = min_rows == max_rows
+                                       ? Rows(min_rows)
+                                       : "from " + std::to_string(min_rows) + " to " + Rows(max_rows);
         return Wrong("the server sent " + Rows(got_rows) + " instead of " + wanted);
     }
     return code::Ok;
