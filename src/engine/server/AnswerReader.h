@@ -46,7 +46,7 @@ private:
     Result WrongCell(int row, int column, std::string_view why);
 
     const Answer& answer_;
-    std::string_view what_;
+    std::string what_;
     ErrorStack& errors_;
 };
 
