@@ -67,18 +67,11 @@ std::string Priorities(const WebConfig::Tls& tls) {
     return priorities;
 }
 
-// Collects libmicrohttpd's messages while the server starts, to explain a failure.
-void Remember(void* cls, const char* format, va_list arguments) {
-    auto* error = static_cast<std::string*>(cls);
+// Hands libmicrohttpd's messages to the server, which keeps the first one of the start.
+void Log(void* cls, const char* format, va_list arguments) {
     char text[256];
     std::vsnprintf(text, sizeof text, format, arguments);
-    std::string line = text;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.pop_back();
-    }
-    if (error->empty()) {
-        *error = line;
-    }
+    static_cast<HttpServer*>(cls)->Remember(text);
 }
 
 MHD_Result Dispatch(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
@@ -138,7 +131,7 @@ bool HttpServer::Start(const std::string& host, int port, std::string* error) {
     }
     const std::string priorities = tls_ ? Priorities(*tls_) : std::string();
     std::vector<MHD_OptionItem> options{
-        {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&Remember), &start_error_},
+        {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&Log), this},
         {MHD_OPTION_THREAD_POOL_SIZE, 4, nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, IdleTimeout, nullptr},
         {MHD_OPTION_CONNECTION_LIMIT, 1000, nullptr},
@@ -156,9 +149,21 @@ bool HttpServer::Start(const std::string& host, int port, std::string* error) {
         }
     }
     options.push_back({MHD_OPTION_END, 0, nullptr});
-    daemon_ =
-        MHD_start_daemon(flags, static_cast<std::uint16_t>(port), nullptr, nullptr, &Dispatch,
-                         const_cast<HttpServer*>(this), MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
+    const auto start = [&](unsigned with) {
+        return MHD_start_daemon(with, static_cast<std::uint16_t>(port), nullptr, nullptr, &Dispatch,
+                                const_cast<HttpServer*>(this), MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
+    };
+    daemon_ = start(flags);
+    // Every interface is IPv4's alone on a machine without IPv6.
+    if (daemon_ == nullptr && host.empty()) {
+        const std::lock_guard lock(log_mutex_);
+        start_error_.clear();
+    }
+    if (daemon_ == nullptr && host.empty()) {
+        daemon_ = start(flags & ~static_cast<unsigned>(MHD_USE_DUAL_STACK));
+    }
+    const std::lock_guard lock(log_mutex_);
+    started_ = true;
     // The key is in memory only while the server takes it.
     explicit_bzero(key.data(), key.size());
     if (daemon_ == nullptr) {
@@ -166,6 +171,17 @@ bool HttpServer::Start(const std::string& host, int port, std::string* error) {
         return false;
     }
     return true;
+}
+
+void HttpServer::Remember(std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    const std::lock_guard lock(log_mutex_);
+    // Later messages concern single clients, whose doings the exporter does not log.
+    if (!started_ && start_error_.empty()) {
+        start_error_ = std::move(line);
+    }
 }
 
 int HttpServer::Port() const {

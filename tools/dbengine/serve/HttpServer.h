@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -49,6 +50,9 @@ public:
 
     // The answer to one request; libmicrohttpd's access handler.
     int Answer(MHD_Connection* connection, const char* url, const char* method) const;
+    // Takes one of libmicrohttpd's messages, from any of its threads; the first one while
+    // starting explains a failure to start.
+    void Remember(std::string line);
 
 private:
     // Whether the connection's client certificate is what client_auth_type asks for.
@@ -58,6 +62,8 @@ private:
     std::optional<WebConfig::Tls> tls_;
     BasicAuth auth_;
     MHD_Daemon* daemon_ = nullptr;
+    std::mutex log_mutex_;
+    bool started_ = false;
     std::string start_error_;
 };
 
