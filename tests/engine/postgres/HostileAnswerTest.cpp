@@ -94,7 +94,8 @@ const WrongAnswer WrongAnswers[] = {
     {"CountsOfNoColumns", Counts, Narrowed(0)},
     {"CountsOfOneColumn", Counts, Narrowed(1)},
     {"CountsOfTwoColumns", Counts, Narrowed(2)},
-    {"CountsOfTwoRows", Counts, Twice()},
+    // Rows past those asked for are not read: the connection is dropped and made anew.
+    {"CountsOfTwoRows", Counts, Twice(), code::Ok, code::ServerAnswerInvalid, code::ServerLost},
     {"CountsOfMinusOne", Counts, Saying("-1")},
     {"CountsOfMinusFive", Counts, Saying("-5")},
     {"CountsOfWord", Counts, Saying("abc")},
@@ -112,6 +113,11 @@ const WrongAnswer WrongAnswers[] = {
     {"CountsWithNullFlag", {Asked::Statistics}, WithCell(3, std::nullopt), code::Ok, code::Ok},
     {"CountsOfNoRows", Counts, Empty(), code::Ok, code::TableGone, code::TableGone},
 };
+
+// Names the case in gtest's messages instead of dumping its bytes.
+void PrintTo(const WrongAnswer& wrong, std::ostream* out) {
+    *out << wrong.name;
+}
 
 class HostileAnswerTest : public HostileServerFixture, public ::testing::WithParamInterface<WrongAnswer> {};
 
@@ -146,7 +152,7 @@ TEST_P(HostileAnswerTest, FailsWithItsOwnCodeAndNeverMakesUpACount) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, "TakipData.DB\t3\n");
     }
-    EXPECT_EQ(TerminalControls(run.err), "");
+    EXPECT_EQ(TerminalControls(run.err), "") << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, HostileAnswerTest, ::testing::ValuesIn(WrongAnswers),
@@ -168,6 +174,125 @@ TEST_F(HostileAnswerTest, AHealthyServerIsCounted) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "TakipData.DB\t3\nTakipData4.DB\t7\n");
     EXPECT_EQ(run.err, "");
+}
+
+// Texts meant to act on a terminal: set its title, clear it, colour it, ring it, in the
+// 7-bit and the 8-bit (C1) forms, and bytes that are not UTF-8.
+const std::string TerminalAttack = "\x1b]0;owned\x07\x1b[2J\x1b[31mred\x1b[0m \xc2\x9b" "2J \x9b" "1m\x07\x7f\r end";
+
+std::string ThousandLines() {
+    std::string text;
+    for (int line = 1; line <= 1000; ++line) {
+        text += "line " + std::to_string(line) + " of a message that never ends\n";
+    }
+    return text;
+}
+
+// An answer that never makes a count: the engine's code for the exact count, and both
+// counts and dbengine fail with a short, clean reason.
+struct BrokenAnswer {
+    const char* name;
+    Answerer answer;
+    engine::Result exact;
+};
+
+Answerer Failing(fakepg::Fate fate) {
+    return [fate](const Statement& statement) {
+        Reply reply = HostileServerFixture::Catalog().Answer(statement);
+        reply.fate = fate;
+        return reply;
+    };
+}
+
+Answerer Refusing(const std::string& message, const std::string& detail) {
+    return [message, detail](const Statement&) {
+        Reply reply = Reply::Error("XX000", message);
+        reply.error->detail = detail;
+        reply.error->hint = detail;
+        return reply;
+    };
+}
+
+const BrokenAnswer BrokenAnswers[] = {
+    {"CutInTheMiddleOfARow", Failing(fakepg::Fate::CutMidRow), code::ServerLost},
+    {"NeverComes", Failing(fakepg::Fate::Silence), code::ServerLost},
+    {"ErrorWithTerminalControls", Refusing(TerminalAttack, TerminalAttack), code::ServerRejected},
+    {"ErrorOfAThousandLines", Refusing(ThousandLines(), ThousandLines()), code::ServerRejected},
+    {"ErrorOfAMegabyteLine", Refusing(std::string(1 << 20, 'x'), {}), code::ServerRejected},
+};
+
+void PrintTo(const BrokenAnswer& broken, std::ostream* out) {
+    *out << broken.name;
+}
+
+class BrokenAnswerTest : public HostileServerFixture, public ::testing::WithParamInterface<BrokenAnswer> {};
+
+TEST_P(BrokenAnswerTest, GivesNoCountAndAShortCleanReason) {
+    Serve(Spoiling(Counts, GetParam().answer), "SSL MODE = disable\nCOUNT TIMEOUT = 300\n");
+    ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
+    engine::CursorHandle cursor = engine::CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
+    std::int32_t count = -1;
+    const engine::Result exact = engine_->GetExactRecordCount(cursor, &count);
+    EXPECT_EQ(exact, GetParam().exact) << ErrorTexts(exact);
+    const std::string texts = ErrorTexts(exact);
+    EXPECT_EQ(TerminalControls(texts), "") << texts;
+    EXPECT_LT(texts.size(), 4096U);
+    EXPECT_NE(engine_->GetRecordCount(cursor, &count), code::Ok);
+    EXPECT_EQ(count, -1);
+
+    const ToolRun run = Count("TakipData.DB");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "TakipData.DB\t-1\n");
+    EXPECT_EQ(TerminalControls(run.err), "") << run.err;
+    EXPECT_NE(run.err.find("dbengine: TakipData.DB: "), std::string::npos) << run.err;
+    EXPECT_LT(run.err.size(), 4096U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, BrokenAnswerTest, ::testing::ValuesIn(BrokenAnswers),
+                         [](const ::testing::TestParamInfo<BrokenAnswer>& info) { return info.param.name; });
+
+TEST_F(HostileAnswerTest, AFloodOfNoticesIsNotShown) {
+    Serve(Spoiling(Counts, [](const Statement& statement) {
+        Reply reply = Catalog().Answer(statement);
+        fakepg::ServerText notice{"NOTICE", "00000", TerminalAttack + std::string(300, 'n'), TerminalAttack, {}};
+        reply.notices.assign(5000, notice);
+        return reply;
+    }));
+    ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
+    engine::CursorHandle cursor = engine::CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
+    std::int32_t count = -1;
+    EXPECT_EQ(engine_->GetExactRecordCount(cursor, &count), code::Ok);
+    EXPECT_EQ(count, 3);
+
+    const ToolRun run = Count("TakipData.DB");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "TakipData.DB\t3\n");
+    EXPECT_LT(run.err.size(), 1024U);
+    EXPECT_EQ(TerminalControls(run.err), "") << run.err;
+}
+
+TEST_F(HostileAnswerTest, ALookUpOfAMillionRowsIsNotHeld) {
+    Serve(Healthy());
+    const ToolRun healthy = Count("TakipData.DB");
+    ASSERT_EQ(healthy.status, 0) << healthy.err;
+
+    Serve(Spoiling({Asked::LookUp}, [](const Statement& statement) {
+        Reply reply = Catalog().Answer(statement);
+        reply.repeat = 1'000'000;
+        return reply;
+    }));
+    ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
+    engine::CursorHandle cursor = engine::CursorHandle::Null;
+    const engine::Result opened = Open("TakipData.DB", &cursor);
+    EXPECT_EQ(opened, code::ServerAnswerInvalid) << ErrorTexts(opened);
+
+    const ToolRun run = Count("TakipData.DB");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "TakipData.DB\t-1\n");
+    // The whole answer would take some 60 MB.
+    EXPECT_LT(run.max_resident_kb, healthy.max_resident_kb + 16 * 1024);
 }
 
 } // namespace

@@ -54,6 +54,10 @@ fakepg::Scenario HostileServerFixture::Spoiling(std::vector<Asked> asked, Answer
 }
 
 void HostileServerFixture::Serve(fakepg::Scenario scenario, const std::string& extra) {
+    if (started_) {
+        engine_->Exit();
+        database_ = engine::DatabaseHandle::Null;
+    }
     server_ = std::make_unique<fakepg::FakePgServer>(std::move(scenario));
     folder_.Write("aliases.conf", "[Vorn2002]\nTYPE = POSTGRESQL\nSERVER NAME = 127.0.0.1\nPORT = " +
                                       server_->PortText() +
@@ -138,7 +142,8 @@ std::string TerminalControls(const std::string& text) {
         const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
                         static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                         static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-        if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F || c1) {
+        const bool line_end = byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        if ((byte < 0x20 && byte != '\t' && byte != '\n' && !line_end) || byte == 0x7F || c1) {
             char shown[8];
             std::snprintf(shown, sizeof shown, "\\x%02X ", byte);
             found += shown;

@@ -66,8 +66,9 @@ private:
     bool started_ = false;
 };
 
-// The bytes of `text` that a terminal would act on: C0 controls but tab and newline, DEL,
-// and the C1 controls (as UTF-8), written as escapes; empty when there are none.
+// The bytes of `text` that a terminal would act on: C0 controls but tab, newline and the
+// carriage return of a CR LF line end, DEL, and the C1 controls (as UTF-8), written as
+// escapes; empty when there are none.
 std::string TerminalControls(const std::string& text);
 
 } // namespace pgtest
