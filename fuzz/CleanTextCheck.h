@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace fuzzcheck {
+
+// Whether `text` is safe to show as the engine promises every context on its error
+// stack is: well-formed UTF-8 by the byte ranges of Unicode's table of well-formed
+// sequences, with no control character but tab and newline (no C0, DEL or C1).
+inline bool IsCleanText(std::string_view text) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto within = [](unsigned char byte, unsigned char low, unsigned char high) {
+        return byte >= low && byte <= high;
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char first = at(i);
+        if (first < 0x80) {
+            if ((first < 0x20 && first != '\t' && first != '\n') || first == 0x7F) {
+                return false;
+            }
+            ++i;
+            continue;
+        }
+        // The range the second byte must fall in, and how many bytes follow the first.
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        std::size_t trailing = 0;
+        if (within(first, 0xC2, 0xDF)) {
+            trailing = 1;
+        } else if (first == 0xE0) {
+            low = 0xA0, trailing = 2;
+        } else if (first == 0xED) {
+            high = 0x9F, trailing = 2;
+        } else if (within(first, 0xE1, 0xEF)) {
+            trailing = 2;
+        } else if (first == 0xF0) {
+            low = 0x90, trailing = 3;
+        } else if (first == 0xF4) {
+            high = 0x8F, trailing = 3;
+        } else if (within(first, 0xF1, 0xF3)) {
+            trailing = 3;
+        } else {
+            return false;
+        }
+        if (i + trailing >= text.size()) {
+            return false;
+        }
+        if (!within(at(i + 1), low, high)) {
+            return false;
+        }
+        for (std::size_t k = 2; k <= trailing; ++k) {
+            if (!within(at(i + k), 0x80, 0xBF)) {
+                return false;
+            }
+        }
+        // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+        if (first == 0xC2 && at(i + 1) <= 0x9F) {
+            return false;
+        }
+        i += trailing + 1;
+    }
+    return true;
+}
+
+} // namespace fuzzcheck

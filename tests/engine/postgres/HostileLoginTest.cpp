@@ -1,0 +1,58 @@
+#include "HostileServerFixture.h"
+
+namespace pgtest {
+namespace {
+
+namespace code = engine::code;
+
+// A server that asks for the password and cannot be trusted with it: whatever it does,
+// the open fails, no password reaches it, and nothing of it is on the error stack.
+struct UnprovenServer {
+    const char* name;
+    fakepg::Auth auth;
+    // The alias's lines after its connection; empty leaves every setting at its default.
+    std::string extra;
+};
+
+const UnprovenServer UnprovenServers[] = {
+    {"ClearTextOverPlainTcp", fakepg::Auth::Cleartext, ""},
+    {"ScramClaimingSuccessWithoutProof", fakepg::Auth::ScramOkWithoutProof, ""},
+    {"ScramStoppingMidway", fakepg::Auth::ScramStopsMidway, ""},
+    {"ScramStoppingMidwayWithoutTls", fakepg::Auth::ScramStopsMidway, "SSL MODE = disable\n"},
+};
+
+void PrintTo(const UnprovenServer& server, std::ostream* out) {
+    *out << server.name;
+}
+
+class HostileLoginTest : public HostileServerFixture, public ::testing::WithParamInterface<UnprovenServer> {
+protected:
+    void ExpectPasswordKept() {
+        for (const std::string& sent : server_->Received().passwords) {
+            EXPECT_EQ(sent.find(Password()), std::string::npos) << "the server received the password";
+        }
+    }
+};
+
+TEST_P(HostileLoginTest, TheOpenFailsAndThePasswordStaysHere) {
+    fakepg::Scenario scenario = Healthy();
+    scenario.auth = GetParam().auth;
+    Serve(std::move(scenario), GetParam().extra);
+    const engine::Result opened = OpenDatabase(Password());
+    EXPECT_EQ(opened, code::ServerConnectFailed) << ErrorTexts(opened);
+    EXPECT_EQ(ErrorTexts(opened).find(Password()), std::string::npos);
+    ExpectPasswordKept();
+
+    const ToolRun run = Count("TakipData.DB", Password());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "TakipData.DB\t-1\n");
+    EXPECT_EQ(run.err.find(Password()), std::string::npos);
+    EXPECT_EQ(TerminalControls(run.err), "") << run.err;
+    ExpectPasswordKept();
+}
+
+INSTANTIATE_TEST_SUITE_P(Logins, HostileLoginTest, ::testing::ValuesIn(UnprovenServers),
+                         [](const ::testing::TestParamInfo<UnprovenServer>& info) { return info.param.name; });
+
+} // namespace
+} // namespace pgtest
