@@ -1,9 +1,13 @@
 #include "FakePgServer.h"
 
+#include "FakePgServerCertificate.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <csignal>
 #include <poll.h>
+#include <pthread.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -26,6 +30,14 @@ FakePgServer::FakePgServer(Scenario scenario) : scenario_(std::move(scenario)) {
         throw std::runtime_error("the fake server cannot listen: errno " + std::to_string(error));
     }
     port_ = ntohs(address.sin_port);
+    if (scenario_.tls) {
+        tls_ = FakePgServerCertificate::MakeContext();
+        if (!tls_) {
+            ::close(listener_);
+            ::close(stop_);
+            throw std::runtime_error("the fake server cannot make its TLS certificate");
+        }
+    }
     if (!scenario_.answer) {
         scenario_.answer = [](const Statement&) { return Reply::Command("SELECT 0"); };
     }
@@ -65,7 +77,13 @@ void FakePgServer::Accept() {
         const std::lock_guard lock(mutex_);
         sockets_.push_back(socket);
         sessions_.emplace_back([this, socket] {
-            FakePgServerSession(socket, stop_, scenario_, seen_).Run();
+            // TLS writes to a client that left raise SIGPIPE; blocked on this thread alone,
+            // they fail with EPIPE instead, and the programs the tests start are untouched.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+            FakePgServerSession(socket, stop_, tls_.get(), scenario_, seen_).Run();
             // The client sees the end of the connection at once, not when the server stops.
             ::shutdown(socket, SHUT_RDWR);
         });

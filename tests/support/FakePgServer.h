@@ -32,6 +32,8 @@ private:
     void Accept();
 
     Scenario scenario_;
+    // The TLS context when the scenario offers TLS.
+    std::shared_ptr<ssl_ctx_st> tls_;
     SeenLog seen_;
     int listener_ = -1;
     int port_ = 0;

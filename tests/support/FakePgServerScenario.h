@@ -65,6 +65,9 @@ enum class Auth {
 // on the server's threads, one for each connection, so what it shares must be safe to share.
 struct Scenario {
     Auth auth = Auth::Trust;
+    // Whether the server takes up a client's request for TLS, with a certificate of its
+    // own that nobody signed.
+    bool tls = false;
     std::function<Reply(const Statement&)> answer;
 };
 
@@ -72,6 +75,7 @@ struct Scenario {
 struct Seen {
     int connections = 0;
     int encryption_requests = 0;
+    int encrypted_connections = 0;
     // Each startup message's parameters.
     std::vector<std::map<std::string, std::string>> startups;
     // The bodies of every password and SASL message.

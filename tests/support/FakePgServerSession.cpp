@@ -1,10 +1,5 @@
 #include "FakePgServerSession.h"
 
-#include <cerrno>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace fakepg {
 
 namespace {
@@ -47,73 +42,21 @@ void FakePgServerSession::Run() {
     }
 }
 
-bool FakePgServerSession::ReadExactly(std::size_t size, std::string* bytes) {
-    bytes->clear();
-    while (bytes->size() < size) {
-        pollfd ready[2] = {{socket_, POLLIN, 0}, {stop_, POLLIN, 0}};
-        if (::poll(ready, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (ready[1].revents != 0) {
-            return false;
-        }
-        char chunk[4096];
-        const std::size_t wanted = std::min(sizeof chunk, size - bytes->size());
-        const ssize_t got = ::recv(socket_, chunk, wanted, 0);
-        if (got <= 0) {
-            return false;
-        }
-        bytes->append(chunk, static_cast<std::size_t>(got));
-    }
-    return true;
-}
-
-bool FakePgServerSession::SendAll(const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        pollfd ready[2] = {{socket_, POLLOUT, 0}, {stop_, POLLIN, 0}};
-        if (::poll(ready, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (ready[1].revents != 0) {
-            return false;
-        }
-        const ssize_t done = ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (done <= 0) {
-            return false;
-        }
-        sent += static_cast<std::size_t>(done);
-    }
-    return true;
-}
-
-void FakePgServerSession::WaitForStop() const {
-    pollfd ready{stop_, POLLIN, 0};
-    while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
-    }
-}
-
 bool FakePgServerSession::ReceiveStartup(std::string* body) {
     std::string length_bytes;
-    if (!ReadExactly(4, &length_bytes)) {
+    if (!channel_.ReadExactly(4, &length_bytes)) {
         return false;
     }
     const std::optional<std::int32_t> length = BodyReader(length_bytes).Int32();
     if (!length || *length < 8 || *length > 10'000) {
         return false;
     }
-    return ReadExactly(static_cast<std::size_t>(*length - 4), body);
+    return channel_.ReadExactly(static_cast<std::size_t>(*length - 4), body);
 }
 
 bool FakePgServerSession::Receive(char* type, std::string* body) {
     std::string header;
-    if (!ReadExactly(5, &header)) {
+    if (!channel_.ReadExactly(5, &header)) {
         return false;
     }
     *type = header[0];
@@ -121,7 +64,7 @@ bool FakePgServerSession::Receive(char* type, std::string* body) {
     if (!length || *length < 4 || *length > LargestMessage) {
         return false;
     }
-    return ReadExactly(static_cast<std::size_t>(*length - 4), body);
+    return channel_.ReadExactly(static_cast<std::size_t>(*length - 4), body);
 }
 
 bool FakePgServerSession::Startup() {
@@ -133,9 +76,11 @@ bool FakePgServerSession::Startup() {
         BodyReader reader(body);
         const std::optional<std::int32_t> request = reader.Int32();
         if (request == SslRequest || request == GssRequest) {
-            // This server offers no encryption of either kind.
             seen_.Record([](Seen& seen) { ++seen.encryption_requests; });
-            if (!SendAll(MessageWriter().Raw('N').Take())) {
+            // TLS when the scenario offers it, and never GSSAPI's encryption.
+            const bool tls = request == SslRequest && tls_ != nullptr && !channel_.Encrypted();
+            if (!channel_.SendAll(MessageWriter().Raw(tls ? 'S' : 'N').Take()) ||
+                (tls && !channel_.StartTls(tls_))) {
                 return false;
             }
             continue;
@@ -149,6 +94,7 @@ bool FakePgServerSession::Startup() {
         }
         seen_.Record([&](Seen& seen) {
             ++seen.connections;
+            seen.encrypted_connections += channel_.Encrypted() ? 1 : 0;
             seen.startups.push_back(parameters);
         });
         return true;
@@ -156,7 +102,12 @@ bool FakePgServerSession::Startup() {
 }
 
 bool FakePgServerSession::Scram(bool prove) {
-    out_.Start('R').Int32(10).Text("SCRAM-SHA-256").Byte('\0');
+    // Over TLS a real server offers the form bound to the channel first.
+    out_.Start('R').Int32(10);
+    if (channel_.Encrypted()) {
+        out_.Text("SCRAM-SHA-256-PLUS");
+    }
+    out_.Text("SCRAM-SHA-256").Byte('\0');
     char type = 0;
     std::string first;
     if (!Flush() || !Receive(&type, &first) || type != 'p') {
@@ -334,7 +285,7 @@ bool FakePgServerSession::Answer(const Reply& reply, bool describe) {
                     cut_at = out_.CurrentStart() + 7;
                 }
             }
-            if (streamed && out_.Size() > StreamChunk && !SendAll(out_.Take())) {
+            if (streamed && out_.Size() > StreamChunk && !channel_.SendAll(out_.Take())) {
                 return false;
             }
         }
@@ -355,12 +306,12 @@ bool FakePgServerSession::Flush() {
     std::string bytes = out_.Take();
     switch (fate_) {
     case Fate::Answer:
-        return SendAll(bytes);
+        return channel_.SendAll(bytes);
     case Fate::CutMidRow:
-        SendAll(bytes.substr(0, std::min(cut_at_, bytes.size())));
+        channel_.SendAll(bytes.substr(0, std::min(cut_at_, bytes.size())));
         return false;
     case Fate::Silence:
-        WaitForStop();
+        channel_.WaitForStop();
         return false;
     }
     return false;

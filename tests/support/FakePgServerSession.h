@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakePgServerChannel.h"
 #include "FakePgServerScenario.h"
 #include "FakePgServerWire.h"
 
@@ -29,13 +30,14 @@ private:
     Seen seen_;
 };
 
-// One client connection of the fake server, on a thread of its own: the startup, the
-// login the scenario names, then both query protocols until the client leaves, the
-// scenario hangs up, or the server stops (`stop` becomes readable).
+// One client connection of the fake server, on a thread of its own: the startup (with
+// TLS when `tls` is given and the client asks for it), the login the scenario names,
+// then both query protocols until the client leaves, the scenario hangs up, or the
+// server stops (`stop` becomes readable).
 class FakePgServerSession {
 public:
-    FakePgServerSession(int socket, int stop, const Scenario& scenario, SeenLog& seen)
-        : socket_(socket), stop_(stop), scenario_(scenario), seen_(seen) {}
+    FakePgServerSession(int socket, int stop, ssl_ctx_st* tls, const Scenario& scenario, SeenLog& seen)
+        : channel_(socket, stop), tls_(tls), scenario_(scenario), seen_(seen) {}
 
     void Run();
 
@@ -59,12 +61,8 @@ private:
     // session is over.
     bool Flush();
 
-    bool ReadExactly(std::size_t size, std::string* bytes);
-    bool SendAll(const std::string& bytes);
-    void WaitForStop() const;
-
-    int socket_;
-    int stop_;
+    FakePgServerChannel channel_;
+    ssl_ctx_st* tls_;
     const Scenario& scenario_;
     SeenLog& seen_;
     MessageWriter out_;

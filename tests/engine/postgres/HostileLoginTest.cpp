@@ -12,6 +12,7 @@ struct UnprovenServer {
     fakepg::Auth auth;
     // The alias's lines after its connection; empty leaves every setting at its default.
     std::string extra;
+    bool tls = false;
 };
 
 const UnprovenServer UnprovenServers[] = {
@@ -19,6 +20,9 @@ const UnprovenServer UnprovenServers[] = {
     {"ScramClaimingSuccessWithoutProof", fakepg::Auth::ScramOkWithoutProof, ""},
     {"ScramStoppingMidway", fakepg::Auth::ScramStopsMidway, ""},
     {"ScramStoppingMidwayWithoutTls", fakepg::Auth::ScramStopsMidway, "SSL MODE = disable\n"},
+    // TLS with a certificate nobody checks hides the password from the network, not from
+    // the server at the other end, which must still prove it knows the password.
+    {"ScramClaimingSuccessWithoutProofOverTls", fakepg::Auth::ScramOkWithoutProof, "SSL MODE = require\n", true},
 };
 
 void PrintTo(const UnprovenServer& server, std::ostream* out) {
@@ -37,6 +41,7 @@ protected:
 TEST_P(HostileLoginTest, TheOpenFailsAndThePasswordStaysHere) {
     fakepg::Scenario scenario = Healthy();
     scenario.auth = GetParam().auth;
+    scenario.tls = GetParam().tls;
     Serve(std::move(scenario), GetParam().extra);
     const engine::Result opened = OpenDatabase(Password());
     EXPECT_EQ(opened, code::ServerConnectFailed) << ErrorTexts(opened);
@@ -53,6 +58,22 @@ TEST_P(HostileLoginTest, TheOpenFailsAndThePasswordStaysHere) {
 
 INSTANTIATE_TEST_SUITE_P(Logins, HostileLoginTest, ::testing::ValuesIn(UnprovenServers),
                          [](const ::testing::TestParamInfo<UnprovenServer>& info) { return info.param.name; });
+
+TEST_F(HostileLoginTest, OverTlsAPasswordLoginGoesAhead) {
+    fakepg::Scenario scenario = Healthy();
+    scenario.auth = fakepg::Auth::Cleartext;
+    scenario.tls = true;
+    Serve(std::move(scenario), "SSL MODE = require\n");
+    ASSERT_EQ(OpenDatabase(Password()), code::Ok) << ErrorTexts(code::Ok);
+    engine::CursorHandle cursor = engine::CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok) << ErrorTexts(code::Ok);
+    std::int32_t count = -1;
+    EXPECT_EQ(engine_->GetExactRecordCount(cursor, &count), code::Ok);
+    EXPECT_EQ(count, 3);
+    const fakepg::Seen seen = server_->Received();
+    EXPECT_EQ(seen.encrypted_connections, seen.connections);
+    EXPECT_EQ(seen.passwords, std::vector<std::string>(static_cast<std::size_t>(seen.connections), Password() + '\0'));
+}
 
 } // namespace
 } // namespace pgtest
