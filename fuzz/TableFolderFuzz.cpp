@@ -1,6 +1,5 @@
-#include "CleanTextCheck.h"
 #include "Driver.h"
-#include "ErrorStack.h"
+#include "FuzzChecks.h"
 #include "PasswordList.h"
 #include "paradox/DatabaseDirectory.h"
 #include "paradox/ParadoxDatabase.h"
@@ -16,41 +15,9 @@
 
 namespace {
 
-void Require(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
-class Bytes {
-public:
-    Bytes(const std::uint8_t* data, std::size_t size) : rest_(reinterpret_cast<const char*>(data), size) {}
-
-    unsigned Next() {
-        if (rest_.empty()) {
-            return 0;
-        }
-        const auto byte = static_cast<unsigned char>(rest_.front());
-        rest_.remove_prefix(1);
-        return byte;
-    }
-    // A length of two bytes, low byte first, then that many bytes.
-    std::string Block(std::size_t limit) {
-        const std::size_t size = (Next() | (Next() << 8U)) % limit;
-        return Take(size);
-    }
-    // A length of one byte, then that many bytes.
-    std::string Short(std::size_t limit) { return Take(Next() % limit); }
-
-private:
-    std::string Take(std::size_t size) {
-        const std::string_view taken = rest_.substr(0, size);
-        rest_.remove_prefix(taken.size());
-        return std::string(taken);
-    }
-
-    std::string_view rest_;
-};
+using fuzzcheck::Bytes;
+using fuzzcheck::Require;
+using fuzzcheck::RequireCleanStack;
 
 // The folder of this run's tables, made once and emptied for every input.
 const std::filesystem::path& Folder() {
@@ -79,16 +46,8 @@ std::string FileName(std::string name) {
 }
 
 void Write(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void RequireCleanStack(const engine::ErrorStack& errors) {
-    Require(errors.Size() > 0 && errors.Size() <= static_cast<int>(engine::ErrorStack::MaxEntries));
-    for (int i = 1; i <= errors.Size(); ++i) {
-        const engine::ErrorEntry* entry = errors.Entry(i);
-        Require(entry->context.size() <= engine::ErrorStack::MaxContext);
-        Require(fuzzcheck::IsCleanText(entry->context));
-    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Both counts of an open table; `exists` when the folder still holds its file.
@@ -152,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(directory.Open(folder.string(), errors) == engine::code::Ok);
     engine::ParadoxDatabase database(context, std::move(directory));
     const engine::TableRequest request{table, (flags & 1U) != 0 ? engine::OpenMode::ReadOnly
-                                                                 : engine::OpenMode::ReadWrite};
+                                                                : engine::OpenMode::ReadWrite};
     std::unique_ptr<engine::DriverCursor> cursor;
     if (database.OpenTable(request, &cursor) != engine::code::Ok) {
         Require(cursor == nullptr);

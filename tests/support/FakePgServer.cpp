@@ -4,8 +4,8 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <netinet/in.h>
 #include <csignal>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
 #include <stdexcept>
@@ -23,7 +23,8 @@ FakePgServer::FakePgServer(Scenario scenario) : scenario_(std::move(scenario)) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
     if (listener_ < 0 || stop_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ::listen(listener_, 16) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         const int error = errno;
         ::close(listener_);
         ::close(stop_);

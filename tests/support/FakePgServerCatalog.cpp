@@ -80,24 +80,30 @@ Reply FakePgServerCatalog::Answer(const Statement& statement) const {
     switch (Classify(statement.sql)) {
     case Asked::LookUp: {
         const Table* table = Named(statement, false, &oid);
-        return Reply::Rows(LookUpColumns(), table ? std::vector<Row>{LookUpRow(oid, table->name)} : std::vector<Row>{});
+        return Reply::Rows(LookUpColumns(),
+                           table ? std::vector<Row>{LookUpRow(oid, table->name)} : std::vector<Row>{});
     }
     case Asked::Statistics: {
         const Table* table = Named(statement, true, &oid);
-        return Reply::Rows(StatisticsColumns(), table ? std::vector<Row>{StatisticsRow(table->name, std::to_string(table->rows))}
-                                                      : std::vector<Row>{});
+        return Reply::Rows(StatisticsColumns(),
+                           table ? std::vector<Row>{StatisticsRow(table->name, std::to_string(table->rows))}
+                                 : std::vector<Row>{});
     }
     case Asked::Count: {
         const Table* table = Named(statement, true, &oid);
-        return Reply::Rows(CountColumns(), table ? std::vector<Row>{CountRow(table->name, std::to_string(table->rows))}
-                                                 : std::vector<Row>{});
+        return Reply::Rows(CountColumns(),
+                           table ? std::vector<Row>{CountRow(table->name, std::to_string(table->rows))}
+                                 : std::vector<Row>{});
     }
     case Asked::Other:
         break;
     }
     // A setting or a transaction's start or end: its first word is its tag.
     const std::size_t start = statement.sql.find_first_not_of(" \t\n");
-    const std::string word = start == std::string::npos ? "SELECT" : statement.sql.substr(start, statement.sql.find_first_of(" \t\n;", start) - start);
+    const std::string word =
+        start == std::string::npos
+            ? "SELECT"
+            : statement.sql.substr(start, statement.sql.find_first_of(" \t\n;", start) - start);
     return Reply::Command(Folded(word) == "select" ? "SELECT 0" : word);
 }
 

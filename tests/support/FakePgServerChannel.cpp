@@ -58,7 +58,8 @@ bool FakePgServerChannel::SendAll(const std::string& bytes) {
             return false;
         }
         const std::size_t left = bytes.size() - sent;
-        const long done = tls_ != nullptr ? SSL_write(tls_, bytes.data() + sent, static_cast<int>(std::min<std::size_t>(left, 1 << 20)))
+        const long done = tls_ != nullptr ? SSL_write(tls_, bytes.data() + sent,
+                                                      static_cast<int>(std::min<std::size_t>(left, 1 << 20)))
                                           : ::send(socket_, bytes.data() + sent, left, MSG_NOSIGNAL);
         if (done <= 0) {
             return false;

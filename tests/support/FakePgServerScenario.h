@@ -55,10 +55,10 @@ struct Statement {
 
 // How the server answers the login.
 enum class Auth {
-    Trust,              // AuthenticationOk at once
-    Cleartext,          // asks for the password in clear text, then says OK
+    Trust,               // AuthenticationOk at once
+    Cleartext,           // asks for the password in clear text, then says OK
     ScramOkWithoutProof, // starts SCRAM-SHA-256, then says OK without sending its own proof
-    ScramStopsMidway,   // starts SCRAM-SHA-256, then hangs up after the client's first message
+    ScramStopsMidway,    // starts SCRAM-SHA-256, then hangs up after the client's first message
 };
 
 // One test's server: how it logs in and what it answers to each statement. `answer` runs

@@ -19,7 +19,8 @@ void MessageWriter::Close() {
     // The length counts itself and the body, not the type byte.
     const auto length = static_cast<std::uint32_t>(bytes_.size() - start_ - 1);
     for (int i = 0; i < 4; ++i) {
-        bytes_[start_ + 1 + static_cast<std::size_t>(i)] = static_cast<char>((length >> ((3 - i) * 8)) & 0xFF);
+        bytes_[start_ + 1 + static_cast<std::size_t>(i)] =
+            static_cast<char>((length >> ((3 - i) * 8)) & 0xFF);
     }
     open_ = false;
 }

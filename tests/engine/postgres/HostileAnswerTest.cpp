@@ -89,7 +89,9 @@ const WrongAnswer WrongAnswers[] = {
     {"LookUpWithWordForNumber", {Asked::LookUp}, WithCell(0, "sixteen"), code::ServerAnswerInvalid},
     {"LookUpWithNegativeNumber", {Asked::LookUp}, WithCell(0, "-16384"), code::ServerAnswerInvalid},
     {"LookUpWithNeitherTrueNorFalse", {Asked::LookUp}, WithCell(6, "maybe"), code::ServerAnswerInvalid},
-    {"LookUpWithZeroByteInName", {Asked::LookUp}, WithCell(2, std::string("Takip\0Data", 10)),
+    {"LookUpWithZeroByteInName",
+     {Asked::LookUp},
+     WithCell(2, std::string("Takip\0Data", 10)),
      code::ServerAnswerInvalid},
     {"CountsOfNoColumns", Counts, Narrowed(0)},
     {"CountsOfOneColumn", Counts, Narrowed(1)},
@@ -161,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, HostileAnswerTest, ::testing::ValuesIn(WrongAn
 TEST_F(HostileAnswerTest, AHealthyServerIsCounted) {
     Serve(Healthy());
     ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
-    for (const auto& [table, rows] : {std::pair{"TakipData.DB", 3}, {"TakipData2.DB", 5}, {"TakipData4.DB", 7}}) {
+    for (const auto& [table, rows] :
+         {std::pair{"TakipData.DB", 3}, {"TakipData2.DB", 5}, {"TakipData4.DB", 7}}) {
         engine::CursorHandle cursor = engine::CursorHandle::Null;
         ASSERT_EQ(Open(table, &cursor), code::Ok) << ErrorTexts(code::Ok);
         std::int32_t count = -1;
@@ -170,7 +173,8 @@ TEST_F(HostileAnswerTest, AHealthyServerIsCounted) {
         EXPECT_EQ(engine_->GetRecordCount(cursor, &count), code::Ok);
         EXPECT_EQ(count, rows);
     }
-    const ToolRun run = Tool({"count", "--password-stdin", "Vorn2002", "TakipData.DB", "TakipData4.DB"}, "\n");
+    const ToolRun run =
+        Tool({"count", "--password-stdin", "Vorn2002", "TakipData.DB", "TakipData4.DB"}, "\n");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "TakipData.DB\t3\nTakipData4.DB\t7\n");
     EXPECT_EQ(run.err, "");
@@ -178,7 +182,9 @@ TEST_F(HostileAnswerTest, AHealthyServerIsCounted) {
 
 // Texts meant to act on a terminal: set its title, clear it, colour it, ring it, in the
 // 7-bit and the 8-bit (C1) forms, and bytes that are not UTF-8.
-const std::string TerminalAttack = "\x1b]0;owned\x07\x1b[2J\x1b[31mred\x1b[0m \xc2\x9b" "2J \x9b" "1m\x07\x7f\r end";
+const std::string TerminalAttack = "\x1b]0;owned\x07\x1b[2J\x1b[31mred\x1b[0m \xc2\x9b"
+                                   "2J \x9b"
+                                   "1m\x07\x7f\r end";
 
 std::string ThousandLines() {
     std::string text;
@@ -255,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, BrokenAnswerTest, ::testing::ValuesIn(BrokenAn
 TEST_F(HostileAnswerTest, AFloodOfNoticesIsNotShown) {
     Serve(Spoiling(Counts, [](const Statement& statement) {
         Reply reply = Catalog().Answer(statement);
-        fakepg::ServerText notice{"NOTICE", "00000", TerminalAttack + std::string(300, 'n'), TerminalAttack, {}};
+        fakepg::ServerText notice{
+            "NOTICE", "00000", TerminalAttack + std::string(300, 'n'), TerminalAttack, {}};
         reply.notices.assign(5000, notice);
         return reply;
     }));

@@ -22,7 +22,8 @@ const UnprovenServer UnprovenServers[] = {
     {"ScramStoppingMidwayWithoutTls", fakepg::Auth::ScramStopsMidway, "SSL MODE = disable\n"},
     // TLS with a certificate nobody checks hides the password from the network, not from
     // the server at the other end, which must still prove it knows the password.
-    {"ScramClaimingSuccessWithoutProofOverTls", fakepg::Auth::ScramOkWithoutProof, "SSL MODE = require\n", true},
+    {"ScramClaimingSuccessWithoutProofOverTls", fakepg::Auth::ScramOkWithoutProof, "SSL MODE = require\n",
+     true},
 };
 
 void PrintTo(const UnprovenServer& server, std::ostream* out) {
@@ -57,7 +58,9 @@ TEST_P(HostileLoginTest, TheOpenFailsAndThePasswordStaysHere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Logins, HostileLoginTest, ::testing::ValuesIn(UnprovenServers),
-                         [](const ::testing::TestParamInfo<UnprovenServer>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<UnprovenServer>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(HostileLoginTest, OverTlsAPasswordLoginGoesAhead) {
     fakepg::Scenario scenario = Healthy();
@@ -72,7 +75,8 @@ TEST_F(HostileLoginTest, OverTlsAPasswordLoginGoesAhead) {
     EXPECT_EQ(count, 3);
     const fakepg::Seen seen = server_->Received();
     EXPECT_EQ(seen.encrypted_connections, seen.connections);
-    EXPECT_EQ(seen.passwords, std::vector<std::string>(static_cast<std::size_t>(seen.connections), Password() + '\0'));
+    EXPECT_EQ(seen.passwords,
+              std::vector<std::string>(static_cast<std::size_t>(seen.connections), Password() + '\0'));
 }
 
 } // namespace

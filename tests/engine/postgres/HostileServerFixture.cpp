@@ -1,5 +1,7 @@
 #include "HostileServerFixture.h"
 
+#include "ErrorTexts.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -18,9 +20,9 @@ using fakepg::Statement;
 
 void HostileServerFixture::SetUp() {
     // Nothing from the caller's own environment may reach libpq.
-    for (const char* name : {"PGHOST", "PGHOSTADDR", "PGPORT", "PGDATABASE", "PGUSER", "PGPASSWORD",
-                             "PGSERVICE", "PGSSLMODE", "PGOPTIONS", "PGAPPNAME", "PGCONNECT_TIMEOUT",
-                             "PGCHANNELBINDING", "PGREQUIREAUTH"}) {
+    for (const char* name :
+         {"PGHOST", "PGHOSTADDR", "PGPORT", "PGDATABASE", "PGUSER", "PGPASSWORD", "PGSERVICE", "PGSSLMODE",
+          "PGOPTIONS", "PGAPPNAME", "PGCONNECT_TIMEOUT", "PGCHANNELBINDING", "PGREQUIREAUTH"}) {
         env_.Unset(name);
     }
     env_.Set("PGPASSFILE", folder_ / "no-password-file");
@@ -38,7 +40,8 @@ void HostileServerFixture::TearDown() {
 }
 
 const fakepg::FakePgServerCatalog& HostileServerFixture::Catalog() {
-    static const fakepg::FakePgServerCatalog catalog({{"TakipData", 3}, {"TakipData2", 5}, {"TakipData4", 7}});
+    static const fakepg::FakePgServerCatalog catalog(
+        {{"TakipData", 3}, {"TakipData2", 5}, {"TakipData4", 7}});
     return catalog;
 }
 
@@ -59,9 +62,9 @@ void HostileServerFixture::Serve(fakepg::Scenario scenario, const std::string& e
         database_ = engine::DatabaseHandle::Null;
     }
     server_ = std::make_unique<fakepg::FakePgServer>(std::move(scenario));
-    folder_.Write("aliases.conf", "[Vorn2002]\nTYPE = POSTGRESQL\nSERVER NAME = 127.0.0.1\nPORT = " +
-                                      server_->PortText() +
-                                      "\nDATABASE NAME = vorn\nUSER NAME = reader\nCONNECT TIMEOUT = 5\n" + extra);
+    folder_.Write("aliases.conf",
+                  "[Vorn2002]\nTYPE = POSTGRESQL\nSERVER NAME = 127.0.0.1\nPORT = " + server_->PortText() +
+                      "\nDATABASE NAME = vorn\nUSER NAME = reader\nCONNECT TIMEOUT = 5\n" + extra);
     started_ = engine_->Start(engine::InterfaceVersion, engine::Environment{}) == code::Ok;
     ASSERT_TRUE(started_);
 }
@@ -79,15 +82,7 @@ engine::Result HostileServerFixture::Open(const std::string& table, engine::Curs
 }
 
 std::string HostileServerFixture::ErrorTexts(engine::Result result) {
-    std::string text;
-    engine_->GetErrorText(result, &text);
-    engine::ErrorEntry entry;
-    for (int i = 1; engine_->GetErrorEntry(i, &entry) != code::Ok; ++i) {
-        std::string entry_text;
-        engine_->GetErrorText(entry.code, &entry_text);
-        text += "\n" + entry_text + " " + entry.context;
-    }
-    return text;
+    return ::ErrorTexts(*engine_, result, "\n");
 }
 
 ToolRun HostileServerFixture::Tool(const std::vector<std::string>& args, const std::string& input,

@@ -1,9 +1,53 @@
 #pragma once
 
+#include "ErrorStack.h"
+
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
+// What the fuzz targets share: the reading of their input, and the checks of the engine's
+// promises that stop a run when broken, so that libFuzzer keeps the input that broke them.
 namespace fuzzcheck {
+
+inline void Require(bool holds) {
+    if (!holds) {
+        std::abort();
+    }
+}
+
+// Takes the fuzzer's bytes front to back; past the end every read gives zero or nothing.
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, std::size_t size) : rest_(reinterpret_cast<const char*>(data), size) {}
+
+    unsigned Next() {
+        if (rest_.empty()) {
+            return 0;
+        }
+        const auto byte = static_cast<unsigned char>(rest_.front());
+        rest_.remove_prefix(1);
+        return byte;
+    }
+    std::string Take(std::size_t size) {
+        const std::string_view taken = rest_.substr(0, size);
+        rest_.remove_prefix(taken.size());
+        return std::string(taken);
+    }
+    // A length of one byte (below `limit`), then that many bytes.
+    std::string Short(std::size_t limit) { return Take(Next() % limit); }
+    // A length of two bytes, low byte first (below `limit`), then that many bytes.
+    std::string Block(std::size_t limit) {
+        const unsigned low = Next();
+        return Take((low | (Next() << 8U)) % limit);
+    }
+    std::string_view Rest() const { return rest_; }
+
+private:
+    std::string_view rest_;
+};
 
 // Whether `text` is safe to show as the engine promises every context on its error
 // stack is: well-formed UTF-8 by the byte ranges of Unicode's table of well-formed
@@ -62,6 +106,16 @@ inline bool IsCleanText(std::string_view text) {
         i += trailing + 1;
     }
     return true;
+}
+
+// A failure's entries: at least one, not too many, each short and safe to show.
+inline void RequireCleanStack(const engine::ErrorStack& errors) {
+    Require(errors.Size() > 0 && errors.Size() <= static_cast<int>(engine::ErrorStack::MaxEntries));
+    for (int i = 1; i <= errors.Size(); ++i) {
+        const engine::ErrorEntry* entry = errors.Entry(i);
+        Require(entry != nullptr && entry->context.size() <= engine::ErrorStack::MaxContext);
+        Require(IsCleanText(entry->context));
+    }
 }
 
 } // namespace fuzzcheck
