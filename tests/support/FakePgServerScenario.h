@@ -68,6 +68,9 @@ struct Scenario {
     // Whether the server takes up a client's request for TLS, with a certificate of its
     // own that nobody signed.
     bool tls = false;
+    // Startup parameters the server refuses, as a connection pooler refuses those it does
+    // not know ("unsupported startup parameter"), ending the connection.
+    std::vector<std::string> refused_parameters;
     std::function<Reply(const Statement&)> answer;
 };
 
@@ -81,6 +84,8 @@ struct Seen {
     // The bodies of every password and SASL message.
     std::vector<std::string> passwords;
     std::vector<std::string> statements;
+    // The names of the statements prepared by name, which a pooler's clients may not share.
+    std::vector<std::string> named_statements;
 };
 
 } // namespace fakepg

@@ -97,6 +97,13 @@ bool FakePgServerSession::Startup() {
             seen.encrypted_connections += channel_.Encrypted() ? 1 : 0;
             seen.startups.push_back(parameters);
         });
+        for (const std::string& refused : scenario_.refused_parameters) {
+            if (parameters.count(refused) != 0) {
+                WriteText(out_, 'E', {"FATAL", "08P01", "unsupported startup parameter: " + refused, {}, {}});
+                Flush();
+                return false;
+            }
+        }
         return true;
     }
 }
@@ -189,6 +196,9 @@ bool FakePgServerSession::Handle(char type, const std::string& body) {
     }
     case 'P': {
         const std::string name = reader.Text().value_or("");
+        if (!name.empty()) {
+            seen_.Record([&](Seen& seen) { seen.named_statements.push_back(name); });
+        }
         prepared_[name] = reader.Text().value_or("");
         out_.Start('1');
         return true;

@@ -1,5 +1,10 @@
 #include "HostileServerFixture.h"
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 namespace pgtest {
 namespace {
 
@@ -300,6 +305,28 @@ TEST_F(HostileAnswerTest, ALookUpOfAMillionRowsIsNotHeld) {
     EXPECT_EQ(run.out, "TakipData.DB\t-1\n");
     // The whole answer would take some 60 MB.
     EXPECT_LT(run.max_resident_kb, healthy.max_resident_kb + 16 * 1024);
+}
+
+TEST_F(HostileAnswerTest, ACountIsBackOnTheTickAfterTheConnectionDropped) {
+    // The first count's answer is cut off; the server answers everything after it.
+    const auto cut = std::make_shared<std::atomic<bool>>(false);
+    Serve(Spoiling({Asked::Count}, [cut](const Statement& statement) {
+        Reply reply = Catalog().Answer(statement);
+        if (!cut->exchange(true)) {
+            reply.fate = fakepg::Fate::CutMidRow;
+        }
+        return reply;
+    }));
+    ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
+    engine::CursorHandle cursor = engine::CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
+    std::int32_t count = -1;
+    EXPECT_EQ(engine_->GetExactRecordCount(cursor, &count), code::ServerLost);
+    // The next tick, as the window's timer would give it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const engine::Result again = engine_->GetExactRecordCount(cursor, &count);
+    EXPECT_EQ(again, code::Ok) << ErrorTexts(again);
+    EXPECT_EQ(count, 3);
 }
 
 } // namespace
