@@ -1,5 +1,7 @@
 #include "FakePgServerChannel.h"
 
+#include "FakePgServerWire.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <openssl/ssl.h>
@@ -7,6 +9,14 @@
 #include <sys/socket.h>
 
 namespace fakepg {
+
+namespace {
+
+// No real client sends more in one message; a larger length means the stream is lost.
+constexpr std::int32_t LargestMessage = 16 * 1024 * 1024;
+constexpr std::int32_t LargestStartup = 10'000;
+
+} // namespace
 
 FakePgServerChannel::~FakePgServerChannel() {
     if (tls_ != nullptr) {
@@ -67,6 +77,31 @@ bool FakePgServerChannel::SendAll(const std::string& bytes) {
         sent += static_cast<std::size_t>(done);
     }
     return true;
+}
+
+bool FakePgServerChannel::ReceiveStartup(std::string* body) {
+    std::string length_bytes;
+    if (!ReadExactly(4, &length_bytes)) {
+        return false;
+    }
+    const std::optional<std::int32_t> length = BodyReader(length_bytes).Int32();
+    if (!length || *length < 8 || *length > LargestStartup) {
+        return false;
+    }
+    return ReadExactly(static_cast<std::size_t>(*length - 4), body);
+}
+
+bool FakePgServerChannel::Receive(char* type, std::string* body) {
+    std::string header;
+    if (!ReadExactly(5, &header)) {
+        return false;
+    }
+    *type = header[0];
+    const std::optional<std::int32_t> length = BodyReader(std::string_view(header).substr(1)).Int32();
+    if (!length || *length < 4 || *length > LargestMessage) {
+        return false;
+    }
+    return ReadExactly(static_cast<std::size_t>(*length - 4), body);
 }
 
 void FakePgServerChannel::WaitForStop() const {

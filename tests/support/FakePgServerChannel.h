@@ -25,6 +25,11 @@ public:
     // Reads exactly `size` bytes; false at the end of the stream, on an error or at stop.
     bool ReadExactly(std::size_t size, std::string* bytes);
     bool SendAll(const std::string& bytes);
+    // One message of the client: its type and body; false at the end of the stream, at
+    // stop, or for a length no client sends.
+    bool Receive(char* type, std::string* body);
+    // One message of the startup phase, which has no type: its body.
+    bool ReceiveStartup(std::string* body);
     void WaitForStop() const;
 
 private:

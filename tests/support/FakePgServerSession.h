@@ -30,10 +30,10 @@ private:
     Seen seen_;
 };
 
-// One client connection of the fake server, on a thread of its own: the startup (with
-// TLS when `tls` is given and the client asks for it), the login the scenario names,
-// then both query protocols until the client leaves, the scenario hangs up, or the
-// server stops (`stop` becomes readable).
+// One client connection of the fake server, on a thread of its own: the login
+// (FakePgServerLogin, with TLS when `tls` is given and the client asks for it), then both
+// query protocols until the client leaves, the scenario hangs up, or the server stops
+// (`stop` becomes readable).
 class FakePgServerSession {
 public:
     FakePgServerSession(int socket, int stop, ssl_ctx_st* tls, const Scenario& scenario, SeenLog& seen)
@@ -42,13 +42,6 @@ public:
     void Run();
 
 private:
-    bool Startup();
-    bool Authenticate();
-    bool Scram(bool prove);
-    void Welcome();
-    // One message from the client: its type and body.
-    bool Receive(char* type, std::string* body);
-    bool ReceiveStartup(std::string* body);
     bool Handle(char type, const std::string& body);
     bool Bind(const std::string& body);
     // Writes the answer to an executed statement into the output; `describe` for the

@@ -1,5 +1,7 @@
 #include "FakePgServerWire.h"
 
+#include "FakePgServerScenario.h"
+
 namespace fakepg {
 
 namespace {
@@ -71,6 +73,18 @@ std::string MessageWriter::Take() {
     Close();
     start_ = 0;
     return std::move(bytes_);
+}
+
+void WriteServerText(MessageWriter& out, char type, const ServerText& text) {
+    out.Start(type).Byte('S').Text(text.severity).Byte('V').Text(text.severity).Byte('C').Text(text.sqlstate);
+    out.Byte('M').Text(text.message);
+    if (!text.detail.empty()) {
+        out.Byte('D').Text(text.detail);
+    }
+    if (!text.hint.empty()) {
+        out.Byte('H').Text(text.hint);
+    }
+    out.Byte('\0');
 }
 
 std::optional<std::int32_t> BodyReader::Int32() {

@@ -8,6 +8,8 @@
 
 namespace fakepg {
 
+struct ServerText;
+
 // Builds the bytes of backend messages of the PostgreSQL v3 protocol: each message a
 // type byte and a length that counts itself and the body, all numbers big-endian.
 class MessageWriter {
@@ -37,6 +39,9 @@ private:
     std::size_t start_ = 0;
     bool open_ = false;
 };
+
+// Writes an ErrorResponse (`type` 'E') or a NoticeResponse ('N') with the fields of `text`.
+void WriteServerText(MessageWriter& out, char type, const ServerText& text);
 
 // Reads the fields of one frontend message's body, front to back. Reading past the end
 // yields nothing and marks the reader failed, so a malformed message is noticed.
