@@ -44,6 +44,17 @@ Answerer Saying(const Cell& rows) {
     };
 }
 
+// The healthy answer whose rows hold fewer cells than its description names.
+Answerer RowsShorterThanDescribed() {
+    return [](const Statement& statement) {
+        Reply reply = HostileServerFixture::Catalog().Answer(statement);
+        for (Row& row : reply.rows) {
+            row.pop_back();
+        }
+        return reply;
+    };
+}
+
 // The healthy answer with its row sent twice.
 Answerer Twice() {
     return [](const Statement& statement) {
@@ -98,10 +109,13 @@ const WrongAnswer WrongAnswers[] = {
      {Asked::LookUp},
      WithCell(2, std::string("Takip\0Data", 10)),
      code::ServerAnswerInvalid},
+    {"LookUpWithAHugeName", {Asked::LookUp}, WithCell(2, std::string(100'000, 'x')), code::ServerAnswerInvalid},
     {"CountsOfNoColumns", Counts, Narrowed(0)},
     {"CountsOfOneColumn", Counts, Narrowed(1)},
     {"CountsOfTwoColumns", Counts, Narrowed(2)},
     // Rows past those asked for are not read: the connection is dropped and made anew.
+    {"CountsOfRowsShorterThanDescribed", Counts, RowsShorterThanDescribed(), code::Ok, code::ServerAnswerInvalid,
+     code::ServerAnswerInvalid},
     {"CountsOfTwoRows", Counts, Twice(), code::Ok, code::ServerAnswerInvalid, code::ServerLost},
     {"CountsOfMinusOne", Counts, Saying("-1")},
     {"CountsOfMinusFive", Counts, Saying("-5")},
