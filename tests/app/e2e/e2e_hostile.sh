@@ -59,10 +59,7 @@ if [ "$case" = refusing_look_ups ]; then
         fail "no error box titled Vorn2002 appeared"
     read -r width height < <(xwininfo -id "$box" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')
     [ "$width" -le 1024 ] && [ "$height" -le 768 ] || fail "the error box is $width x $height"
-    press "$box" Return
-    deadline=$((SECONDS + 5))
-    while boxes | grep -qx "$box" && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-    boxes | grep -qx "$box" && fail "Return did not dismiss the error box"
+    dismiss_box "$box"
     alive || fail "VornChart ended after the error box"
 
     step "two ticks later it still runs, and its output is clean"
@@ -75,14 +72,7 @@ if [ "$case" = refusing_look_ups ]; then
     expect_clean_output
 
     step "dismiss the reports and close the window"
-    for _ in 1 2 3; do
-        for box in $(boxes); do press "$box" Return; done
-        "$probe" close "$win" || true
-        deadline=$((SECONDS + 2))
-        while alive && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-        alive || break
-    done
-    expect_exit_zero 3
+    close_through_boxes
     echo "e2e hostile $case passed"
     exit 0
 fi
