@@ -1,7 +1,9 @@
 #include "HostileServerFixture.h"
+#include "ToolProcess.h"
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <thread>
 
@@ -341,6 +343,40 @@ TEST_F(HostileAnswerTest, ACountIsBackOnTheTickAfterTheConnectionDropped) {
     const engine::Result again = engine_->GetExactRecordCount(cursor, &count);
     EXPECT_EQ(again, code::Ok) << ErrorTexts(again);
     EXPECT_EQ(count, 3);
+}
+
+TEST_F(HostileAnswerTest, AWatchTellsAFailureOnceAndGoesOn) {
+    const auto refusing = std::make_shared<std::atomic<bool>>(true);
+    Serve(Spoiling(Counts, [refusing](const Statement& statement) {
+        return refusing->load() ? Refusing(TerminalAttack, TerminalAttack)(statement) : Catalog().Answer(statement);
+    }));
+    ToolProcess watch(DBENGINE_TOOL, {"count", "--password-stdin", "--watch", "1", "Vorn2002", "TakipData.DB"},
+                      folder_ / "watch-err");
+    for (int round = 0; round < 3; ++round) {
+        const std::optional<std::string> line = watch.ReadLine(std::chrono::seconds(10));
+        ASSERT_TRUE(line.has_value()) << folder_.Read("watch-err");
+        EXPECT_EQ(line->substr(line->find('\t')), "\t-1");
+    }
+    refusing->store(false);
+    bool counted = false;
+    for (int round = 0; round < 10 && !counted; ++round) {
+        const std::optional<std::string> line = watch.ReadLine(std::chrono::seconds(10));
+        ASSERT_TRUE(line.has_value()) << folder_.Read("watch-err");
+        counted = line->substr(line->find('\t')) == "\t3";
+    }
+    EXPECT_TRUE(counted);
+    watch.Signal(SIGINT);
+    EXPECT_EQ(watch.Wait(std::chrono::seconds(10)), 0);
+
+    const std::string err = folder_.Read("watch-err");
+    EXPECT_EQ(TerminalControls(err), "") << err;
+    const std::string told = "dbengine: TakipData.DB: ";
+    const std::size_t first = err.find(told);
+    ASSERT_NE(first, std::string::npos) << err;
+    // Once when the failure starts and once when the table is counted again.
+    const std::size_t second = err.find(told, first + 1);
+    ASSERT_NE(second, std::string::npos) << err;
+    EXPECT_EQ(err.substr(second), told + "counted again\n");
 }
 
 } // namespace
