@@ -32,6 +32,9 @@ Asked Classify(const std::string& sql) {
     if (Holds(sql, "pg_class") && Holds(sql, "relkind IN")) {
         return Asked::LookUp;
     }
+    if (Holds(sql, "set_config(")) {
+        return Asked::Settings;
+    }
     return Asked::Other;
 }
 
@@ -94,6 +97,15 @@ Reply FakePgServerCatalog::Answer(const Statement& statement) const {
         return Reply::Rows(CountColumns(),
                            table ? std::vector<Row>{CountRow(table->name, std::to_string(table->rows))}
                                  : std::vector<Row>{});
+    }
+    case Asked::Settings: {
+        // set_config gives the value it set; which values they were matters to no test.
+        Row values;
+        for (std::size_t at = statement.sql.find("set_config("); at != std::string::npos;
+             at = statement.sql.find("set_config(", at + 1)) {
+            values.emplace_back("on");
+        }
+        return Reply::Rows(std::vector<std::string>(values.size(), "set_config"), {values});
     }
     case Asked::Other:
         break;

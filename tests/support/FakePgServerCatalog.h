@@ -13,7 +13,8 @@ enum class Asked {
     LookUp,     // where a table is: one row a matching table
     Statistics, // what the server's statistics say of a table
     Count,      // the exact count of a table
-    Other,      // a setting or anything else; answered as a bare command
+    Settings,   // the settings of a transaction, by set_config: a row of their new values
+    Other,      // anything else; answered as a bare command
 };
 
 Asked Classify(const std::string& sql);

@@ -115,10 +115,8 @@ const WrongAnswer WrongAnswers[] = {
     {"CountsOfNoColumns", Counts, Narrowed(0)},
     {"CountsOfOneColumn", Counts, Narrowed(1)},
     {"CountsOfTwoColumns", Counts, Narrowed(2)},
-    // Rows past those asked for are not read: the connection is dropped and made anew.
-    {"CountsOfRowsShorterThanDescribed", Counts, RowsShorterThanDescribed(), code::Ok, code::ServerAnswerInvalid,
-     code::ServerAnswerInvalid},
-    {"CountsOfTwoRows", Counts, Twice(), code::Ok, code::ServerAnswerInvalid, code::ServerLost},
+    {"CountsOfRowsShorterThanDescribed", Counts, RowsShorterThanDescribed()},
+    {"CountsOfTwoRows", Counts, Twice()},
     {"CountsOfMinusOne", Counts, Saying("-1")},
     {"CountsOfMinusFive", Counts, Saying("-5")},
     {"CountsOfWord", Counts, Saying("abc")},
@@ -242,7 +240,8 @@ Answerer Refusing(const std::string& message, const std::string& detail) {
 
 const BrokenAnswer BrokenAnswers[] = {
     {"CutInTheMiddleOfARow", Failing(fakepg::Fate::CutMidRow), code::ServerLost},
-    {"NeverComes", Failing(fakepg::Fate::Silence), code::ServerLost},
+    // The caller is not held for the answer: it is left to a later count.
+    {"NeverComes", Failing(fakepg::Fate::Silence), code::ServerBusy},
     {"ErrorWithTerminalControls", Refusing(TerminalAttack, TerminalAttack), code::ServerRejected},
     {"ErrorOfAThousandLines", Refusing(ThousandLines(), ThousandLines()), code::ServerRejected},
     {"ErrorOfAMegabyteLine", Refusing(std::string(1 << 20, 'x'), {}), code::ServerRejected},

@@ -13,6 +13,8 @@ struct UnprovenServer {
     // The alias's lines after its connection; empty leaves every setting at its default.
     std::string extra;
     bool tls = false;
+    // The user's own PGCHANNELBINDING, when set.
+    const char* channel_binding = nullptr;
 };
 
 const UnprovenServer UnprovenServers[] = {
@@ -21,9 +23,10 @@ const UnprovenServer UnprovenServers[] = {
     {"ScramStoppingMidway", fakepg::Auth::ScramStopsMidway, ""},
     {"ScramStoppingMidwayWithoutTls", fakepg::Auth::ScramStopsMidway, "SSL MODE = disable\n"},
     // TLS with a certificate nobody checks hides the password from the network, not from
-    // the server at the other end, which must still prove it knows the password.
-    {"ScramClaimingSuccessWithoutProofOverTls", fakepg::Auth::ScramOkWithoutProof, "SSL MODE = require\n",
-     true},
+    // the server at the other end; with channel binding required, that server must prove
+    // it knows the password, and this one cannot.
+    {"ScramClaimingSuccessWithoutProofOverTlsWithChannelBinding", fakepg::Auth::ScramOkWithoutProof,
+     "SSL MODE = require\n", true, "require"},
 };
 
 void PrintTo(const UnprovenServer& server, std::ostream* out) {
@@ -43,6 +46,9 @@ TEST_P(HostileLoginTest, TheOpenFailsAndThePasswordStaysHere) {
     fakepg::Scenario scenario = Healthy();
     scenario.auth = GetParam().auth;
     scenario.tls = GetParam().tls;
+    if (GetParam().channel_binding != nullptr) {
+        env_.Set("PGCHANNELBINDING", GetParam().channel_binding);
+    }
     Serve(std::move(scenario), GetParam().extra);
     const engine::Result opened = OpenDatabase(Password());
     EXPECT_EQ(opened, code::ServerConnectFailed) << ErrorTexts(opened);
