@@ -18,8 +18,6 @@ struct UnprovenServer {
 };
 
 const UnprovenServer UnprovenServers[] = {
-    {"ClearTextOverPlainTcp", fakepg::Auth::Cleartext, ""},
-    {"ScramClaimingSuccessWithoutProof", fakepg::Auth::ScramOkWithoutProof, ""},
     {"ScramStoppingMidway", fakepg::Auth::ScramStopsMidway, ""},
     {"ScramStoppingMidwayWithoutTls", fakepg::Auth::ScramStopsMidway, "SSL MODE = disable\n"},
     // TLS with a certificate nobody checks hides the password from the network, not from

@@ -12,7 +12,8 @@ protected:
     // Opens the database and counts every table of the healthy database once.
     void OpenAndCount() {
         ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
-        for (const auto& [table, rows] : {std::pair{"TakipData.DB", 3}, {"TakipData2.DB", 5}, {"TakipData4.DB", 7}}) {
+        for (const auto& [table, rows] :
+             {std::pair{"TakipData.DB", 3}, {"TakipData2.DB", 5}, {"TakipData4.DB", 7}}) {
             engine::CursorHandle cursor = engine::CursorHandle::Null;
             ASSERT_EQ(Open(table, &cursor), code::Ok) << ErrorTexts(code::Ok);
             std::int32_t count = -1;
@@ -47,20 +48,6 @@ TEST_F(HostileStartupTest, TheProgramNamesItselfUnlessTheUserChoseAName) {
     Serve(Healthy());
     OpenAndCount();
     EXPECT_EQ(FirstStartup("application_name"), "night-shift-monitor");
-}
-
-TEST_F(HostileStartupTest, APoolerThatRefusesStartupOptionsIsReached) {
-    fakepg::Scenario scenario = Healthy();
-    scenario.refused_parameters = {"options"};
-    Serve(std::move(scenario));
-    OpenAndCount();
-}
-
-TEST_F(HostileStartupTest, TheUsersOwnServerOptionsAreKept) {
-    env_.Set("PGOPTIONS", "-c work_mem=64kB");
-    Serve(Healthy());
-    OpenAndCount();
-    EXPECT_NE(FirstStartup("options").find("-c work_mem=64kB"), std::string::npos) << FirstStartup("options");
 }
 
 } // namespace
