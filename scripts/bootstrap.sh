@@ -14,9 +14,10 @@ packages=(
     fonts-wine
     libbenchmark-dev libxcb-damage0-dev valgrind
     lintian desktop-file-utils groff man-db
-    libpq-dev postgresql
+    libpq-dev postgresql libssl-dev
     prometheus-cpp-dev libmicrohttpd-dev libgnutls28-dev libyaml-cpp-dev libcrypt-dev
     prometheus systemd prometheus-sql-exporter prometheus-postgres-exporter curl openssl
+    clang libclang-rt-14-dev
 )
 
 missing=()
