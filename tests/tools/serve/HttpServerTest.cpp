@@ -15,15 +15,21 @@
 namespace {
 
 using namespace std::chrono_literals;
+using dbengine::ExpositionFormat;
 using dbengine::HttpServer;
 using dbengine::WebConfig;
+
+std::shared_ptr<const std::string> Nothing(ExpositionFormat::Kind) {
+    return std::make_shared<const std::string>();
+}
 
 constexpr const char* LedgerHash = "$2b$04$3gT1rg/m2P78u5douE1HY.aZ5.dS4VLkgdooy2AO/i5vFcwPX6ut6";
 constexpr const char* LedgerLogin = "Authorization: Basic cHJvbWV0aGV1czpTZXNhbWUtTGVkZ2VyLTk=\r\n";
 
 class HttpServerTest : public testing::Test {
 protected:
-    // Starts a server whose metrics are "m 1", with `web` as its configuration.
+    // Starts a server whose metrics are "m 1", and "m 1" with "# EOF" in OpenMetrics, with
+    // `web` as its configuration.
     void Start(const std::string& web = {}) {
         if (!web.empty()) {
             folder_.Write("web.yml", web);
@@ -31,9 +37,10 @@ protected:
             ASSERT_TRUE(WebConfig::Load(folder_ / "web.yml", &config_, &error)) << error;
         }
         server_ = std::make_unique<HttpServer>(
-            [this] {
+            [this](ExpositionFormat::Kind kind) {
                 ++scrapes_;
-                return std::make_shared<const std::string>("m 1\n");
+                return std::make_shared<const std::string>(
+                    kind == ExpositionFormat::Kind::Text ? "m 1\n" : "m 1\n# EOF\n");
             },
             config_);
         std::string error;
@@ -92,6 +99,33 @@ TEST_F(HttpServerTest, KnownPathsAnswerGetAndHeadAndNothingElse) {
     EXPECT_EQ(scrapes_, 3);
 }
 
+// The format follows the scraper's Accept header; whatever it says, a scrape gets metrics.
+TEST_F(HttpServerTest, TheMetricsComeInTheFormatTheScraperPrefers) {
+    Start();
+    const std::string text = "text/plain; version=0.0.4; charset=utf-8";
+    const std::string open_metrics = "application/openmetrics-text; version=1.0.0; charset=utf-8";
+    struct Case {
+        std::string accept; // the header line, empty for none
+        std::string type;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"", text, "m 1\n"},
+        {"Accept: application/openmetrics-text;version=1.0.0,application/openmetrics-text;version=0.0.1;"
+         "q=0.75,text/plain;version=0.0.4;q=0.5,*/*;q=0.1\r\n",
+         open_metrics, "m 1\n# EOF\n"},
+        {"Accept: text/plain;version=0.0.4;q=1,application/openmetrics-text;q=0.5\r\n", text, "m 1\n"},
+        {"Accept: image/png\r\n", text, "m 1\n"},
+    };
+    for (const Case& each : cases) {
+        HttpAnswer answer = Get(port_, "/metrics", each.accept);
+        EXPECT_EQ(answer.status, 200) << each.accept;
+        EXPECT_EQ(answer.headers["content-type"], each.type) << each.accept;
+        EXPECT_EQ(answer.headers["vary"], "Accept") << each.accept;
+        EXPECT_EQ(answer.body, each.body) << each.accept;
+    }
+}
+
 TEST_F(HttpServerTest, MalformedRequestsGetAnErrorAndTheServerGoesOn) {
     Start();
     for (const std::string& request :
@@ -144,14 +178,14 @@ TEST_F(HttpServerTest, TlsThatCannotBeSetUpStopsTheStart) {
     folder_.Write("web.yml", "tls_server_config:\n  cert_file: missing.crt\n  key_file: missing.key\n");
     std::string error;
     ASSERT_TRUE(WebConfig::Load(folder_ / "web.yml", &config_, &error)) << error;
-    HttpServer server([] { return std::make_shared<const std::string>(); }, config_);
+    HttpServer server(Nothing, config_);
     EXPECT_FALSE(server.Start("127.0.0.1", 0, &error));
     EXPECT_NE(error.find("missing.crt"), std::string::npos) << error;
 }
 
 TEST_F(HttpServerTest, AnAddressInUseIsReported) {
     Start();
-    HttpServer second([] { return std::make_shared<const std::string>(); }, config_);
+    HttpServer second(Nothing, config_);
     std::string error;
     EXPECT_FALSE(second.Start("127.0.0.1", port_, &error));
     EXPECT_NE(error.find("cannot listen on 127.0.0.1:" + std::to_string(port_)), std::string::npos) << error;

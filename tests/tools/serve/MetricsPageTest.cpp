@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <prometheus/text_serializer.h>
+#include <sstream>
 
 // The text of /metrics as rounds of counts leave it.
 namespace {
@@ -146,6 +147,40 @@ TEST_F(MetricsPageTest, TheTextIsMadeAgainOnlyWhenTheStateChanged) {
     EXPECT_EQ(*page_.Text(), first);
     Round({Exact(1), Exact(3)});
     EXPECT_NE(*page_.Text(), first);
+}
+
+// Both formats carry the same samples: OpenMetrics differs in its comments, in naming a
+// counter's family without "_total", and in its end.
+TEST_F(MetricsPageTest, OpenMetricsCarriesTheSameSamples) {
+    Round({Exact(10), Exact(20)});
+    Round({Plain(11), Failed(code::TableNotFound)}, 1);
+    const std::string text = *page_.Text(MetricsPage::Kind::Text);
+    const std::string open = *page_.Text(MetricsPage::Kind::OpenMetrics);
+    const auto samples = [](const std::string& page) {
+        std::vector<std::string> lines;
+        std::istringstream in(page);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.starts_with("#")) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    EXPECT_FALSE(samples(text).empty());
+    EXPECT_EQ(samples(open), samples(text)) << open;
+    for (const char* line :
+         {"# TYPE dbengine_rounds counter\n", "# TYPE dbengine_round_failures counter\n",
+          "# TYPE dbengine_table_records gauge\n", "# UNIT dbengine_round_duration_seconds seconds\n",
+          "# UNIT dbengine_table_last_success_timestamp_seconds seconds\n"}) {
+        EXPECT_NE(open.find(line), std::string::npos) << line << open;
+    }
+    EXPECT_TRUE(open.ends_with("\n# EOF\n")) << open;
+    EXPECT_EQ(text.find("# EOF"), std::string::npos);
+    // Each format's text is made once a state, like the text format's.
+    EXPECT_EQ(page_.Text(MetricsPage::Kind::OpenMetrics).get(),
+              page_.Text(MetricsPage::Kind::OpenMetrics).get());
+    Round({Plain(12), Exact(21)}, 2);
+    EXPECT_NE(*page_.Text(MetricsPage::Kind::OpenMetrics), open);
 }
 
 // Table names are whatever bytes a folder or a server holds; each must come out as one

@@ -55,8 +55,9 @@ protected:
                       "tls_server_config:\n  cert_file: server.crt\n  key_file: server.key\n" + extra);
         std::string error;
         ASSERT_TRUE(WebConfig::Load(folder_ / "web.yml", &config_, &error)) << error;
-        server_ = std::make_unique<HttpServer>([] { return std::make_shared<const std::string>("m 1\n"); },
-                                               config_);
+        server_ = std::make_unique<HttpServer>(
+            [](dbengine::ExpositionFormat::Kind) { return std::make_shared<const std::string>("m 1\n"); },
+            config_);
         ASSERT_TRUE(server_->Start("127.0.0.1", 0, &error)) << error;
         EXPECT_TRUE(server_->Tls());
     }

@@ -151,7 +151,8 @@ bool HttpServer::Start(const std::string& host, int port, std::string* error) {
     options.push_back({MHD_OPTION_END, 0, nullptr});
     const auto start = [&](unsigned with) {
         return MHD_start_daemon(with, static_cast<std::uint16_t>(port), nullptr, nullptr, &Dispatch,
-                                const_cast<HttpServer*>(this), MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
+                                const_cast<HttpServer*>(this), MHD_OPTION_ARRAY, options.data(),
+                                MHD_OPTION_END);
     };
     daemon_ = start(flags);
     // Every interface is IPv4's alone on a machine without IPv6.
@@ -231,7 +232,10 @@ int HttpServer::Answer(MHD_Connection* connection, const char* url, const char* 
         }
     }
     if (path == "/metrics") {
-        return Send(connection, MHD_HTTP_OK, ContentType, SharedResponse(metrics_()));
+        const char* accept = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT);
+        const ExpositionFormat::Kind kind = ExpositionFormat::FromAccept(accept != nullptr ? accept : "");
+        return Send(connection, MHD_HTTP_OK, ExpositionFormat::ContentType(kind).data(),
+                    SharedResponse(metrics_(kind)), {{MHD_HTTP_HEADER_VARY, "Accept"}});
     }
     if (path == "/") {
         return Send(connection, MHD_HTTP_OK, "text/html; charset=utf-8",

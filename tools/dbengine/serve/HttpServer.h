@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BasicAuth.h"
+#include "ExpositionFormat.h"
 #include "WebConfig.h"
 
 #include <functional>
@@ -15,7 +16,7 @@ struct MHD_Daemon;
 namespace dbengine {
 
 // The exporter's HTTP side, on GNU libmicrohttpd: GET or HEAD of "/metrics" gives the
-// metrics in the Prometheus text format 0.0.4, "/" a small page that links to them and
+// metrics in the format the scraper's Accept header prefers, "/" a small page that links to them and
 // "/-/healthy" a plain "OK". Any other method on those paths is answered 405, any other
 // path 404. With basic_auth_users every path asks for a login, and with
 // tls_server_config the listener speaks TLS only (GnuTLS), checking client certificates
@@ -28,10 +29,9 @@ namespace dbengine {
 // bounded.
 class HttpServer {
 public:
-    // Gives the body of /metrics; called on the server's threads, several at once.
-    using MetricsSource = std::function<std::shared_ptr<const std::string>()>;
+    // Gives the body of /metrics in a format; called on the server's threads, several at once.
+    using MetricsSource = std::function<std::shared_ptr<const std::string>(ExpositionFormat::Kind)>;
 
-    static constexpr const char* ContentType = "text/plain; version=0.0.4; charset=utf-8";
     // Seconds a connection may stay silent before it is closed.
     static constexpr unsigned IdleTimeout = 10;
 

@@ -66,7 +66,7 @@ int ServeCommand::Run(const ServeOptions& options, const Wait& wait) {
     Snapshot snapshot(options.Targets());
     MetricsPage page(snapshot, DBENGINE_VERSION);
     {
-        HttpServer server([&page] { return page.Text(); }, web);
+        HttpServer server([&page](ExpositionFormat::Kind kind) { return page.Text(kind); }, web);
         if (!server.Start(options.Host(), options.Port(), &error)) {
             Line(error);
             return 1;
