@@ -5,19 +5,22 @@ throwaway PostgreSQL cluster with tables of 10^4, 10^6 and 10^7 rows:
   prometheus-postgres-exporter  pg_stat_user_tables, from its package's example queries
 
 For each: the latency of 200 sequential keep-alive scrapes, of 10 parallel scrapers flat
-out (and their scrapes a second), the statements that reach the server a minute with one
-and with ten scrapers at one scrape a second each, peak memory and CPU time a scrape, and
-the count given for the largest table. Then dbengine serve alone over 1,000 Paradox tables:
-how long a round takes.
+out, each a process of its own (and their scrapes a second), the statements that reach the
+server a minute with one and with ten scrapers at one scrape a second each, peak memory and
+CPU time a scrape, and the count given for the largest table. Then, with every process of the server stopped for
+40 s, how long the slowest scrape takes and what each exporter says of the largest table.
+Last, dbengine serve alone over 1,000 Paradox tables: how long a round takes.
 
 Run by hand, as root or as a user who may run initdb:
   /usr/bin/python3 bench/serve/serve_bench.py BUILD_DIR
 """
 import http.client
+import multiprocessing
 import os
 import pwd
 import re
 import shutil
+import signal
 import socket
 import statistics
 import subprocess
@@ -82,6 +85,13 @@ class Cluster:
         with open(self.log, errors="replace") as log:
             return sum(1 for line in log if line.startswith(program + "|") and logged.search(line))
 
+    def processes(self):
+        """The server and every process it started."""
+        with open(os.path.join(self.folder, "data", "postmaster.pid")) as pid_file:
+            server = int(pid_file.readline())
+        with open("/proc/%d/task/%d/children" % (server, server)) as children:
+            return [server] + [int(pid) for pid in children.read().split()]
+
     def stop(self):
         self.server.terminate()
         self.server.wait()
@@ -119,8 +129,8 @@ class Exporter:
         self.process.wait()
 
 
-def scrape_once(port):
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+def scrape_once(port, timeout=30):
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
     connection.request("GET", "/metrics")
     body = connection.getresponse().read().decode("utf-8", "replace")
     connection.close()
@@ -145,15 +155,22 @@ def scrapes(port, count=None, seconds=None, pause=0.0):
     return times
 
 
+def scraper(port, seconds, pause, results):
+    results.put(scrapes(port, seconds=seconds, pause=pause))
+
+
 def parallel(port, clients, seconds, pause=0.0):
-    results = [[] for _ in range(clients)]
-    threads = [threading.Thread(target=lambda i=i: results[i].extend(scrapes(port, seconds=seconds, pause=pause)))
-               for i in range(clients)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    return [t for r in results for t in r]
+    """Latencies of `clients` scrapers at once, each a process of its own: threads of one
+    interpreter would take turns at its lock and measure that rather than the exporter."""
+    context = multiprocessing.get_context("fork")
+    results = context.Queue()
+    processes = [context.Process(target=scraper, args=(port, seconds, pause, results)) for _ in range(clients)]
+    for process in processes:
+        process.start()
+    latencies = [t for _ in processes for t in results.get()]
+    for process in processes:
+        process.join()
+    return latencies
 
 
 def percentile(values, p):
@@ -200,7 +217,46 @@ def measure(entries, cluster, rounds=3):
     return [rows[exporter.name] for exporter, _, _ in entries]
 
 
+def frozen(cluster, entries, seconds=40):
+    """Every process of the server stopped for `seconds` while each exporter is scraped
+    about once a second: the slowest scrape, and what the last one said."""
+    pids = cluster.processes()
+    results = {}
+
+    def watch(exporter, says):
+        slowest, last, end = 0.0, None, time.time() + seconds
+        while time.time() < end:
+            began = time.perf_counter()
+            try:
+                last = scrape_once(exporter.port, timeout=seconds + 10)
+            except OSError:
+                last = None
+            took = time.perf_counter() - began
+            slowest = max(slowest, took * 1000)
+            time.sleep(max(0.0, 1.0 - took))
+        results[exporter.name] = (slowest, says(last) if last is not None else "no answer")
+
+    for pid in pids:
+        os.kill(pid, signal.SIGSTOP)
+    try:
+        threads = [threading.Thread(target=watch, args=(exporter, says)) for exporter, says in entries]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+    finally:
+        # runuser stops itself when the server it waits for stops, so it is woken too.
+        for pid in pids + [cluster.server.pid]:
+            os.kill(pid, signal.SIGCONT)
+    print("| exporter | slowest scrape, server frozen %d s (ms) | the last scrape of the frozen server |" % seconds)
+    print("|---|---|---|")
+    for exporter, _ in entries:
+        slowest, said = results[exporter.name]
+        print("| %s | %.0f | %s |" % (exporter.name, slowest, said))
+
+
 def show(rows):
+    print("Load average of the machine (1, 5, 15 min): %.1f %.1f %.1f, %d cores" % (os.getloadavg() + (os.cpu_count(),)))
     print("| exporter | sequential median / p99 (ms) | 10 parallel median / p99 (ms) | scrapes/s "
           "| statements/min, 1 scraper | 10 scrapers | peak MB | CPU ms/scrape | count of 10^7 |")
     print("|---|---|---|---|---|---|---|---|---|")
@@ -283,6 +339,16 @@ def main():
                         lambda b: sample(b, r'^pg_stat_user_tables_n_live_tup\{.*relname="t7".*\} (\S+)')))
         rows = measure(entries, cluster)
         show(rows)
+        print()
+        frozen(cluster, [
+            (entries[0][0], lambda b: "t7: up %s, records %s" % (
+                sample(b, r'^dbengine_table_up\{alias="Bench0",table="t7.DB"\} (\S+)'),
+                sample(b, r'^dbengine_table_records\{alias="Bench0",table="t7.DB"\} (\S+)'))),
+            (entries[2][0], lambda b: "t7: records %s" % sample(b, r'^sql_records_t7\{.*\} (\S+)')),
+            (entries[3][0], lambda b: "pg_up %s, t7 live tuples %s" % (
+                sample(b, r'^pg_up (\S+)'),
+                sample(b, r'^pg_stat_user_tables_n_live_tup\{.*relname="t7".*\} (\S+)'))),
+        ])
         for exporter in exporters:
             exporter.stop()
         exporters.clear()
