@@ -183,7 +183,7 @@ void TApplication::ShowReport(const std::exception& failure) noexcept {
     try {
         if (QWidget* grabber = QWidget::mouseGrabber())
             grabber->releaseMouse();
-        const std::string text = ErrorReportText(failure.what());
+        const std::string text = BoxText(ErrorReportText(failure.what()));
 
         QPointer<QWidget> active = QApplication::activeWindow();
         std::vector<QPointer<QWidget>> disabled;
