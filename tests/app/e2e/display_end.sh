@@ -43,14 +43,9 @@ server_gone)
 *) fail "unknown case $case" ;;
 esac
 
-deadline=$((SECONDS + 5))
-while alive && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-alive && fail "the probe still runs 5 s after the display went away"
-status=0
-wait "$app_pid" || status=$?
-app_pid=
+wait_for_exit 5 "the display went away"
 
-step "the teardown, last created first, before the exit (code $status)"
+step "the teardown, last created first, before the exit (code $exit_status)"
 expected="close TakipData4.DB timer alive labels gone
 close TakipData2.DB timer alive labels gone
 close TakipData.DB timer alive labels gone
@@ -63,9 +58,9 @@ $teardown"
 # A failure at the end would be reported on standard error, as "Vorn2002: ...".
 grep -q '^Vorn2002: ' "$work/app.log" && fail "a failure was reported while the run ended"
 if [ "$case" = destroyed ]; then
-    [ "$status" -eq 0 ] || fail "the probe exited with $status"
+    [ "$exit_status" -eq 0 ] || fail "the run exited with $exit_status"
 else
     # The run did fail, and may say so; but by an exit, never by an abort or a crash.
-    [ "$status" -lt 128 ] || fail "the probe ended by signal $((status - 128))"
+    expect_an_exit
 fi
 echo "display_end $case passed"

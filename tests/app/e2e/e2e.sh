@@ -125,13 +125,8 @@ if [ "$case" = destroyed ] || [ "$case" = display_lost ]; then
         step "the X server ends: so does the process, by an exit"
         stop $xvfb_pid
         xvfb_pid=
-        deadline=$((SECONDS + 5))
-        while alive && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-        alive && fail "VornChart still runs 5 s after the X server ended"
-        status=0
-        wait "$app_pid" || status=$?
-        app_pid=
-        [ "$status" -lt 128 ] || fail "VornChart ended by signal $((status - 128))"
+        wait_for_exit 5 "the X server ended"
+        expect_an_exit
     fi
     grep -q '^Vorn2002: ' "$work/app.log" && fail "VornChart reported a failure while it ended"
     echo "e2e $case passed"
