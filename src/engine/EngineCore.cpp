@@ -1,6 +1,7 @@
 #include "EngineCore.h"
 
 #include "Password.h"
+#include "TextCase.h"
 
 #include <algorithm>
 #include <new>
@@ -11,19 +12,28 @@ namespace {
 
 constexpr SessionHandle TheSession = static_cast<SessionHandle>(1);
 
+// `word` as a shell takes it: as it is when it holds only letters, digits and "._-",
+// otherwise in single quotes, so that a command shown to the user can be pasted as is.
+std::string ShellWord(std::string_view word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '_' || c == '-';
+    });
+    if (plain) {
+        return std::string(word);
+    }
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1);
+    }
+    return quoted + "'";
+}
+
 } // namespace
 
-std::unique_ptr<Engine> CreateEngine() {
-    return std::make_unique<EngineCore>();
-}
-
-std::unique_ptr<Engine> CreateEngineFor(std::string_view client_name) {
-    return std::make_unique<EngineCore>(DriverRegistry::Builtin(), std::string(client_name));
-}
-
-EngineCore::EngineCore(DriverRegistry drivers, std::string client_name)
-    : client_name_(std::move(client_name)), registry_(std::move(drivers)),
-      drivers_(static_cast<std::size_t>(registry_.Size())) {}
+EngineCore::EngineCore(DriverRegistry drivers, EngineOptions options)
+    : client_name_(std::move(options.client_name)), waits_(options.count_wait_per_second),
+      registry_(std::move(drivers)), drivers_(static_cast<std::size_t>(registry_.Size())) {}
 
 EngineCore::~EngineCore() {
     Shutdown();
@@ -111,10 +121,26 @@ Result EngineCore::GetAliasDescription(std::string_view name, AliasDescription* 
     });
 }
 
+// Says where the alias was looked for and how to make it, since the first run of a
+// program on the engine usually ends here: with no file, each file looked for in order.
 Result EngineCore::RaiseUnknownAlias(std::string_view name) {
     errors_.Raise(code::UnknownAlias, 0, name);
-    return errors_.Add(code::UnknownAlias, 0,
-                       config_.Path().empty() ? "no alias configuration file" : config_.Path());
+    const std::string command = "dbengine set " + ShellWord(name) +
+                                " TYPE=" + std::string(DriverRegistry::StandardType) +
+                                " PATH=/folder/of/the/tables";
+    if (!config_.Path().empty()) {
+        errors_.Add(code::UnknownAlias, 0, config_.Path());
+        return errors_.Add(code::UnknownAlias, 0, "add it with: " + command);
+    }
+    if (config_.LookedFor().empty()) {
+        errors_.Add(code::UnknownAlias, 0, "no alias configuration file, and no place to look for one");
+        return errors_.Add(code::UnknownAlias, 0, "set DBENGINE_CONFIG, XDG_CONFIG_HOME or HOME");
+    }
+    errors_.Add(code::UnknownAlias, 0, "no alias configuration file; looked for:");
+    for (const std::string& path : config_.LookedFor()) {
+        errors_.Add(code::UnknownAlias, 0, path);
+    }
+    return errors_.Add(code::UnknownAlias, 0, "make one with: " + command);
 }
 
 Driver* EngineCore::DriverFor(const AliasDescription& alias) {
@@ -127,7 +153,7 @@ Driver* EngineCore::DriverFor(const AliasDescription& alias) {
     }
     std::unique_ptr<Driver>& driver = drivers_[static_cast<std::size_t>(position)];
     if (!driver) {
-        driver = registry_.Create(position, DriverContext{errors_, passwords_, client_name_});
+        driver = registry_.Create(position, DriverContext{errors_, passwords_, client_name_, waits_});
     }
     return driver.get();
 }
@@ -196,10 +222,13 @@ Result EngineCore::OpenTable(const OpenTableArgs& args, CursorHandle* cursor) {
         if (args.share_mode != ShareMode::Shared) {
             return errors_.Raise(code::InvalidParameter, 0, "exclusive access is not offered");
         }
+        // Every table is read as a Paradox table would be, whatever holds it.
+        if (!args.driver.empty() && !TextCase::Equal(args.driver, "PARADOX")) {
+            return errors_.Raise(code::UnknownDriver, 0, args.driver);
+        }
         const OpenMode mode = database->Mode() == OpenMode::ReadOnly ? OpenMode::ReadOnly : args.open_mode;
         std::unique_ptr<DriverCursor> table;
-        if (const Result result =
-                database->Driven().OpenTable(TableRequest{args.table_name, args.driver, mode}, &table);
+        if (const Result result = database->Driven().OpenTable(TableRequest{args.table_name, mode}, &table);
             result != code::Ok) {
             return result;
         }
