@@ -6,6 +6,7 @@
 #include "TerminalPassword.h"
 #include "engine/Engine.h"
 
+#include <chrono>
 #include <iostream>
 #include <new>
 #include <unistd.h>
@@ -42,7 +43,12 @@ int Run(int argc, char** argv) {
         std::cerr << "dbengine: " << error << '\n';
         return 2;
     }
-    const std::unique_ptr<engine::Engine> engine = engine::CreateEngineFor("dbengine");
+    // The tool has no window to keep answering: its counts wait for servers as long as
+    // the alias's timeouts allow.
+    engine::EngineOptions options;
+    options.client_name = "dbengine";
+    options.count_wait_per_second = std::chrono::milliseconds(0);
+    const std::unique_ptr<engine::Engine> engine = engine::CreateEngineWith(options);
     dbengine::CountCommand count(*engine, std::cout, std::cerr);
     // Without --password-stdin, a login is asked for on the terminal, if there is one.
     dbengine::CountCommand::LoginPrompt ask;

@@ -2,8 +2,10 @@
 
 #include "ErrorStack.h"
 #include "Password.h"
+#include "postgres/PgClient.h"
 #include "server/AliasParameters.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace engine {
@@ -22,7 +24,7 @@ ServerSettings::~ServerSettings() {
     }
 }
 
-Result ServerSettings::Read(const AliasDescription& alias, std::string_view user_name,
+Result ServerSettings::Read(const PgClient& client, const AliasDescription& alias, std::string_view user_name,
                             std::string_view password, std::string_view client_name, ErrorStack& errors,
                             std::unique_ptr<ServerSettings>* settings) {
     auto read = std::make_unique<ServerSettings>();
@@ -43,6 +45,7 @@ Result ServerSettings::Read(const AliasDescription& alias, std::string_view user
     std::optional<std::int64_t> count_timeout;
     std::optional<std::int64_t> exact_limit;
     std::optional<std::string> schema;
+    std::optional<std::string> auth_methods;
     // Each value is read in turn; the first that is wrong fails the open.
     Result result = code::Ok;
     const auto then = [&result](auto&& read_one) {
@@ -61,11 +64,23 @@ Result ServerSettings::Read(const AliasDescription& alias, std::string_view user
     then([&] { return parameters.Number("COUNT TIMEOUT", 1, 600'000, &count_timeout); });
     then([&] { return parameters.Number("EXACT COUNT LIMIT", 0, INT32_MAX, &exact_limit); });
     then([&] { return parameters.Text("SCHEMA NAME", &schema); });
+    then([&] { return parameters.Text("AUTH METHODS", &auth_methods); });
     if (result != code::Ok) {
         return result;
     }
-    if (sslmode) {
-        read->parameters_.emplace_back("sslmode", *sslmode);
+    // A password goes only to a server that has shown itself over TLS, unless the alias
+    // (or the user's own PGSSLMODE) says otherwise on purpose; over a Unix socket libpq
+    // uses no TLS, and needs none.
+    const char* user_sslmode = std::getenv("PGSSLMODE");
+    if (sslmode || user_sslmode == nullptr || *user_sslmode == '\0') {
+        read->parameters_.emplace_back("sslmode", sslmode.value_or("require"));
+    }
+    // Where libpq can refuse ways of logging in (version 16 and later), it allows only
+    // SCRAM, which never shows the password to the server, or none at all.
+    if (client.KnowsKeyword("require_auth")) {
+        read->parameters_.emplace_back("require_auth", auth_methods.value_or("scram-sha-256,none"));
+    } else if (auth_methods) {
+        return parameters.Invalid("AUTH METHODS", "needs libpq 16 or later, which this system does not have");
     }
     if (ports) {
         std::string list;
@@ -95,12 +110,6 @@ Result ServerSettings::Read(const AliasDescription& alias, std::string_view user
     if (!client_name.empty() && !HoldsZeroByte(client_name)) {
         read->parameters_.emplace_back("fallback_application_name", std::string(client_name));
     }
-    // Read-only on the server's side too, and no statement runs longer than a count may.
-    // Compiling a count's plan (JIT) would cost more than the count saves, most of all
-    // where the count is then skipped.
-    read->parameters_.emplace_back("options",
-                                   "-c default_transaction_read_only=on -c jit=off -c statement_timeout=" +
-                                       std::to_string(read->count_timeout_.count()));
     read->parameters_.emplace_back("client_encoding", "UTF8");
     if (!password.empty()) {
         read->password_ = std::make_unique<char[]>(password.size() + 1);
@@ -129,16 +138,20 @@ ServerSettings::Arrays ServerSettings::Parameters() const {
 }
 
 void ServerSettings::PinAddress(std::string_view address) {
+    // Only where the alias names one host by name: a socket folder needs no address, a
+    // list of hosts has one address each, and hosts from the environment or a service
+    // file are libpq's to choose, whose list a single address would break.
+    bool one_host = false;
     for (const auto& [keyword, value] : parameters_) {
-        // A socket folder needs no address, and a list of hosts has one address each.
-        if (keyword == "host" && (value.front() == '/' || value.find(',') != std::string::npos)) {
-            return;
-        }
         if (keyword == "hostaddr") {
             return;
         }
+        if (keyword == "host") {
+            one_host = !value.empty() && value.front() != '/' && value.front() != '@' &&
+                       value.find(',') == std::string::npos;
+        }
     }
-    if (!address.empty()) {
+    if (one_host && !address.empty()) {
         parameters_.emplace_back("hostaddr", std::string(address));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine.h"
+#include "postgres/PgClient.h"
 
 #include <chrono>
 #include <cstdint>
@@ -28,9 +29,16 @@ public:
     // "USER NAME", "SCHEMA NAME", "SSL MODE" (one of libpq's modes), "CONNECT TIMEOUT"
     // (seconds), "COUNT TIMEOUT" (milliseconds) and "EXACT COUNT LIMIT" (rows) through
     // AliasParameters; each may be missing, and libpq then takes its usual defaults. A
-    // user name given at the login replaces the alias's. Ok, or InvalidParameter naming
-    // the parameter and saying what its value must be.
-    static Result Read(const AliasDescription& alias, std::string_view user_name, std::string_view password,
+    // user name given at the login replaces the alias's.
+    //
+    // Without an SSL MODE (nor the user's PGSSLMODE) the mode is "require", so that a
+    // password never goes in clear over TCP; a Unix socket needs no TLS. Where `client`
+    // knows require_auth (libpq 16), it is "AUTH METHODS" or else "scram-sha-256,none".
+    // No setting goes in the startup packet, which poolers refuse: ServerLink sets them
+    // in every transaction, and the user's own PGOPTIONS and PGAPPNAME stand. Ok, or
+    // InvalidParameter naming the parameter and saying what its value must be (also
+    // AUTH METHODS where libpq cannot honour it).
+    static Result Read(const PgClient& client, const AliasDescription& alias, std::string_view user_name, std::string_view password,
                        std::string_view client_name, ErrorStack& errors,
                        std::unique_ptr<ServerSettings>* settings);
 
@@ -48,7 +56,9 @@ public:
     Arrays Parameters() const;
 
     // Ties later connections to the server address that the first one reached, so that
-    // connecting again never waits for a host name to be looked up.
+    // connecting again never waits for a host name to be looked up; only where the
+    // alias's SERVER NAME is one host name (not a list, a socket folder, or nothing, when
+    // the environment or a service file names the hosts).
     void PinAddress(std::string_view address);
 
     const std::string& Schema() const { return schema_; }

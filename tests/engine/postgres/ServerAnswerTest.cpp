@@ -26,6 +26,9 @@ protected:
     }
 
     ScriptedAnswer Answer(const std::string& sql) const {
+        if (sql.find("set_config") != std::string::npos) {
+            return settings_;
+        }
         if (sql.find("array_position") != std::string::npos) {
             return lookup_;
         }
@@ -50,6 +53,7 @@ protected:
     // Every entry of the failure, one a line.
     std::string Entries() const { return ErrorEntries(errors_); }
 
+    ScriptedAnswer settings_{PGRES_TUPLES_OK, 4, {{"on", "on", "100", "off"}}, {}, {}};
     ScriptedAnswer lookup_{
         PGRES_TUPLES_OK, 8, {{"16384", "public", "TakipData", "r", "t", "1", "t", "f"}}, {}, {}};
     ScriptedAnswer exact_{PGRES_TUPLES_OK, 3, {{"public", "TakipData", "3"}}, {}, {}};
@@ -125,10 +129,12 @@ TEST_F(ServerAnswerTest, AnAnswerLongerThanAskedForIsStoppedAndTheConnectionMade
     ASSERT_EQ(OpenDatabase(), code::Ok);
     lookup_.rows.assign(100000, lookup_.rows.front());
     EXPECT_EQ(OpenTable(), code::ServerAnswerInvalid);
-    // The rest of that answer is never read: the connection it comes on is left.
-    EXPECT_EQ(client_.connections.size(), 2U);
+    // The rest of that answer is never read: the connection it comes on is left, and the
+    // next statement makes a new one.
+    EXPECT_EQ(client_.Open(), 0);
     lookup_.rows.resize(1);
     EXPECT_EQ(OpenTable(), code::Ok) << Entries();
+    EXPECT_EQ(client_.connections.size(), 2U);
 }
 
 TEST_F(ServerAnswerTest, LookUpsNameWhatTheyFound) {
@@ -228,6 +234,27 @@ TEST_F(ServerAnswerTest, TheServersWordsAreCleanedAndBounded) {
     EXPECT_NE(entries.find("permission denied"), std::string::npos) << entries;
     EXPECT_NE(entries.find("more lines of the message left out"), std::string::npos) << entries;
     EXPECT_LE(errors_.Size(), static_cast<int>(engine::ErrorStack::MaxEntries));
+}
+
+// Whatever the COUNT TIMEOUT, a count waits for a server that never answers only as long
+// as the engine's budget allows, and closing does not wait for it.
+TEST_F(ServerAnswerTest, AFrozenServerHoldsNoCallerPastItsBudget) {
+    alias_.params.emplace_back("COUNT TIMEOUT", "600000");
+    engine::WaitBudget tight(std::chrono::milliseconds(20));
+    const engine::DriverContext bounded{errors_, passwords_, "VornChart", tight};
+    engine::PostgresDriver driver(bounded, [this](std::string*) -> const engine::PgClient* { return &client_; });
+    ASSERT_EQ(driver.OpenDatabase(engine::DatabaseRequest{alias_, {}, "operator", "secret"}, &database_),
+              code::Ok);
+    ASSERT_EQ(OpenTable(), code::Ok);
+    client_.frozen = true;
+    std::int32_t count = -1;
+    EXPECT_EQ(cursor_->GetExactRecordCount(&count), code::ServerBusy) << Entries();
+    // The plain count is not queued behind the frozen one.
+    EXPECT_EQ(cursor_->GetRecordCount(&count), code::ServerBusy) << Entries();
+    EXPECT_EQ(count, -1);
+    cursor_.reset();
+    database_.reset();
+    EXPECT_EQ(client_.Open(), 0);
 }
 
 TEST_F(ServerAnswerTest, TheProgramsNameLeavesTheUsersOwnFirst) {
