@@ -42,7 +42,8 @@ const Cell& CellOf(const PGresult* result, int row, int column) {
 
 } // namespace
 
-ScriptedPgClient::ScriptedPgClient() : ready_(::eventfd(1, EFD_CLOEXEC)), silent_(::eventfd(0, EFD_CLOEXEC)) {}
+ScriptedPgClient::ScriptedPgClient()
+    : ready_(::eventfd(1, EFD_CLOEXEC)), silent_(::eventfd(0, EFD_CLOEXEC)) {}
 
 ScriptedPgClient::~ScriptedPgClient() = default;
 
@@ -119,7 +120,8 @@ void ScriptedPgClient::StartReading(PGconn* connection) const {
     fake->aborted = sent.status == PGRES_FATAL_ERROR;
     if (fake->single_row && sent.status == PGRES_TUPLES_OK) {
         for (std::vector<Cell>& row : sent.rows) {
-            fake->results.push_back(ScriptedAnswer{PGRES_SINGLE_TUPLE, sent.columns, {std::move(row)}, {}, {}});
+            fake->results.push_back(
+                ScriptedAnswer{PGRES_SINGLE_TUPLE, sent.columns, {std::move(row)}, {}, {}});
         }
         sent.rows.clear();
     }
@@ -136,7 +138,8 @@ PGresult* ScriptedPgClient::GetResult(PGconn* connection) const {
             --fake->syncs;
             fake->aborted = false;
             ++open_;
-            return reinterpret_cast<PGresult*>(new FakeResult{ScriptedAnswer{PGRES_PIPELINE_SYNC, 0, {}, {}, {}}});
+            return reinterpret_cast<PGresult*>(
+                new FakeResult{ScriptedAnswer{PGRES_PIPELINE_SYNC, 0, {}, {}, {}}});
         } else {
             return nullptr;
         }

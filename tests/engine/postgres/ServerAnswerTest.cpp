@@ -242,7 +242,8 @@ TEST_F(ServerAnswerTest, AFrozenServerHoldsNoCallerPastItsBudget) {
     alias_.params.emplace_back("COUNT TIMEOUT", "600000");
     engine::WaitBudget tight(std::chrono::milliseconds(20));
     const engine::DriverContext bounded{errors_, passwords_, "VornChart", tight};
-    engine::PostgresDriver driver(bounded, [this](std::string*) -> const engine::PgClient* { return &client_; });
+    engine::PostgresDriver driver(bounded,
+                                  [this](std::string*) -> const engine::PgClient* { return &client_; });
     ASSERT_EQ(driver.OpenDatabase(engine::DatabaseRequest{alias_, {}, "operator", "secret"}, &database_),
               code::Ok);
     ASSERT_EQ(OpenTable(), code::Ok);
