@@ -14,7 +14,7 @@ packages=(
     fonts-wine
     libbenchmark-dev libxcb-damage0-dev valgrind
     lintian desktop-file-utils groff man-db
-    libpq-dev postgresql
+    libpq-dev postgresql pgbouncer
 )
 
 missing=()

@@ -23,7 +23,7 @@ class ServerSettings {
 public:
     static constexpr std::chrono::seconds DefaultConnectTimeout{5};
     static constexpr std::chrono::milliseconds DefaultCountTimeout{100};
-    static constexpr std::int64_t DefaultExactCountLimit = 1'000'000;
+    static constexpr std::int64_t DefaultExactCountLimit = 10'000;
 
     // Reads "SERVER NAME", "PORT" (one port or a list, as the host list), "DATABASE NAME",
     // "USER NAME", "SCHEMA NAME", "SSL MODE" (one of libpq's modes), "CONNECT TIMEOUT"

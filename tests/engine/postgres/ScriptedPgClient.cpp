@@ -47,11 +47,12 @@ ScriptedPgClient::ScriptedPgClient()
 
 ScriptedPgClient::~ScriptedPgClient() = default;
 
-PGconn* ScriptedPgClient::ConnectStartParams(const char* const* keywords,
-                                             const char* const* /*values*/) const {
+PGconn* ScriptedPgClient::ConnectStartParams(const char* const* keywords, const char* const* values) const {
     std::vector<std::string> names;
-    for (const char* const* keyword = keywords; *keyword != nullptr; ++keyword) {
-        names.emplace_back(*keyword);
+    for (std::size_t i = 0; keywords[i] != nullptr; ++i) {
+        // The password's value stays out of the record.
+        names.push_back(std::string(keywords[i]) + "=" +
+                        (std::string_view(keywords[i]) == "password" ? "..." : values[i]));
     }
     connections.push_back(std::move(names));
     ++open_;
@@ -88,7 +89,7 @@ void ScriptedPgClient::SetNoticeReceiver(PGconn* connection, PQnoticeReceiver re
 }
 
 bool ScriptedPgClient::KnowsKeyword(std::string_view keyword) const {
-    return keyword != "require_auth";
+    return keyword != "require_auth" || knows_require_auth;
 }
 
 int ScriptedPgClient::SendQueryParams(PGconn* connection, const char* command, int /*count*/,

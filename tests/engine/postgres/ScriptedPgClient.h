@@ -38,7 +38,10 @@ public:
     std::atomic<bool> frozen{false};
     // Answers a statement by its text.
     std::function<ScriptedAnswer(const std::string& sql)> answer;
-    // What was asked: each statement's text, and the keywords of each connection started.
+    // Whether it is a libpq of version 16 or later, which knows require_auth.
+    bool knows_require_auth = false;
+    // What was asked: each statement's text, and "keyword=value" for each parameter of
+    // each connection started (the password's value left out).
     // Recorded from the const calls that libpq's interface has.
     mutable std::vector<std::string> statements;
     mutable std::vector<std::vector<std::string>> connections;

@@ -15,6 +15,11 @@ namespace {
 
 namespace code = engine::code;
 
+bool has_pin(const std::vector<std::string>& parameters) {
+    return std::any_of(parameters.begin(), parameters.end(),
+                       [](const std::string& parameter) { return parameter.rfind("hostaddr=", 0) == 0; });
+}
+
 // The driver against a scripted server: a table TakipData of 3 rows, whose answers each
 // case spoils in one way.
 class ServerAnswerTest : public testing::Test {
@@ -258,13 +263,61 @@ TEST_F(ServerAnswerTest, AFrozenServerHoldsNoCallerPastItsBudget) {
     EXPECT_EQ(client_.Open(), 0);
 }
 
-TEST_F(ServerAnswerTest, TheProgramsNameLeavesTheUsersOwnFirst) {
+// What the connection asks for: TLS before a password goes over TCP, the program's name
+// only as a fallback for the user's PGAPPNAME, and no startup setting a pooler refuses.
+TEST_F(ServerAnswerTest, TheConnectionAsksForTlsAndSendsNoStartupSettings) {
+    const auto has = [](const std::vector<std::string>& parameters, const std::string& parameter) {
+        return std::find(parameters.begin(), parameters.end(), parameter) != parameters.end();
+    };
     ASSERT_EQ(OpenDatabase(), code::Ok);
-    ASSERT_EQ(client_.connections.size(), 1U);
-    // The program's name is a fallback, so that the user's PGAPPNAME wins.
-    const std::vector<std::string>& keywords = client_.connections.front();
-    EXPECT_NE(std::find(keywords.begin(), keywords.end(), "fallback_application_name"), keywords.end());
-    EXPECT_EQ(std::find(keywords.begin(), keywords.end(), "application_name"), keywords.end());
+    const std::vector<std::string> first = client_.connections.back();
+    EXPECT_TRUE(has(first, "sslmode=require"));
+    EXPECT_TRUE(has(first, "fallback_application_name=VornChart"));
+    EXPECT_TRUE(has(first, "password=..."));
+    for (const std::string& parameter : first) {
+        EXPECT_NE(parameter.rfind("options=", 0), 0U) << parameter;
+        EXPECT_NE(parameter.rfind("application_name=", 0), 0U) << parameter;
+        EXPECT_NE(parameter.rfind("require_auth=", 0), 0U) << parameter;
+    }
+
+    // A libpq that can refuse ways of logging in is told to allow only SCRAM or none.
+    client_.knows_require_auth = true;
+    ASSERT_EQ(OpenDatabase(), code::Ok);
+    EXPECT_TRUE(has(client_.connections.back(), "require_auth=scram-sha-256,none"));
+
+    // The alias widens on purpose; where libpq cannot honour AUTH METHODS the open fails.
+    alias_.params.emplace_back("SSL MODE", "Prefer");
+    alias_.params.emplace_back("AUTH METHODS", "md5");
+    ASSERT_EQ(OpenDatabase(), code::Ok);
+    EXPECT_TRUE(has(client_.connections.back(), "sslmode=prefer"));
+    EXPECT_TRUE(has(client_.connections.back(), "require_auth=md5"));
+    client_.knows_require_auth = false;
+    EXPECT_EQ(OpenDatabase(), code::InvalidParameter);
+    EXPECT_NE(Entries().find("AUTH METHODS needs libpq 16"), std::string::npos) << Entries();
+}
+
+// The alias's host is pinned to the address first reached only when it is one host name.
+TEST_F(ServerAnswerTest, OnlyOneNamedHostIsPinnedToItsAddress) {
+    struct Case {
+        const char* host;
+        bool pinned;
+    };
+    for (const Case c : {Case{"db.example", true}, Case{"a.example,b.example", false},
+                         Case{"/run/postgresql", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.host);
+        alias_.params = {{"SERVER NAME", c.host}};
+        ASSERT_EQ(OpenDatabase(), code::Ok);
+        ASSERT_EQ(OpenTable(), code::Ok);
+        // A new connection, made by the next statement after a refusal, shows the pin.
+        exact_.rows.assign(3, exact_.rows.front());
+        std::int32_t count = -1;
+        EXPECT_EQ(cursor_->GetExactRecordCount(&count), code::ServerAnswerInvalid);
+        exact_.rows.resize(1);
+        EXPECT_EQ(cursor_->GetExactRecordCount(&count), code::Ok) << Entries();
+        EXPECT_EQ(has_pin(client_.connections.back()), c.pinned);
+        EXPECT_FALSE(has_pin(client_.connections.front()));
+        client_.connections.clear();
+    }
 }
 
 } // namespace
