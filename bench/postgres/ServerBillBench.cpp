@@ -2,6 +2,8 @@
 // backend, and the parallel workers a count(*) starts, which the postmaster reaps) over
 // three tables of 10^6 rows and over three of 10^4, at several EXACT COUNT LIMITs.
 //
+// The engine waits for every answer, as dbengine's does, so that every tick counts.
+//
 // Goal: by default, at most about 10 ms of server CPU a tick on tables of 10^6 rows,
 // while tables of 10^4 rows are still counted exactly.
 
@@ -11,6 +13,7 @@
 #include "engine/TableAccess.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,7 +79,7 @@ public:
     // An engine with an open database whose alias has `limit`, and three cursors on the
     // tables of `rows` rows.
     struct Monitor {
-        std::unique_ptr<engine::Engine> engine = engine::CreateEngineFor("server_bill_bench");
+        std::unique_ptr<engine::Engine> engine = engine::CreateEngineWith({"server_bill_bench", std::chrono::milliseconds(0)});
         engine::DatabaseHandle database = engine::DatabaseHandle::Null;
         std::vector<engine::CursorHandle> cursors;
     };
@@ -166,7 +169,12 @@ void TickBill(benchmark::State& state) {
     }
     const double spent = ServerCpuSeconds(server) - before;
     state.counters["server_cpu_ms_per_tick"] = 1000.0 * spent / static_cast<double>(state.iterations());
-    state.SetLabel("shows " + std::to_string(shown));
+    std::string label = "shows " + std::to_string(shown);
+    engine::ErrorEntry entry;
+    for (int i = 1; shown < 0 && monitor->engine->GetErrorEntry(i, &entry) != engine::code::Ok; ++i) {
+        label += "; " + entry.context;
+    }
+    state.SetLabel(label);
     monitor->engine->Exit();
 }
 

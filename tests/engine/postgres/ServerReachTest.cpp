@@ -112,5 +112,27 @@ TEST_F(ServerReachTest, AHostListFromTheEnvironmentSurvivesReconnects) {
     EXPECT_EQ(again.exact, 2);
 }
 
+// The window's engine, whose counts wait for the server only a quarter of each second,
+// counts as the tool's does.
+TEST_F(ServerReachTest, TheWindowsEngineCountsWithinItsBudget) {
+    engine_ = engine::CreateEngineFor("VornChart");
+    WriteAlias();
+    ASSERT_EQ(OpenDatabase(), code::Ok);
+    engine::CursorHandle cursor = engine::CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
+    Admin().Exec("INSERT INTO \"TakipData\" SELECT generate_series(1, 9997)");
+    int busy = 0;
+    for (int tick = 0; tick < 2000; ++tick) {
+        const Counts counts = CountBoth(cursor);
+        if (counts.exact_code == code::ServerBusy) {
+            ++busy;
+            continue;
+        }
+        ASSERT_EQ(counts.exact_code, code::Ok) << tick << " " << ErrorTexts(counts.exact_code);
+        EXPECT_EQ(counts.exact, 10000);
+    }
+    EXPECT_LT(busy, 2000);
+}
+
 } // namespace
 } // namespace pgtest
