@@ -79,7 +79,8 @@ public:
     // An engine with an open database whose alias has `limit`, and three cursors on the
     // tables of `rows` rows.
     struct Monitor {
-        std::unique_ptr<engine::Engine> engine = engine::CreateEngineWith({"server_bill_bench", std::chrono::milliseconds(0)});
+        std::unique_ptr<engine::Engine> engine =
+            engine::CreateEngineWith({"server_bill_bench", std::chrono::milliseconds(0)});
         engine::DatabaseHandle database = engine::DatabaseHandle::Null;
         std::vector<engine::CursorHandle> cursors;
     };

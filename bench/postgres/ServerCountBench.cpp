@@ -101,7 +101,8 @@ private:
 
     PgCluster cluster_;
     std::unique_ptr<PgSql> direct_;
-    std::unique_ptr<engine::Engine> engine_ = engine::CreateEngineWith({"server_bench", std::chrono::milliseconds(0)});
+    std::unique_ptr<engine::Engine> engine_ =
+        engine::CreateEngineWith({"server_bench", std::chrono::milliseconds(0)});
     engine::DatabaseHandle database_ = engine::DatabaseHandle::Null;
     std::string folder_;
 };

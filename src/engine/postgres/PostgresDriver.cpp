@@ -26,8 +26,9 @@ Result PostgresDriver::OpenDatabase(const DatabaseRequest& request,
                                      "the PostgreSQL client library cannot be loaded: " + why);
     }
     std::unique_ptr<ServerSettings> settings;
-    if (const Result result = ServerSettings::Read(*client, request.alias, request.user_name, request.password,
-                                                   context_.client_name, context_.errors, &settings);
+    if (const Result result =
+            ServerSettings::Read(*client, request.alias, request.user_name, request.password,
+                                 context_.client_name, context_.errors, &settings);
         result != code::Ok) {
         return result;
     }

@@ -25,7 +25,8 @@ Result ServerCursor::Count(bool exact, std::int32_t* count) {
         key,
         [counter, exact](std::any& out) {
             std::int32_t counted = -1;
-            const Result made = exact ? counter->GetExactRecordCount(&counted) : counter->GetRecordCount(&counted);
+            const Result made =
+                exact ? counter->GetExactRecordCount(&counted) : counter->GetRecordCount(&counted);
             out = counted;
             return made;
         },

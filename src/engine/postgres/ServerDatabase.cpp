@@ -13,7 +13,8 @@ namespace engine {
 ServerDatabase::ServerDatabase(const DriverContext& context, const PgClient& client,
                                std::unique_ptr<ServerSettings> settings)
     : context_(context), worker_(std::make_unique<ServerWorker>()),
-      link_(std::make_unique<ServerLink>(client, std::move(settings), worker_->ThreadErrors(), worker_->Wake())) {}
+      link_(std::make_unique<ServerLink>(client, std::move(settings), worker_->ThreadErrors(),
+                                         worker_->Wake())) {}
 
 ServerDatabase::~ServerDatabase() {
     // Ends the thread, and with it any wait on the server, before the link goes.
@@ -28,7 +29,8 @@ Result ServerDatabase::Connect() {
 
 Result ServerDatabase::OpenTable(const TableRequest& request, std::unique_ptr<DriverCursor>* cursor) {
     std::string_view name;
-    if (const Result result = ServerNames::TableName(request.name, context_.errors, &name); result != code::Ok) {
+    if (const Result result = ServerNames::TableName(request.name, context_.errors, &name);
+        result != code::Ok) {
         return result;
     }
     const std::string table(name);
@@ -39,7 +41,8 @@ Result ServerDatabase::OpenTable(const TableRequest& request, std::unique_ptr<Dr
         "the opening of " + table,
         [link, errors, table](std::any& out) {
             TableLocation location;
-            if (const Result found = TableLocation::Find(*link, link->Settings().Schema(), table, *errors, &location);
+            if (const Result found =
+                    TableLocation::Find(*link, link->Settings().Schema(), table, *errors, &location);
                 found != code::Ok) {
                 return found;
             }
@@ -59,8 +62,8 @@ Result ServerDatabase::OpenTable(const TableRequest& request, std::unique_ptr<Dr
     if (result != code::Ok) {
         return result;
     }
-    *cursor = std::make_unique<ServerCursor>(context_, *worker_,
-                                             std::any_cast<std::shared_ptr<TableCounter>>(std::move(value)), table);
+    *cursor = std::make_unique<ServerCursor>(
+        context_, *worker_, std::any_cast<std::shared_ptr<TableCounter>>(std::move(value)), table);
     return code::Ok;
 }
 

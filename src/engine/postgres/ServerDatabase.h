@@ -16,7 +16,8 @@ class ServerWorker;
 // thread waits for the server only as the engine allows.
 class ServerDatabase final : public DriverDatabase {
 public:
-    ServerDatabase(const DriverContext& context, const PgClient& client, std::unique_ptr<ServerSettings> settings);
+    ServerDatabase(const DriverContext& context, const PgClient& client,
+                   std::unique_ptr<ServerSettings> settings);
     ~ServerDatabase() override;
 
     ServerDatabase(const ServerDatabase&) = delete;

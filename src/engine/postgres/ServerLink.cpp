@@ -2,8 +2,8 @@
 
 #include "ErrorStack.h"
 #include "postgres/ServerRows.h"
-#include "server/WakeEvent.h"
 #include "server/ServerMessage.h"
+#include "server/WakeEvent.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -137,7 +137,8 @@ bool ServerLink::WaitFor(short events, Clock::time_point deadline) const {
             return false;
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        const int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        const int ready =
+            ::poll(fds, fds[1].fd >= 0 ? 2 : 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
         if (ready < 0 && errno == EINTR) {
             continue;
         }
@@ -172,7 +173,8 @@ Result ServerLink::AwaitAnswer(Clock::time_point deadline) {
     }
     while (client_.IsBusy(connection) != 0) {
         if (!WaitFor(POLLIN, deadline)) {
-            return Lose(wake_.Signalled() ? "the database is being closed" : "the server did not answer in time");
+            return Lose(wake_.Signalled() ? "the database is being closed"
+                                          : "the server did not answer in time");
         }
         if (client_.ConsumeInput(connection) == 0) {
             return Lose(ConnectionMessage());

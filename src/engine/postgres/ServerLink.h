@@ -48,7 +48,8 @@ public:
     // ServerTimeout when the server cancelled it for taking too long; ServerRejected
     // with the server's message, and `rows` then holds its SQLSTATE; ServerLost when no
     // connection could be made or it broke.
-    Result Run(const char* sql, std::initializer_list<const char*> parameters, int max_rows, ServerRows* rows);
+    Result Run(const char* sql, std::initializer_list<const char*> parameters, int max_rows,
+               ServerRows* rows);
 
     const ServerSettings& Settings() const { return *settings_; }
 
@@ -56,7 +57,8 @@ private:
     // Reads the answer to the pipeline just sent.
     Result Collect(int max_rows, ServerRows* rows);
     // Reads the results of one statement of the pipeline, up to its end.
-    Result CollectOne(int max_rows, ServerRows* rows, PgResult* refusal, std::chrono::steady_clock::time_point deadline);
+    Result CollectOne(int max_rows, ServerRows* rows, PgResult* refusal,
+                      std::chrono::steady_clock::time_point deadline);
     // Sends what libpq still holds and waits until a result is ready, or `deadline`.
     Result AwaitAnswer(std::chrono::steady_clock::time_point deadline);
     // Makes a connection when there is none, moving the handshake on whenever its socket

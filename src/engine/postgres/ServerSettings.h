@@ -38,8 +38,8 @@ public:
     // in every transaction, and the user's own PGOPTIONS and PGAPPNAME stand. Ok, or
     // InvalidParameter naming the parameter and saying what its value must be (also
     // AUTH METHODS where libpq cannot honour it).
-    static Result Read(const PgClient& client, const AliasDescription& alias, std::string_view user_name, std::string_view password,
-                       std::string_view client_name, ErrorStack& errors,
+    static Result Read(const PgClient& client, const AliasDescription& alias, std::string_view user_name,
+                       std::string_view password, std::string_view client_name, ErrorStack& errors,
                        std::unique_ptr<ServerSettings>* settings);
 
     ServerSettings() = default;
