@@ -1,6 +1,7 @@
 #include "ErrorStack.h"
 
 #include "CleanText.h"
+#include "SystemError.h"
 
 namespace engine {
 
@@ -25,6 +26,15 @@ Result ErrorStack::Add(Result code, int native_code, std::string_view context, K
         }
     }
     return code;
+}
+
+Result ErrorStack::RaiseSystem(Result code, int error, std::string_view context) noexcept {
+    Raise(code, error, context);
+    if (error == 0) {
+        return code;
+    }
+    char buffer[SystemError::BufferSize];
+    return Add(code, error, SystemError::Text(error, buffer), Keep::Start);
 }
 
 const ErrorEntry* ErrorStack::Entry(int number) const {

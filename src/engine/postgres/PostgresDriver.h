@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -22,6 +23,19 @@ public:
     // With the process's libpq (LoadLibpq).
     explicit PostgresDriver(const DriverContext& context);
     PostgresDriver(const DriverContext& context, ClientSource client);
+
+    // The keys of an alias of this type besides TYPE: those that ServerSettings reads.
+    static constexpr std::string_view Keys[] = {
+        "SERVER NAME",       // libpq's host
+        "PORT",              // port
+        "DATABASE NAME",     // dbname
+        "USER NAME",         // user; it also makes programs ask for the login
+        "SCHEMA NAME",       // the tables' schema, else the search path
+        "SSL MODE",          // sslmode
+        "CONNECT TIMEOUT",   // seconds
+        "COUNT TIMEOUT",     // milliseconds
+        "EXACT COUNT LIMIT", // rows
+    };
 
     static std::unique_ptr<Driver> Create(const DriverContext& context);
 
