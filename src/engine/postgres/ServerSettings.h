@@ -32,8 +32,12 @@ public:
     // user name given at the login replaces the alias's.
     //
     // Without an SSL MODE (nor the user's PGSSLMODE) the mode is "require", so that a
-    // password never goes in clear over TCP; a Unix socket needs no TLS. Where `client`
-    // knows require_auth (libpq 16), it is "AUTH METHODS" or else "scram-sha-256,none".
+    // password never goes in clear over TCP; a Unix socket needs no TLS. Over the network
+    // (any host that is not a socket, or hosts a service may name) the server must also
+    // see SCRAM through to its proof: where `client` knows require_auth (libpq 16),
+    // require_auth is "scram-sha-256" unless "AUTH METHODS" (or the user's PGREQUIREAUTH)
+    // says otherwise; with an older libpq, channel_binding is "require" over TLS unless
+    // "CHANNEL BINDING" (or the user's PGCHANNELBINDING) says otherwise.
     // No setting goes in the startup packet, which poolers refuse: ServerLink sets them
     // in every transaction, and the user's own PGOPTIONS and PGAPPNAME stand. Ok, or
     // InvalidParameter naming the parameter and saying what its value must be (also

@@ -1,3 +1,4 @@
+#include "../ScopedEnv.h"
 #include "../server/ErrorEntries.h"
 #include "ErrorStack.h"
 #include "PasswordList.h"
@@ -14,6 +15,10 @@ namespace pgtest {
 namespace {
 
 namespace code = engine::code;
+
+bool Has(const std::vector<std::string>& parameters, const std::string& parameter) {
+    return std::find(parameters.begin(), parameters.end(), parameter) != parameters.end();
+}
 
 bool has_pin(const std::vector<std::string>& parameters) {
     return std::any_of(parameters.begin(), parameters.end(),
@@ -266,34 +271,117 @@ TEST_F(ServerAnswerTest, AFrozenServerHoldsNoCallerPastItsBudget) {
 // What the connection asks for: TLS before a password goes over TCP, the program's name
 // only as a fallback for the user's PGAPPNAME, and no startup setting a pooler refuses.
 TEST_F(ServerAnswerTest, TheConnectionAsksForTlsAndSendsNoStartupSettings) {
-    const auto has = [](const std::vector<std::string>& parameters, const std::string& parameter) {
-        return std::find(parameters.begin(), parameters.end(), parameter) != parameters.end();
-    };
     ASSERT_EQ(OpenDatabase(), code::Ok);
     const std::vector<std::string> first = client_.connections.back();
-    EXPECT_TRUE(has(first, "sslmode=require"));
-    EXPECT_TRUE(has(first, "fallback_application_name=VornChart"));
-    EXPECT_TRUE(has(first, "password=..."));
+    EXPECT_TRUE(Has(first, "sslmode=require"));
+    EXPECT_TRUE(Has(first, "fallback_application_name=VornChart"));
+    EXPECT_TRUE(Has(first, "password=..."));
     for (const std::string& parameter : first) {
         EXPECT_NE(parameter.rfind("options=", 0), 0U) << parameter;
         EXPECT_NE(parameter.rfind("application_name=", 0), 0U) << parameter;
-        EXPECT_NE(parameter.rfind("require_auth=", 0), 0U) << parameter;
     }
 
-    // A libpq that can refuse ways of logging in is told to allow only SCRAM or none.
-    client_.knows_require_auth = true;
-    ASSERT_EQ(OpenDatabase(), code::Ok);
-    EXPECT_TRUE(has(client_.connections.back(), "require_auth=scram-sha-256,none"));
-
-    // The alias widens on purpose; where libpq cannot honour AUTH METHODS the open fails.
-    alias_.params.emplace_back("SSL MODE", "Prefer");
+    // Where libpq cannot honour AUTH METHODS the open fails rather than ignoring it.
     alias_.params.emplace_back("AUTH METHODS", "md5");
-    ASSERT_EQ(OpenDatabase(), code::Ok);
-    EXPECT_TRUE(has(client_.connections.back(), "sslmode=prefer"));
-    EXPECT_TRUE(has(client_.connections.back(), "require_auth=md5"));
-    client_.knows_require_auth = false;
     EXPECT_EQ(OpenDatabase(), code::InvalidParameter);
     EXPECT_NE(Entries().find("AUTH METHODS needs libpq 16"), std::string::npos) << Entries();
+}
+
+// Over the network the server must carry SCRAM through to its proof: with libpq 16's
+// require_auth, or else with channel binding over TLS. A socket is left as libpq has it,
+// and so is whatever the alias or the user's own environment says on purpose.
+TEST_F(ServerAnswerTest, OverTheNetworkTheServerMustProveItselfBeforeTheLoginCounts) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> alias;
+        std::vector<std::pair<std::string, std::string>> environment;
+        bool knows_require_auth;
+        const char* require_auth;    // null: not sent
+        const char* channel_binding; // null: not sent
+    };
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const Case cases[] = {
+        {"OneHost", {{"SERVER NAME", "db.example"}}, {}, false, nullptr, "require"},
+        {"OneHostLibpq16", {{"SERVER NAME", "db.example"}}, {}, true, "scram-sha-256", nullptr},
+        {"Socket", {{"SERVER NAME", "/run/postgresql"}}, {}, false, nullptr, nullptr},
+        {"SocketLibpq16", {{"SERVER NAME", "/run/postgresql"}}, {}, true, nullptr, nullptr},
+        {"SocketAndHost", {{"SERVER NAME", "/run/postgresql,db.example"}}, {}, false, nullptr, "require"},
+        {"DefaultSocket", {}, {}, false, nullptr, nullptr},
+        {"HostsOfTheEnvironment", {}, Pairs{{"PGHOST", "db.example"}}, false, nullptr, "require"},
+        {"SocketOfTheEnvironment", {}, Pairs{{"PGHOST", "/tmp"}}, false, nullptr, nullptr},
+        {"HostsOfAService", {}, Pairs{{"PGSERVICE", "vorn"}}, false, nullptr, "require"},
+        {"WithoutTls", {{"SERVER NAME", "db.example"}, {"SSL MODE", "disable"}}, {}, false, nullptr, nullptr},
+        {"WithoutTlsLibpq16",
+         {{"SERVER NAME", "db.example"}, {"SSL MODE", "prefer"}},
+         {},
+         true,
+         "scram-sha-256",
+         nullptr},
+        {"UsersTlsMode",
+         {{"SERVER NAME", "db.example"}},
+         Pairs{{"PGSSLMODE", "allow"}},
+         false,
+         nullptr,
+         nullptr},
+        {"VerifiedTls",
+         {{"SERVER NAME", "db.example"}, {"SSL MODE", "verify-full"}},
+         {},
+         false,
+         nullptr,
+         "require"},
+        {"WidenedBinding",
+         {{"SERVER NAME", "db.example"}, {"CHANNEL BINDING", "Prefer"}},
+         {},
+         false,
+         nullptr,
+         "prefer"},
+        {"UsersBinding",
+         {{"SERVER NAME", "db.example"}},
+         Pairs{{"PGCHANNELBINDING", "disable"}},
+         false,
+         nullptr,
+         nullptr},
+        {"WidenedMethods",
+         {{"SERVER NAME", "db.example"}, {"AUTH METHODS", "md5,scram-sha-256"}},
+         {},
+         true,
+         "md5,scram-sha-256",
+         nullptr},
+        {"UsersMethods",
+         {{"SERVER NAME", "db.example"}},
+         Pairs{{"PGREQUIREAUTH", "password"}},
+         true,
+         nullptr,
+         nullptr},
+    };
+    const auto sent = [](const std::vector<std::string>& parameters,
+                         const std::string& keyword) -> std::string {
+        for (const std::string& parameter : parameters) {
+            if (parameter.rfind(keyword + "=", 0) == 0) {
+                return parameter.substr(keyword.size() + 1);
+            }
+        }
+        return "(not sent)";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv env;
+        for (const char* name :
+             {"PGHOST", "PGHOSTADDR", "PGSERVICE", "PGSSLMODE", "PGCHANNELBINDING", "PGREQUIREAUTH"}) {
+            env.Unset(name);
+        }
+        for (const auto& [name, value] : c.environment) {
+            env.Set(name, value);
+        }
+        alias_.params = c.alias;
+        client_.knows_require_auth = c.knows_require_auth;
+        ASSERT_EQ(OpenDatabase(), code::Ok) << Entries();
+        const std::vector<std::string>& parameters = client_.connections.back();
+        EXPECT_EQ(sent(parameters, "require_auth"),
+                  c.require_auth != nullptr ? c.require_auth : "(not sent)");
+        EXPECT_EQ(sent(parameters, "channel_binding"),
+                  c.channel_binding != nullptr ? c.channel_binding : "(not sent)");
+    }
 }
 
 // The alias's host is pinned to the address first reached only when it is one host name.

@@ -1,6 +1,7 @@
 #include "ClusterEnvironment.h"
 #include "ServerFixture.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sys/wait.h>
@@ -132,6 +133,73 @@ TEST_F(ServerReachTest, TheWindowsEngineCountsWithinItsBudget) {
         EXPECT_EQ(counts.exact, 10000);
     }
     EXPECT_LT(busy, 2000);
+}
+
+// Stops a server process as a backend stuck on its disk or its host would stop, and lets
+// it go on when it goes out of scope, whatever the test did meanwhile.
+class FrozenProcess {
+public:
+    explicit FrozenProcess(pid_t pid) : pid_(pid) { frozen_ = pid_ > 0 && ::kill(pid_, SIGSTOP) == 0; }
+    ~FrozenProcess() { Thaw(); }
+    FrozenProcess(const FrozenProcess&) = delete;
+    FrozenProcess& operator=(const FrozenProcess&) = delete;
+
+    bool Frozen() const { return frozen_; }
+    void Thaw() {
+        if (frozen_) {
+            ::kill(pid_, SIGCONT);
+            frozen_ = false;
+        }
+    }
+
+private:
+    pid_t pid_;
+    bool frozen_ = false;
+};
+
+// A backend frozen under a long COUNT TIMEOUT holds the window's engine only within its
+// budget: its counts of every table say the server has not answered yet, none waits
+// behind the frozen one, and once the backend goes on, the answer it was working on is
+// given and the counts are back.
+TEST_F(ServerReachTest, AFrozenBackendUnderALongCountTimeoutDoesNotHoldTheWindow) {
+    Admin().Exec("CREATE TABLE \"TakipData2\" (id int); INSERT INTO \"TakipData2\" VALUES (1), (2);"
+                 " GRANT SELECT ON \"TakipData2\" TO " +
+                 Role());
+    engine_ = engine::CreateEngineFor("VornChart");
+    WriteAlias("COUNT TIMEOUT = 600000\n");
+    ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
+    engine::CursorHandle first = engine::CursorHandle::Null;
+    engine::CursorHandle second = engine::CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData.DB", &first), code::Ok);
+    ASSERT_EQ(Open("TakipData2.DB", &second), code::Ok);
+    EXPECT_EQ(Count(first), 3);
+    const std::string backend =
+        Admin().Scalar("SELECT pid FROM pg_stat_activity WHERE usename = " + PgSql::Literal(Role()));
+    FrozenProcess frozen(static_cast<pid_t>(std::stol(backend)));
+    ASSERT_TRUE(frozen.Frozen());
+    for (int tick = 0; tick < 3; ++tick) {
+        for (const engine::CursorHandle cursor : {first, second}) {
+            const Counts counts = CountBoth(cursor);
+            EXPECT_EQ(counts.exact_code, code::ServerBusy) << tick << " " << ErrorTexts(counts.exact_code);
+            EXPECT_EQ(counts.plain_code, code::ServerBusy) << tick << " " << ErrorTexts(counts.plain_code);
+            EXPECT_EQ(counts.exact, -1);
+        }
+    }
+    frozen.Thaw();
+    const auto counted = [this](engine::CursorHandle cursor) {
+        Counts counts = CountBoth(cursor);
+        for (int tick = 0; tick < 100 && counts.exact_code == code::ServerBusy; ++tick) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            counts = CountBoth(cursor);
+        }
+        return counts;
+    };
+    const Counts back = counted(first);
+    EXPECT_EQ(back.exact_code, code::Ok) << ErrorTexts(back.exact_code);
+    EXPECT_EQ(back.exact, 3);
+    const Counts other = counted(second);
+    EXPECT_EQ(other.exact_code, code::Ok) << ErrorTexts(other.exact_code);
+    EXPECT_EQ(other.exact, 2);
 }
 
 } // namespace
