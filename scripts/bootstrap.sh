@@ -14,7 +14,7 @@ packages=(
     fonts-wine
     libbenchmark-dev libxcb-damage0-dev valgrind
     lintian desktop-file-utils groff man-db
-    libpq-dev postgresql libssl-dev
+    libpq-dev postgresql libssl-dev pgbouncer
     clang libclang-rt-14-dev
 )
 

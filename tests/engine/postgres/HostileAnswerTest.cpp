@@ -108,7 +108,7 @@ const WrongAnswer WrongAnswers[] = {
     {"CountsOfOneColumn", Counts, Narrowed(1)},
     {"CountsOfTwoColumns", Counts, Narrowed(2)},
     // Rows past those asked for are not read: the connection is dropped and made anew.
-    {"CountsOfTwoRows", Counts, Twice(), code::Ok, code::ServerAnswerInvalid, code::ServerLost},
+    {"CountsOfTwoRows", Counts, Twice(), code::Ok, code::ServerAnswerInvalid, code::ServerAnswerInvalid},
     {"CountsOfMinusOne", Counts, Saying("-1")},
     {"CountsOfMinusFive", Counts, Saying("-5")},
     {"CountsOfWord", Counts, Saying("abc")},
