@@ -55,6 +55,15 @@ Answerer Twice() {
     };
 }
 
+// The healthy answer, then the same again as a second answer to the one statement.
+Answerer TwoAnswers() {
+    return [](const Statement& statement) {
+        Reply reply = HostileServerFixture::Catalog().Answer(statement);
+        reply.twice = true;
+        return reply;
+    };
+}
+
 // The healthy answer with cell `column` of its row replaced by `value`.
 Answerer WithCell(std::size_t column, const Cell& value) {
     return [column, value](const Statement& statement) {
@@ -107,8 +116,9 @@ const WrongAnswer WrongAnswers[] = {
     {"CountsOfNoColumns", Counts, Narrowed(0)},
     {"CountsOfOneColumn", Counts, Narrowed(1)},
     {"CountsOfTwoColumns", Counts, Narrowed(2)},
-    // Rows past those asked for are not read: the connection is dropped and made anew.
+    // Rows or answers past those asked for are not read: the connection is dropped and made anew.
     {"CountsOfTwoRows", Counts, Twice(), code::Ok, code::ServerAnswerInvalid, code::ServerLost},
+    {"CountsInTwoAnswers", Counts, TwoAnswers(), code::Ok, code::ServerAnswerInvalid, code::ServerLost},
     {"CountsOfMinusOne", Counts, Saying("-1")},
     {"CountsOfMinusFive", Counts, Saying("-5")},
     {"CountsOfWord", Counts, Saying("abc")},
