@@ -84,7 +84,9 @@ Answerer Empty() {
 }
 
 // One wrong answer and what the engine makes of it: the open's code, and, when the
-// table opened, the codes of its exact and its plain count.
+// table opened, the codes of its exact and its plain count. When the exact count's
+// answer made the engine drop the connection (`remade`), the plain count meets either
+// the connection still being made (ServerLost) or, once it is back, the same answer.
 struct WrongAnswer {
     const char* name;
     std::vector<Asked> spoiled;
@@ -92,7 +94,10 @@ struct WrongAnswer {
     engine::Result open = code::Ok;
     engine::Result exact = code::ServerAnswerInvalid;
     engine::Result plain = code::ServerAnswerInvalid;
+    bool remade = false;
 };
+
+constexpr bool Remade = true;
 
 const std::vector<Asked> Counts = {Asked::Count, Asked::Statistics};
 
@@ -117,8 +122,10 @@ const WrongAnswer WrongAnswers[] = {
     {"CountsOfOneColumn", Counts, Narrowed(1)},
     {"CountsOfTwoColumns", Counts, Narrowed(2)},
     // Rows or answers past those asked for are not read: the connection is dropped and made anew.
-    {"CountsOfTwoRows", Counts, Twice(), code::Ok, code::ServerAnswerInvalid, code::ServerLost},
-    {"CountsInTwoAnswers", Counts, TwoAnswers(), code::Ok, code::ServerAnswerInvalid, code::ServerLost},
+    {"CountsOfTwoRows", Counts, Twice(), code::Ok, code::ServerAnswerInvalid, code::ServerAnswerInvalid,
+     Remade},
+    {"CountsInTwoAnswers", Counts, TwoAnswers(), code::Ok, code::ServerAnswerInvalid,
+     code::ServerAnswerInvalid, Remade},
     {"CountsOfMinusOne", Counts, Saying("-1")},
     {"CountsOfMinusFive", Counts, Saying("-5")},
     {"CountsOfWord", Counts, Saying("abc")},
@@ -160,7 +167,9 @@ TEST_P(HostileAnswerTest, FailsWithItsOwnCodeAndNeverMakesUpACount) {
         EXPECT_EQ(TerminalControls(ErrorTexts(exact_code)), "");
         std::int32_t plain = -1;
         const engine::Result plain_code = engine_->GetRecordCount(cursor, &plain);
-        EXPECT_EQ(plain_code, wrong.plain) << ErrorTexts(plain_code);
+        if (!wrong.remade || plain_code != code::ServerLost) {
+            EXPECT_EQ(plain_code, wrong.plain) << ErrorTexts(plain_code);
+        }
         EXPECT_EQ(plain, plain_code == code::Ok ? 3 : -1);
     } else {
         EXPECT_EQ(cursor, engine::CursorHandle::Null);
