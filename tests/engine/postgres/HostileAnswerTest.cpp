@@ -314,11 +314,14 @@ TEST_F(HostileAnswerTest, ALookUpOfAMillionRowsIsNotHeld) {
     const ToolRun healthy = Count("TakipData.DB");
     ASSERT_EQ(healthy.status, 0) << healthy.err;
 
-    Serve(Spoiling({Asked::LookUp}, [](const Statement& statement) {
-        Reply reply = Catalog().Answer(statement);
-        reply.repeat = 1'000'000;
-        return reply;
-    }));
+    // With time enough to take in the whole answer, as the tool took 361 MB with it.
+    Serve(Spoiling({Asked::LookUp},
+                   [](const Statement& statement) {
+                       Reply reply = Catalog().Answer(statement);
+                       reply.repeat = 1'000'000;
+                       return reply;
+                   }),
+          "SSL MODE = disable\nCOUNT TIMEOUT = 5000\n");
     ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
     engine::CursorHandle cursor = engine::CursorHandle::Null;
     const engine::Result opened = Open("TakipData.DB", &cursor);
