@@ -14,6 +14,8 @@ packages=(
     fonts-wine
     libbenchmark-dev libxcb-damage0-dev valgrind
     lintian desktop-file-utils groff man-db
+    dpkg-dev librsvg2-bin appstream
+    clang libclang-rt-dev clang-tidy clang-format
     libpq-dev postgresql
 )
 
