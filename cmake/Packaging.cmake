@@ -6,6 +6,11 @@
 include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/DebianChangelog.cmake)
 
+# The folders an install makes are 0755 whatever the umask of the one who builds, so that
+# the packages do not change with it.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 set(VORN_PACKAGE_MAINTAINER "The VornChart developers <vornchart@vornchart.invalid>"
     CACHE STRING "Maintainer field of the Debian packages, \"Name <address>\"")
 # The project owns no domain; its AppStream id, like its Maintainer address, lies under
@@ -64,11 +69,14 @@ endfunction()
 
 # Both packages carry the copyright file and the changelog in a documentation folder named
 # after the package; the changelog of a version with a Debian revision is changelog.Debian.
+# Each also carries its lintian overrides, every one with its reason in the comment above it.
 foreach(package dbengine vornchart)
     set(doc ${CMAKE_INSTALL_DATADIR}/doc/${package})
     install(FILES ${VORN_DOC_DIR}/copyright DESTINATION ${doc} COMPONENT ${package})
     install(FILES ${VORN_BUILT_DOC_DIR}/changelog.gz DESTINATION ${doc} RENAME changelog.Debian.gz
             COMPONENT ${package})
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/lintian/${package}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${package})
 endforeach()
 
 vorn_install_program(dbengine dbengine)
@@ -147,4 +155,5 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
 endif()
 ]] @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${VORN_CPACK_TIMES})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebArchiveModes.cmake)
 include(CPack)
