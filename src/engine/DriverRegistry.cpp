@@ -8,13 +8,14 @@ namespace engine {
 
 DriverRegistry DriverRegistry::Builtin() {
     DriverRegistry registry;
-    registry.Register(std::string(StandardType), &ParadoxDriver::Create);
-    registry.Register("POSTGRESQL", &PostgresDriver::Create);
+    registry.Register(std::string(StandardType), &ParadoxDriver::Create, ParadoxDriver::Keys);
+    registry.Register("POSTGRESQL", &PostgresDriver::Create, PostgresDriver::Keys);
     return registry;
 }
 
-void DriverRegistry::Register(std::string type, DriverFactory factory) {
-    entries_.push_back(Entry{std::move(type), std::move(factory)});
+void DriverRegistry::Register(std::string type, DriverFactory factory,
+                              std::span<const std::string_view> keys) {
+    entries_.push_back(Entry{std::move(type), std::move(factory), keys});
 }
 
 int DriverRegistry::Find(std::string_view type) const {
