@@ -15,8 +15,8 @@ packages=(
     libbenchmark-dev libxcb-damage0-dev valgrind
     lintian desktop-file-utils groff man-db
     dpkg-dev librsvg2-bin appstream
-    clang libclang-rt-dev clang-tidy clang-format
-    libpq-dev postgresql
+    libpq-dev postgresql libssl-dev
+    clang libclang-rt-14-dev clang-tidy clang-format
 )
 
 missing=()
