@@ -79,9 +79,11 @@ foreach(package dbengine vornchart)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${package})
 endforeach()
 
+# The dbengine package: the tool and what it alone needs.
 vorn_install_program(dbengine dbengine)
 install(FILES ${VORN_BUILT_DOC_DIR}/dbengine.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT dbengine)
 
+# The vornchart package: the window and what a desktop shows of it.
 vorn_install_program(VornChart vornchart)
 install(FILES ${VORN_BUILT_DOC_DIR}/VornChart.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT vornchart)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/Vorn2002.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
@@ -127,24 +129,45 @@ string(CONCAT CPACK_DEBIAN_VORNCHART_DESCRIPTION
     "The dbengine package holds the command-line tool that edits the alias\n"
     "file and counts tables exactly as the monitor does.")
 
-# Both programs carry the engine, which loads the PostgreSQL client library and the ODBC
-# driver manager only when an alias of theirs is first opened: a host that only reads
-# Paradox tables can leave them out. The face the window was designed for is loaded
-# where it is installed; the face it falls back to is always there.
-set(VORN_ENGINE_RECOMMENDS "libpq5, libodbc2")
-set(CPACK_DEBIAN_DBENGINE_PACKAGE_RECOMMENDS "${VORN_ENGINE_RECOMMENDS}")
-set(CPACK_DEBIAN_VORNCHART_PACKAGE_RECOMMENDS "dbengine, ${VORN_ENGINE_RECOMMENDS}, fonts-wine")
-set(CPACK_DEBIAN_VORNCHART_PACKAGE_DEPENDS "fonts-dejavu-core")
+# Each package's relations to others, one list per package and field, one entry a line,
+# joined into the control fields below. Both programs carry the engine, which loads the
+# PostgreSQL client library and the ODBC driver manager only when an alias of theirs is
+# first opened: a host that only reads Paradox tables can leave them out. The face the
+# window was designed for is loaded where it is installed; the face it falls back to is
+# always there.
+set(VORN_ENGINE_RECOMMENDS
+    libpq5
+    libodbc2)
+set(VORN_DBENGINE_DEPENDS)
+set(VORN_DBENGINE_RECOMMENDS
+    ${VORN_ENGINE_RECOMMENDS})
+set(VORN_DBENGINE_SUGGESTS)
+set(VORN_VORNCHART_DEPENDS
+    fonts-dejavu-core)
+set(VORN_VORNCHART_RECOMMENDS
+    dbengine
+    ${VORN_ENGINE_RECOMMENDS}
+    fonts-wine)
+set(VORN_VORNCHART_SUGGESTS)
+
 # The libraries each program links come from dpkg-shlibdeps where it is there, and are
 # named by hand where it is not.
 find_program(VORN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(VORN_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-    set(CPACK_DEBIAN_DBENGINE_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
-    string(APPEND CPACK_DEBIAN_VORNCHART_PACKAGE_DEPENDS ", libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4),"
-           " libqt6core6 (>= 6.4), libxcb1, libc6, libgcc-s1, libstdc++6")
+    list(APPEND VORN_DBENGINE_DEPENDS libc6 libgcc-s1 libstdc++6)
+    list(APPEND VORN_VORNCHART_DEPENDS "libqt6widgets6 (>= 6.4)" "libqt6gui6 (>= 6.4)" "libqt6core6 (>= 6.4)"
+         libxcb1 libc6 libgcc-s1 libstdc++6)
 endif()
+
+foreach(package DBENGINE VORNCHART)
+    foreach(field DEPENDS RECOMMENDS SUGGESTS)
+        if(VORN_${package}_${field})
+            list(JOIN VORN_${package}_${field} ", " CPACK_DEBIAN_${package}_PACKAGE_${field})
+        endif()
+    endforeach()
+endforeach()
 
 # Two builds of the same sources make the same packages: the times in them are
 # SOURCE_DATE_EPOCH's where cpack runs with it set, and otherwise the changelog's.
