@@ -14,10 +14,11 @@ packages=(
     fonts-wine
     libbenchmark-dev libxcb-damage0-dev valgrind
     lintian desktop-file-utils groff man-db
-    libpq-dev postgresql libssl-dev
+    dpkg-dev librsvg2-bin appstream
+    libpq-dev postgresql libssl-dev pgbouncer
     prometheus-cpp-dev libmicrohttpd-dev libgnutls28-dev libyaml-cpp-dev libcrypt-dev
     prometheus systemd prometheus-sql-exporter prometheus-postgres-exporter curl openssl
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-tidy clang-format
 )
 
 missing=()
