@@ -82,6 +82,13 @@ endforeach()
 # The dbengine package: the tool and what it alone needs.
 vorn_install_program(dbengine dbengine)
 install(FILES ${VORN_BUILT_DOC_DIR}/dbengine.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT dbengine)
+# The systemd unit of "dbengine serve", written when it is installed so that it names the
+# program where that install puts it (the package's prefix is not the build's). Nothing
+# enables it: it starts once an administrator has configured and enabled it.
+set(VORN_INSTALLED_UNIT ${CMAKE_CURRENT_BINARY_DIR}/systemd/installed/dbengine.service)
+install(CODE "set(DBENGINE_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/dbengine\")
+    configure_file(\"${DBENGINE_UNIT_TEMPLATE}\" \"${VORN_INSTALLED_UNIT}\" @ONLY)" COMPONENT dbengine)
+install(FILES ${VORN_INSTALLED_UNIT} DESTINATION lib/systemd/system COMPONENT dbengine)
 
 # The vornchart package: the window and what a desktop shows of it.
 vorn_install_program(VornChart vornchart)
@@ -115,7 +122,9 @@ string(CONCAT CPACK_DEBIAN_DBENGINE_DESCRIPTION
     "It reads Paradox tables in a folder and tables on a PostgreSQL server.\n"
     "\n"
     "It needs no graphical environment, so that a host without a display can\n"
-    "count the tables the monitor shows.")
+    "count the tables the monitor shows. \"dbengine serve\" counts them on a\n"
+    "schedule of its own for Prometheus; a systemd unit, disabled until an\n"
+    "administrator enables it, runs it as a service.")
 set(CPACK_DEBIAN_VORNCHART_PACKAGE_NAME vornchart)
 set(CPACK_DEBIAN_VORNCHART_PACKAGE_SECTION utils)
 string(CONCAT CPACK_DEBIAN_VORNCHART_DESCRIPTION

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks what the two packages hold and declare. dbengine: the tool and its manual page,
-# no Qt nor any other graphical library among its dependencies. vornchart: the window, its
+# the systemd unit of its exporter, running the installed program and not enabled, no Qt
+# nor any other graphical library among its dependencies. vornchart: the window, its
 # desktop entry (desktop-file-validate), its AppStream metadata (appstreamcli validate),
 # an icon of the theme's size in each size folder and its manual page, and dbengine among
 # its recommendations. Both: a Debian revision in the version, the libraries the engine
@@ -54,6 +55,14 @@ shared=$(comm -12 "$work/dbengine.files" "$work/vornchart.files")
 [ -z "$shared" ] || fail "files in both packages: $shared"
 grep -q -x './usr/bin/dbengine' "$work/dbengine.files" || fail "dbengine lacks usr/bin/dbengine"
 grep -q -x './usr/share/man/man1/dbengine.1.gz' "$work/dbengine.files" || fail "dbengine lacks its manual page"
+unit="$work/dbengine/usr/lib/systemd/system/dbengine.service"
+if [ -f "$unit" ]; then
+    grep -q -x 'ExecStart=/usr/bin/dbengine serve .*' "$unit" ||
+        fail "the unit does not run the installed program: $(grep '^ExecStart=' "$unit")"
+else
+    fail "dbengine lacks its systemd unit"
+fi
+grep -q '^\./etc/systemd/' "$work/dbengine.files" && fail "dbengine enables its unit by itself"
 grep -q -x './usr/bin/VornChart' "$work/vornchart.files" || fail "vornchart lacks usr/bin/VornChart"
 grep -q -x './usr/share/man/man1/VornChart.1.gz' "$work/vornchart.files" || fail "vornchart lacks its manual page"
 grep -q -E '^\./usr/bin/VornChart$' "$work/dbengine.files" && fail "dbengine holds the window"
