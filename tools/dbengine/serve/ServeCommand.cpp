@@ -47,7 +47,12 @@ int ServeCommand::Main(const ServeOptions& options) {
     // Blocked before any thread starts, so that every thread inherits the mask and the
     // stop signals reach only the wait below.
     const StopSignals stop;
-    ServeCommand serve(std::cerr, [] { return engine::CreateEngineFor("dbengine"); });
+    // Each alias's worker may wait for its server's answers, bounded by the alias's own
+    // timeouts: a round that overruns shows at its deadline, while a count given up on
+    // early would return its answer a round later and publish it as fresh.
+    ServeCommand serve(std::cerr, [] {
+        return engine::CreateEngineWith({"dbengine", std::chrono::milliseconds(0)});
+    });
     return serve.Run(options, [&stop](Clock::time_point due) { return stop.WaitUntil(due); });
 }
 
