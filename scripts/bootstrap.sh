@@ -15,6 +15,7 @@ packages=(
     libbenchmark-dev libxcb-damage0-dev valgrind
     lintian desktop-file-utils groff man-db
     libpq-dev postgresql
+    unixodbc-dev odbc-mariadb libsqliteodbc mariadb-server mariadb-client
 )
 
 missing=()

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Engine.h"
+#include "odbc/OdbcHandle.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class ErrorStack;
+class OdbcSettings;
+
+// The connection to one ODBC data source, and what its driver said of itself when it was
+// made. Used only on its database's worker thread, since every call may block. A call that
+// finds the connection lost marks it, and the next Connect makes it anew.
+class OdbcConnection {
+public:
+    OdbcConnection(const OdbcLibrary& odbc, std::shared_ptr<const OdbcSettings> settings);
+    ~OdbcConnection();
+    OdbcConnection(const OdbcConnection&) = delete;
+    OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+    // Connects when there is no usable connection, waiting at most the connect timeout.
+    // The session is read-only and in autocommit where the driver honours it. Ok, or
+    // ServerConnectFailed with the driver's diagnostics.
+    Result Connect(ErrorStack& errors);
+
+    // A statement whose every execution the driver stops after the count timeout,
+    // rounded up to whole seconds as ODBC counts them. Ok or ServerLost.
+    Result NewStatement(OdbcHandle* statement, ErrorStack& errors);
+
+    // Ok when `returned` is a success. Otherwise raises `failure` with `context` and the
+    // handle's diagnostics: ServerLost instead when they say the connection is gone (it is
+    // then made anew by the next Connect), ServerTimeout when the driver's timeout ran out.
+    Result Check(SQLRETURN returned, const OdbcHandle& handle, Result failure, std::string_view context,
+                 ErrorStack& errors);
+
+    // The SQLSTATE of the last failure that Check saw, empty when it had none.
+    const std::string& LastState() const { return last_state_; }
+
+    const OdbcLibrary& Odbc() const { return odbc_; }
+    const OdbcSettings& Settings() const { return *settings_; }
+
+    // The driver's identifier quote, empty when it quotes none.
+    const std::string& Quote() const { return quote_; }
+    // The database that the connection is in, empty when the driver has none; the table
+    // look-up stays inside it.
+    const std::string& CurrentCatalog() const { return current_catalog_; }
+    bool CatalogsInStatements() const { return catalogs_in_statements_; }
+    bool SchemasInStatements() const { return schemas_in_statements_; }
+    const std::string& CatalogSeparator() const { return catalog_separator_; }
+
+private:
+    void Disconnect();
+    // Reads what the driver tells of itself, for the look-up and the count statement.
+    void ReadInfo();
+    std::string InfoText(SQLUSMALLINT info) const;
+
+    const OdbcLibrary& odbc_;
+    std::shared_ptr<const OdbcSettings> settings_;
+    OdbcHandle environment_;
+    OdbcHandle connection_;
+    bool connected_ = false;
+    bool lost_ = false;
+    std::string last_state_;
+    std::string quote_;
+    std::string current_catalog_;
+    std::string catalog_separator_ = ".";
+    bool catalogs_in_statements_ = false;
+    bool schemas_in_statements_ = false;
+};
+
+} // namespace engine

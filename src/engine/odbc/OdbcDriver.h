@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Driver.h"
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+namespace engine {
+
+// The driver of aliases of TYPE ODBC: any data source that unixODBC reaches, named by a
+// data source name from odbc.ini or by a driver and its server, with the caller's login.
+// The driver manager is loaded when the first such alias is opened. Every call of one
+// database runs on a thread of its own, so no count holds its caller past its wait; the
+// session is read-only where the driver allows, and the driver sends nothing but SELECT
+// statements and catalogue calls.
+class OdbcDriver final : public Driver {
+public:
+    // Every key an alias of this type may hold.
+    static constexpr std::array<std::string_view, 11> AliasKeys = {
+        "TYPE",        "ODBC DSN",        "ODBC DRIVER",   "SERVER NAME",      "PORT",
+        "DATABASE NAME", "USER NAME",     "SCHEMA NAME",   "CONNECT TIMEOUT",  "COUNT TIMEOUT",
+        "EXACT COUNT LIMIT"};
+
+    explicit OdbcDriver(const DriverContext& context) : context_(context) {}
+
+    static std::unique_ptr<Driver> Create(const DriverContext& context);
+
+    // Connects, waiting at most the connect timeout and a second more. An empty password
+    // leaves the password to the data source's own settings. Ok; InvalidParameter (an
+    // alias value out of range, or one that no connection string can carry);
+    // ServerConnectFailed with the driver's diagnostics, a wrong password among them, or
+    // with the reason the driver manager cannot be loaded.
+    Result OpenDatabase(const DatabaseRequest& request, std::unique_ptr<DriverDatabase>* database) override;
+
+private:
+    DriverContext context_;
+};
+
+} // namespace engine
