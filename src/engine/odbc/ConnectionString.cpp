@@ -6,8 +6,13 @@ namespace engine {
 
 namespace {
 
+// Braces only where a value could otherwise be read wrongly: where it holds a brace
+// itself or starts or ends with a blank, which parsers drop. The other characters that
+// ODBC's grammar lists (such as "=", "(" or "@") are read as part of the value by every
+// driver, and SQLite's driver, which reads no braces at all, then still finds a file
+// whose path holds them.
 bool NeedsBraces(std::string_view value) {
-    return value.find_first_of("[]{}(),;?*=!@") != std::string_view::npos || value.front() == ' ' ||
+    return value.find_first_of("{}") != std::string_view::npos || value.front() == ' ' ||
            value.back() == ' ' || value.front() == '\t' || value.back() == '\t';
 }
 

@@ -7,8 +7,8 @@
 namespace engine {
 
 // A connection string for SQLDriverConnect, built so that no value can add an attribute
-// of its own. A value that holds one of the grammar's special characters, or blanks at
-// either end, is enclosed in braces with every "}" doubled, as ODBC's grammar asks. A
+// of its own. A value that holds a brace, or blanks at either end, is enclosed in braces
+// with every "}" doubled, as ODBC's grammar asks. A
 // value that holds ";" or a zero byte is refused outright: some drivers (SQLite's among
 // them) read their attributes by splitting at every ";", braces or not, so no quoting
 // could keep such a value whole for them. The text may hold a password, so it lives in a

@@ -60,7 +60,8 @@ Result OdbcConnection::Connect(ErrorStack& errors) {
         return code::ServerConnectFailed;
     };
     if (!SQL_SUCCEEDED(environment_.Allocate(odbc_, SQL_HANDLE_ENV, SQL_NULL_HANDLE)) ||
-        !SQL_SUCCEEDED(odbc_.set_env_attr(environment_.Get(), SQL_ATTR_ODBC_VERSION, Number(SQL_OV_ODBC3), 0))) {
+        !SQL_SUCCEEDED(
+            odbc_.set_env_attr(environment_.Get(), SQL_ATTR_ODBC_VERSION, Number(SQL_OV_ODBC3), 0))) {
         return failed(environment_, "the ODBC driver manager cannot make an environment");
     }
     if (!SQL_SUCCEEDED(connection_.Allocate(odbc_, SQL_HANDLE_DBC, environment_.Get()))) {
@@ -72,15 +73,16 @@ Result OdbcConnection::Connect(ErrorStack& errors) {
     {
         ConnectionString text;
         if (!settings_->Write(&text)) {
-            return errors.Raise(code::InvalidParameter, 0, "the alias's values are too long for a connection");
+            return errors.Raise(code::InvalidParameter, 0,
+                                "the alias's values are too long for a connection");
         }
         std::array<SQLCHAR, 1024> completed{};
         SQLSMALLINT completed_size = 0;
         // The completed text may echo the password; it is overwritten before it is left.
         const SQLRETURN returned = odbc_.driver_connect(
             connection_.Get(), nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.Text())),
-            static_cast<SQLSMALLINT>(text.Size()), completed.data(), static_cast<SQLSMALLINT>(completed.size()),
-            &completed_size, SQL_DRIVER_NOPROMPT);
+            static_cast<SQLSMALLINT>(text.Size()), completed.data(),
+            static_cast<SQLSMALLINT>(completed.size()), &completed_size, SQL_DRIVER_NOPROMPT);
         completed.fill(0);
         if (!SQL_SUCCEEDED(returned)) {
             return failed(connection_, "cannot connect to the ODBC data source");
@@ -98,8 +100,8 @@ Result OdbcConnection::Connect(ErrorStack& errors) {
 std::string OdbcConnection::InfoText(SQLUSMALLINT info) const {
     std::array<char, 128> text{};
     SQLSMALLINT size = 0;
-    if (!SQL_SUCCEEDED(odbc_.get_info(connection_.Get(), info, text.data(), static_cast<SQLSMALLINT>(text.size()),
-                                      &size))) {
+    if (!SQL_SUCCEEDED(odbc_.get_info(connection_.Get(), info, text.data(),
+                                      static_cast<SQLSMALLINT>(text.size()), &size))) {
         return {};
     }
     return Filled(text.data(), text.size());
@@ -133,13 +135,14 @@ Result OdbcConnection::NewStatement(OdbcHandle* statement, ErrorStack& errors) {
     if (!connected_) {
         return errors.Raise(code::ServerLost, 0, "not connected");
     }
-    if (const Result result = Check(statement->Allocate(odbc_, SQL_HANDLE_STMT, connection_.Get()), connection_,
-                                    code::ServerLost, "cannot make a statement", errors);
+    if (const Result result = Check(statement->Allocate(odbc_, SQL_HANDLE_STMT, connection_.Get()),
+                                    connection_, code::ServerLost, "cannot make a statement", errors);
         result != code::Ok) {
         lost_ = true;
         return code::ServerLost;
     }
-    odbc_.set_stmt_attr(statement->Get(), SQL_ATTR_QUERY_TIMEOUT, Number(Seconds(settings_->CountTimeout())), 0);
+    odbc_.set_stmt_attr(statement->Get(), SQL_ATTR_QUERY_TIMEOUT, Number(Seconds(settings_->CountTimeout())),
+                        0);
     return code::Ok;
 }
 

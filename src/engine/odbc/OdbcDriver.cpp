@@ -19,25 +19,31 @@ Result OdbcDriver::OpenDatabase(const DatabaseRequest& request, std::unique_ptr<
     std::string why;
     const OdbcLibrary* odbc = LoadOdbc(&why);
     if (odbc == nullptr) {
-        return context_.errors.Raise(code::ServerConnectFailed, 0, "the ODBC driver manager cannot be loaded: " + why);
+        return context_.errors.Raise(code::ServerConnectFailed, 0,
+                                     "the ODBC driver manager cannot be loaded: " + why);
     }
     std::unique_ptr<OdbcSettings> read;
-    if (const Result result = OdbcSettings::Read(request.alias, request.user_name, request.password,
-                                                 context_.errors, &read);
+    if (const Result result =
+            OdbcSettings::Read(request.alias, request.user_name, request.password, context_.errors, &read);
         result != code::Ok) {
         return result;
     }
     std::shared_ptr<const OdbcSettings> settings = std::move(read);
     const std::chrono::milliseconds open_wait = settings->ConnectTimeout() + std::chrono::seconds(1);
-    const std::chrono::milliseconds count_wait = std::min(settings->CountTimeout(), OdbcDatabase::LongestCountWait);
+    const std::chrono::milliseconds count_wait =
+        std::min(settings->CountTimeout(), OdbcDatabase::LongestCountWait);
     auto worker = std::make_unique<OdbcWorker>(std::make_unique<OdbcConnection>(*odbc, settings));
     std::int64_t unused = 0;
     const Result result = worker->Run(
-        0, [](OdbcConnection& connection, ErrorStack& errors, std::int64_t*) { return connection.Connect(errors); },
+        0,
+        [](OdbcConnection& connection, ErrorStack& errors, std::int64_t*) {
+            return connection.Connect(errors);
+        },
         open_wait, context_.errors, &unused);
     if (result == code::ServerTimeout) {
         context_.errors.Raise(code::ServerConnectFailed, 0, "cannot connect to the ODBC data source");
-        return context_.errors.Add(code::ServerConnectFailed, 0, "no answer within the alias's CONNECT TIMEOUT");
+        return context_.errors.Add(code::ServerConnectFailed, 0,
+                                   "no answer within the alias's CONNECT TIMEOUT");
     }
     if (result != code::Ok) {
         return result;

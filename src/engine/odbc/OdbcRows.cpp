@@ -15,8 +15,9 @@ Result OdbcRows::Wrong(std::string_view what) {
 
 Result OdbcRows::Expect(int columns) {
     SQLSMALLINT found = 0;
-    if (const Result result = connection_.Check(connection_.Odbc().num_result_cols(statement_.Get(), &found),
-                                                statement_, code::ServerRejected, "reading the answer", errors_);
+    if (const Result result =
+            connection_.Check(connection_.Odbc().num_result_cols(statement_.Get(), &found), statement_,
+                              code::ServerRejected, "reading the answer", errors_);
         result != code::Ok) {
         return result;
     }

@@ -30,8 +30,9 @@ OdbcSettings::~OdbcSettings() {
     }
 }
 
-Result OdbcSettings::Read(const AliasDescription& alias, std::string_view user_name, std::string_view password,
-                          ErrorStack& errors, std::unique_ptr<OdbcSettings>* settings) {
+Result OdbcSettings::Read(const AliasDescription& alias, std::string_view user_name,
+                          std::string_view password, ErrorStack& errors,
+                          std::unique_ptr<OdbcSettings>* settings) {
     auto read = std::make_unique<OdbcSettings>();
     const auto invalid = [&](std::string_view key) {
         return errors.Raise(code::InvalidParameter, 0, "alias " + alias.name + ": " + std::string(key));
@@ -43,9 +44,12 @@ Result OdbcSettings::Read(const AliasDescription& alias, std::string_view user_n
         }
         return ConnectionString::Passable(*field);
     };
-    for (const auto& [key, field] : {std::pair{"ODBC DSN", &read->dsn_}, {"ODBC DRIVER", &read->driver_},
-                                     {"SERVER NAME", &read->server_}, {"DATABASE NAME", &read->database_},
-                                     {"USER NAME", &read->user_}, {"SCHEMA NAME", &read->schema_}}) {
+    for (const auto& [key, field] : {std::pair{"ODBC DSN", &read->dsn_},
+                                     {"ODBC DRIVER", &read->driver_},
+                                     {"SERVER NAME", &read->server_},
+                                     {"DATABASE NAME", &read->database_},
+                                     {"USER NAME", &read->user_},
+                                     {"SCHEMA NAME", &read->schema_}}) {
         if (!text(key, field)) {
             return invalid(key);
         }

@@ -55,7 +55,8 @@ Result OdbcTable::Open(OdbcConnection& connection, std::string_view name, ErrorS
 
 Result OdbcTable::Follow(OdbcConnection& connection, ErrorStack& errors) {
     OdbcTableLocation found;
-    const Result result = OdbcTableLocation::Find(connection, connection.Settings().Schema(), requested_, errors, &found);
+    const Result result =
+        OdbcTableLocation::Find(connection, connection.Settings().Schema(), requested_, errors, &found);
     if (result == code::TableNotFound || result == code::AmbiguousTable) {
         errors.Raise(code::TableGone, 0, requested_);
         return errors.Add(code::TableGone, 0, "no longer in the database");
@@ -149,7 +150,8 @@ Result OdbcTable::ExactOnce(OdbcConnection& connection, ErrorStack& errors, std:
     if (const Result result = connection.NewStatement(&statement, errors); result != code::Ok) {
         return result;
     }
-    if (const Result result = Execute(connection, statement, "SELECT COUNT(*) FROM " + qualified, requested_, errors);
+    if (const Result result =
+            Execute(connection, statement, "SELECT COUNT(*) FROM " + qualified, requested_, errors);
         result != code::Ok) {
         return result;
     }

@@ -95,10 +95,9 @@ Result OdbcTableLocation::Find(OdbcConnection& connection, std::string_view sche
         return result;
     }
     const std::string all = "%";
-    const SQLRETURN returned =
-        connection.Odbc().tables(statement.Get(), Argument(catalog_argument), Size(catalog_argument),
-                                 Argument(schema_argument), Size(schema_argument), Argument(all), Size(all),
-                                 nullptr, 0);
+    const SQLRETURN returned = connection.Odbc().tables(
+        statement.Get(), Argument(catalog_argument), Size(catalog_argument), Argument(schema_argument),
+        Size(schema_argument), Argument(all), Size(all), nullptr, 0);
     if (const Result result = connection.Check(returned, statement, code::ServerRejected,
                                                "looking up " + std::string(name), errors);
         result != code::Ok) {
@@ -139,7 +138,8 @@ Result OdbcTableLocation::Find(OdbcConnection& connection, std::string_view sche
         if (const Result result = rows.Text(2, &found_schema); result != code::Ok) {
             return result;
         }
-        matches.push_back(OdbcTableLocation{found_catalog.value_or(""), found_schema.value_or(""), *found_name});
+        matches.push_back(
+            OdbcTableLocation{found_catalog.value_or(""), found_schema.value_or(""), *found_name});
     }
     if (row) {
         errors.Raise(code::ServerRejected, 0, name);
@@ -148,7 +148,8 @@ Result OdbcTableLocation::Find(OdbcConnection& connection, std::string_view sche
     const std::vector<OdbcTableLocation>& chosen = exact.empty() ? folded : exact;
     if (chosen.size() > 1) {
         errors.Raise(code::AmbiguousTable, 0, name);
-        return errors.Add(code::AmbiguousTable, 0, "tables " + chosen[0].Shown() + " and " + chosen[1].Shown());
+        return errors.Add(code::AmbiguousTable, 0,
+                          "tables " + chosen[0].Shown() + " and " + chosen[1].Shown());
     }
     if (chosen.empty()) {
         errors.Raise(code::TableNotFound, 0, name);

@@ -117,7 +117,8 @@ Result OdbcWorker::Run(std::uint64_t question, Job job, std::chrono::millisecond
         shared.work.notify_one();
     }
     if (!shared.done.wait_until(lock, deadline, [&] { return shared.answered == awaited; })) {
-        return errors.Raise(code::ServerTimeout, 0, "no answer within " + std::to_string(wait.count()) + " ms");
+        return errors.Raise(code::ServerTimeout, 0,
+                            "no answer within " + std::to_string(wait.count()) + " ms");
     }
     shared.taken = true;
     *value = shared.value;
