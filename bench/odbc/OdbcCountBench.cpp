@@ -1,0 +1,225 @@
+// The ODBC driver's counts of MariaDB tables of 10^4, 10^6 and 10^7 rows over the Unix
+// socket, beside the same SELECT COUNT(*) through the `mariadb` client and through a
+// bare ODBC program, and a bare ODBC round trip (SELECT 1); one whole tick (three counts
+// as the monitor makes them) over three tables of each size; and the worst time one tick
+// holds the caller while the server is frozen (SIGSTOP).
+//
+// Goals: the plain count within twice a bare round trip; the exact count within 1.1 times
+// the server's own COUNT(*); no tick held past COUNT TIMEOUT + 10 ms, ever.
+
+#include "MariaClient.h"
+#include "MariaDbServer.h"
+#include "OdbcSql.h"
+#include "engine/Engine.h"
+#include "engine/TableAccess.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using odbctest::MariaDbServer;
+using odbctest::OdbcSql;
+
+const std::vector<int> Sizes = {10'000, 1'000'000, 10'000'000};
+constexpr int CountTimeoutMs = 100;
+
+std::string TableName(int rows) {
+    return "rows_" + std::to_string(rows);
+}
+
+// The server, its tables (filled and analysed once per run), and a started engine with
+// an open database on it through a private odbc.ini.
+class Bench {
+public:
+    static Bench& Instance() {
+        static Bench bench;
+        return bench;
+    }
+
+    MariaDbServer& Server() { return *server_; }
+    OdbcSql& Direct() { return *direct_; }
+    MariaClient& Client() { return *client_; }
+    engine::Engine& Engine() { return *engine_; }
+
+    engine::CursorHandle Cursor(const std::string& table) {
+        engine::OpenTableArgs args;
+        args.database = database_;
+        args.table_name = table + ".DB";
+        engine::CursorHandle cursor = engine::CursorHandle::Null;
+        if (engine::OpenTableOrReadOnly(*engine_, args, &cursor) != engine::code::Ok) {
+            throw std::runtime_error("cannot open " + table);
+        }
+        return cursor;
+    }
+
+private:
+    Bench() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "odbc-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        folder_ = pattern;
+        ::setenv("ODBCSYSINI", folder_.c_str(), 1);
+        ::setenv("ODBCINI", (folder_ + "/odbc.ini").c_str(), 1);
+        std::ofstream(folder_ + "/odbcinst.ini")
+            << "[MariaDB]\nDriver = " << odbctest::OdbcDriverLibrary("libmaodbc.so") << "\n";
+        server_ = std::make_unique<MariaDbServer>();
+        std::ofstream(folder_ + "/odbc.ini")
+            << "[bench]\nDriver = MariaDB\nSOCKET = " << server_->Socket() << "\nDATABASE = bench\n";
+        {
+            OdbcSql setup(server_->AdminConnection());
+            setup.Exec("CREATE DATABASE bench");
+            for (const int rows : Sizes) {
+                setup.Exec("CREATE TABLE bench." + TableName(rows) +
+                           " (id INTEGER PRIMARY KEY, name VARCHAR(20))");
+                setup.Exec("INSERT INTO bench." + TableName(rows) +
+                           " SELECT seq, CONCAT('row ', seq) FROM seq_1_to_" + std::to_string(rows));
+                setup.Exec("ANALYZE TABLE bench." + TableName(rows));
+            }
+        }
+        direct_ = std::make_unique<OdbcSql>(server_->AdminConnection() + "DATABASE=bench;");
+        client_ = std::make_unique<MariaClient>(server_->Socket());
+        client_->Ask("USE bench; SELECT 1");
+        // A limit above every table, so that the exact count is made at every size.
+        std::ofstream(folder_ + "/aliases.conf")
+            << "[Vorn2002]\nTYPE = ODBC\nODBC DSN = bench\nUSER NAME = root\nCOUNT TIMEOUT = "
+            << CountTimeoutMs << "\nEXACT COUNT LIMIT = 100000000\n";
+        ::setenv("DBENGINE_CONFIG", (folder_ + "/aliases.conf").c_str(), 1);
+        engine::SessionHandle session = engine::SessionHandle::Null;
+        if (engine::StartSession(*engine_, &session) != engine::code::Ok ||
+            engine::OpenNamedDatabase(*engine_, "Vorn2002", "root", {}, &database_) != engine::code::Ok) {
+            throw std::runtime_error("cannot open the ODBC database");
+        }
+    }
+    ~Bench() {
+        engine_->CloseDatabase(&database_);
+        engine_->Exit();
+        client_.reset();
+        direct_.reset();
+        server_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::string folder_;
+    std::unique_ptr<MariaDbServer> server_;
+    std::unique_ptr<OdbcSql> direct_;
+    std::unique_ptr<MariaClient> client_;
+    std::unique_ptr<engine::Engine> engine_ = engine::CreateEngineFor("odbc_bench");
+    engine::DatabaseHandle database_ = engine::DatabaseHandle::Null;
+};
+
+void BareRoundTrip(benchmark::State& state) {
+    OdbcSql& direct = Bench::Instance().Direct();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(direct.Number("SELECT 1"));
+    }
+}
+
+void BareOdbcCount(benchmark::State& state) {
+    OdbcSql& direct = Bench::Instance().Direct();
+    const std::string sql = "SELECT COUNT(*) FROM " + TableName(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(direct.Number(sql));
+    }
+}
+
+void ClientCount(benchmark::State& state) {
+    MariaClient& client = Bench::Instance().Client();
+    const std::string sql = "SELECT COUNT(*) FROM " + TableName(static_cast<int>(state.range(0)));
+    std::string answer;
+    for (auto _ : state) {
+        answer = client.Ask(sql);
+    }
+    state.SetLabel(answer + " rows");
+}
+
+void Count(benchmark::State& state, bool exact) {
+    Bench& bench = Bench::Instance();
+    const engine::CursorHandle cursor = bench.Cursor(TableName(static_cast<int>(state.range(0))));
+    std::int32_t count = 0;
+    engine::Result result = engine::code::Ok;
+    for (auto _ : state) {
+        result = exact ? bench.Engine().GetExactRecordCount(cursor, &count)
+                       : bench.Engine().GetRecordCount(cursor, &count);
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetLabel(result == engine::code::Ok ? std::to_string(count) + " rows"
+                                              : "fails with " + std::to_string(result));
+    engine::CursorHandle closing = cursor;
+    bench.Engine().CloseCursor(&closing);
+}
+
+void ExactCount(benchmark::State& state) {
+    Count(state, true);
+}
+
+void PlainCount(benchmark::State& state) {
+    Count(state, false);
+}
+
+// Three tables of one size, counted as a tick counts them: exact, else plain, else -1.
+void Tick(benchmark::State& state) {
+    Bench& bench = Bench::Instance();
+    const std::string table = TableName(static_cast<int>(state.range(0)));
+    std::vector<engine::CursorHandle> cursors = {bench.Cursor(table), bench.Cursor(table),
+                                                 bench.Cursor(table)};
+    for (auto _ : state) {
+        for (const engine::CursorHandle cursor : cursors) {
+            benchmark::DoNotOptimize(engine::CountRecords(bench.Engine(), cursor));
+        }
+    }
+    for (engine::CursorHandle& cursor : cursors) {
+        bench.Engine().CloseCursor(&cursor);
+    }
+}
+
+// Ticks over three tables of 10^4 rows while the server is frozen, one every 1.5 s as
+// the window makes them; the counter is the worst time one tick held the caller.
+void FrozenTick(benchmark::State& state) {
+    Bench& bench = Bench::Instance();
+    const std::string table = TableName(10'000);
+    std::vector<engine::CursorHandle> cursors = {bench.Cursor(table), bench.Cursor(table),
+                                                 bench.Cursor(table)};
+    bench.Server().Freeze();
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const engine::CursorHandle cursor : cursors) {
+            benchmark::DoNotOptimize(engine::CountRecords(bench.Engine(), cursor));
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        worst = std::max(worst, took.count() * 1000);
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500) - took);
+        state.ResumeTiming();
+    }
+    bench.Server().Thaw();
+    state.counters["worst_ms"] = worst;
+    state.counters["bound_ms"] = CountTimeoutMs + 10;
+    for (engine::CursorHandle& cursor : cursors) {
+        bench.Engine().CloseCursor(&cursor);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BareRoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ClientCount)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareOdbcCount)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExactCount)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainCount)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Tick)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FrozenTick)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
