@@ -73,8 +73,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_STRIP_FILES ON)
-# The face the window was designed for, which it uses when installed.
+# The face the window was designed for, which it uses when installed; and unixODBC's driver
+# manager, which the engine loads only for an ODBC alias, with the drivers it was tried on.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libodbc2, odbc-mariadb, libsqliteodbc")
 # The libraries come from the binaries' own needs where the Debian tool is there; the face
 # the window falls back to, and libpq, which the engine loads only for a server database,
 # are named explicitly, since no binary links them.

@@ -75,15 +75,15 @@ private:
         server_ = std::make_unique<MariaDbServer>();
         std::ofstream(folder_ + "/odbc.ini")
             << "[bench]\nDriver = MariaDB\nSOCKET = " << server_->Socket() << "\nDATABASE = bench\n";
+        OdbcSql(server_->AdminConnection()).Exec("CREATE DATABASE bench");
         {
-            OdbcSql setup(server_->AdminConnection());
-            setup.Exec("CREATE DATABASE bench");
+            // The sequence tables that fill the rows live in the session's database.
+            OdbcSql setup(server_->AdminConnection() + "DATABASE=bench;");
             for (const int rows : Sizes) {
-                setup.Exec("CREATE TABLE bench." + TableName(rows) +
-                           " (id INTEGER PRIMARY KEY, name VARCHAR(20))");
-                setup.Exec("INSERT INTO bench." + TableName(rows) +
+                setup.Exec("CREATE TABLE " + TableName(rows) + " (id INTEGER PRIMARY KEY, name VARCHAR(20))");
+                setup.Exec("INSERT INTO " + TableName(rows) +
                            " SELECT seq, CONCAT('row ', seq) FROM seq_1_to_" + std::to_string(rows));
-                setup.Exec("ANALYZE TABLE bench." + TableName(rows));
+                setup.Exec("ANALYZE TABLE " + TableName(rows));
             }
         }
         direct_ = std::make_unique<OdbcSql>(server_->AdminConnection() + "DATABASE=bench;");
