@@ -1,7 +1,7 @@
-#include "forms/DesignParser.h"
-#include "forms/DesignReader.h"
+#include "design/DesignParser.h"
+#include "design/DesignReader.h"
 #include "forms/Exception.h"
-#include "forms/QtApplication.h"
+#include "platform/QtApplication.h"
 #include "forms/TForm.h"
 
 #include <cstdint>

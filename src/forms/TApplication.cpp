@@ -1,12 +1,12 @@
 #include "TApplication.h"
 
-#include "ErrorText.h"
+#include "report/ErrorText.h"
 #include "Exception.h"
-#include "FontFace.h"
-#include "MainIcon.h"
-#include "QtApplication.h"
-#include "ScreenScale.h"
-#include "SignalPipe.h"
+#include "platform/FontFace.h"
+#include "platform/MainIcon.h"
+#include "platform/QtApplication.h"
+#include "platform/ScreenScale.h"
+#include "platform/SignalPipe.h"
 #include "TForm.h"
 
 #include <QGuiApplication>

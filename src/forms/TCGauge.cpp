@@ -3,7 +3,9 @@
 #include "ClassInfo.h"
 #include "DesignEnum.h"
 #include "Exception.h"
-#include "GaugeAccessible.h"
+#include "accessible/AccessibleHandle.h"
+#include "accessible/GaugeAccessible.h"
+#include "paint/GaugePicture.h"
 
 #include <limits>
 #include <string>
@@ -31,6 +33,10 @@ constexpr DesignNames<TCGauge::TBorderStyle, 2> BorderStyles{{
 }
 
 } // namespace
+
+TCGauge::TCGauge(TComponent* owner) : TControl(owner), picture_(std::make_unique<GaugePicture>()) {}
+
+TCGauge::~TCGauge() = default;
 
 const ClassInfo& TCGauge::StaticClass() {
     static const ClassInfo info{
@@ -76,7 +82,7 @@ void TCGauge::SetMinValue(std::int32_t value) {
     min_value_ = value;
     if (progress_ < value)
         progress_ = value;
-    Repaint();
+    Redraw();
     TellValueChanged();
 }
 
@@ -89,7 +95,7 @@ void TCGauge::SetMaxValue(std::int32_t value) {
     max_value_ = value;
     if (progress_ > value)
         progress_ = value;
-    Repaint();
+    Redraw();
     // The same maximum again redraws the gauge but changes nothing a listener could read.
     if (changed)
         TellValueChanged();
@@ -105,7 +111,7 @@ void TCGauge::SetProgress(std::int32_t value) {
     const int before = PercentDone();
     progress_ = value;
     if (PercentDone() != before)
-        Repaint();
+        Redraw();
     TellValueChanged();
 }
 
@@ -118,7 +124,9 @@ void TCGauge::SetAccessibleName(std::string name) {
 }
 
 QAccessibleInterface* TCGauge::AccessibleInterface() {
-    return accessible_.Get([this] { return std::make_unique<GaugeAccessible>(*this); });
+    if (!accessible_)
+        accessible_ = std::make_unique<AccessibleHandle>();
+    return accessible_->Get([this] { return std::make_unique<GaugeAccessible>(*this); });
 }
 
 void TCGauge::TellValueChanged() {

@@ -1,24 +1,29 @@
 #pragma once
 
-#include "AccessibleHandle.h"
-#include "GaugePicture.h"
 #include "TColor.h"
 #include "TControl.h"
 
+#include <QImage>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace forms {
 
+class AccessibleHandle;
+class GaugePicture;
+
 // A bar gauge showing Progress between MinValue and MaxValue, with its whole-number
 // percentage as text. It paints every pixel of its rectangle, composing the picture
-// off-screen first. The value setters redraw the gauge at once, as their rules say.
+// off-screen first. The value setters redraw the gauge's picture at once, as their
+// rules say; the window shows it with its next paint, one frame for all that changed.
 class TCGauge : public TControl {
 public:
     enum class TGaugeKind { gkText, gkHorizontalBar, gkVerticalBar };
     enum class TBorderStyle { bsNone, bsSingle };
 
-    explicit TCGauge(TComponent* owner) : TControl(owner) {}
+    explicit TCGauge(TComponent* owner);
+    ~TCGauge() override;
 
     static const ClassInfo& StaticClass();
     const ClassInfo& Class() const override { return StaticClass(); }
@@ -57,12 +62,19 @@ public:
     const std::string& AccessibleName() const { return accessible_name_; }
     void SetAccessibleName(std::string name);
 
+    // The picture as last composed, which every redraw brings up to date at once; null
+    // before the first.
+    QImage Picture() const;
+
     void Paint(QPainter& painter) override;
     bool Opaque() const override { return true; }
     // A progress bar with the gauge's values and percentage.
     QAccessibleInterface* AccessibleInterface() override;
 
 private:
+    // Composes the picture now and marks the gauge for the window's next paint.
+    void Redraw();
+    const QImage& ComposePicture();
     void TellValueChanged();
 
     std::int32_t min_value_ = 0;
@@ -73,9 +85,10 @@ private:
     TGaugeKind kind_ = TGaugeKind::gkHorizontalBar;
     bool show_text_ = true;
     TBorderStyle border_style_ = TBorderStyle::bsSingle;
-    GaugePicture picture_;
+    std::unique_ptr<GaugePicture> picture_;
     std::string accessible_name_;
-    AccessibleHandle accessible_;
+    // Made when assistive technology first asks for the gauge.
+    std::unique_ptr<AccessibleHandle> accessible_;
 };
 
 } // namespace forms

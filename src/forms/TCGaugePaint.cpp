@@ -1,12 +1,13 @@
-// The gauge's picture.
+// The gauge's picture, and how it reaches the screen.
 #include "TCGauge.h"
 #include "TForm.h"
+#include "paint/GaugePicture.h"
 
 #include <QPainter>
 
 namespace forms {
 
-void TCGauge::Paint(QPainter& painter) {
+const QImage& TCGauge::ComposePicture() {
     // The whole picture is composed off-screen and copied in one step, so that no redraw
     // shows a half-drawn gauge. The percentage is in the window font: gauges carry none
     // of their own.
@@ -17,7 +18,27 @@ void TCGauge::Paint(QPainter& painter) {
     look.show_text = show_text_;
     look.border = border_style_ == TBorderStyle::bsSingle;
     const QFont font = Parent() ? Parent()->Font().ToQFont() : TFont().ToQFont();
-    const QImage& image = picture_.Compose(QSize(Width(), Height()), PercentDone(), look, font);
+    return picture_->Compose(QSize(Width(), Height()), PercentDone(), look, font);
+}
+
+QImage TCGauge::Picture() const {
+    return picture_->Composed();
+}
+
+void TCGauge::Redraw() {
+    // The picture follows the values at once; the screen takes it with the window's next
+    // paint, so that all the changes of one tick reach the screen as one frame. A picture
+    // that cannot be had now is tried again by that paint, which reports its failure.
+    try {
+        ComposePicture();
+    } catch (const std::exception&) {
+        // Nothing new to show yet: the paint composes afresh and reports what stops it.
+    }
+    Invalidate();
+}
+
+void TCGauge::Paint(QPainter& painter) {
+    const QImage& image = ComposePicture();
     if (!image.isNull())
         painter.drawImage(0, 0, image);
 }

@@ -1,7 +1,7 @@
 #include "TFont.h"
 
 #include "DesignEnum.h"
-#include "FontFace.h"
+#include "platform/FontFace.h"
 #include "SameText.h"
 
 #include <QFont>

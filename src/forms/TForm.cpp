@@ -1,9 +1,9 @@
 #include "TForm.h"
 
-#include "DesignParser.h"
-#include "DesignReader.h"
+#include "design/DesignParser.h"
+#include "design/DesignReader.h"
 #include "Exception.h"
-#include "FormWidget.h"
+#include "platform/FormWidget.h"
 #include "SameText.h"
 #include "TApplication.h"
 #include "TControl.h"

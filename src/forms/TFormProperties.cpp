@@ -2,7 +2,7 @@
 #include "ClassInfo.h"
 #include "DesignEnum.h"
 #include "DesignValue.h"
-#include "EventProperty.h"
+#include "design/EventProperty.h"
 #include "TForm.h"
 
 namespace forms {

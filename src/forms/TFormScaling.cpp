@@ -1,6 +1,6 @@
 // The window's adjustment to the screen: designs are laid out for 96 pixels per inch and
 // a window font whose line is TextHeight pixels high.
-#include "ScreenScale.h"
+#include "platform/ScreenScale.h"
 #include "TApplication.h"
 #include "TControl.h"
 #include "TForm.h"

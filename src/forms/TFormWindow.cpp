@@ -1,6 +1,6 @@
 // The form's window look: frame, size and place on the screen.
 #include "Exception.h"
-#include "FormWidget.h"
+#include "platform/FormWidget.h"
 #include "TForm.h"
 
 #include <QGuiApplication>

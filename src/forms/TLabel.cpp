@@ -2,8 +2,10 @@
 
 #include "ClassInfo.h"
 #include "DesignEnum.h"
-#include "LabelAccessible.h"
 #include "TForm.h"
+#include "accessible/AccessibleHandle.h"
+#include "accessible/LabelAccessible.h"
+#include "paint/LabelPicture.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -41,12 +43,14 @@ std::vector<PropertyInfo> LabelProperties() {
 
 } // namespace
 
-TLabel::TLabel(TComponent* owner) : TControl(owner) {
+TLabel::TLabel(TComponent* owner) : TControl(owner), picture_(std::make_unique<LabelPicture>()) {
     if (Parent())
         font_.Assign(Parent()->Font());
     font_.SetOnChange([this] { FontChanged(); });
     AdjustBounds();
 }
+
+TLabel::~TLabel() = default;
 
 const ClassInfo& TLabel::StaticClass() {
     static const ClassInfo info{
@@ -67,7 +71,9 @@ void TLabel::SetCaption(std::string caption) {
 }
 
 QAccessibleInterface* TLabel::AccessibleInterface() {
-    return accessible_.Get([this] { return std::make_unique<LabelAccessible>(*this); });
+    if (!accessible_)
+        accessible_ = std::make_unique<AccessibleHandle>();
+    return accessible_->Get([this] { return std::make_unique<LabelAccessible>(*this); });
 }
 
 void TLabel::SetAutoSize(bool auto_size) {
@@ -129,7 +135,7 @@ void TLabel::Paint(QPainter& painter) {
     look.align = alignment_ == TAlignment::taCenter         ? LabelPicture::Align::Center
                  : alignment_ == TAlignment::taRightJustify ? LabelPicture::Align::Right
                                                             : LabelPicture::Align::Left;
-    const QImage& image = picture_.Compose(caption_, QSize(Width(), Height()), look);
+    const QImage& image = picture_->Compose(caption_, QSize(Width(), Height()), look);
     if (!image.isNull())
         painter.drawImage(0, 0, image);
 }

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "AccessibleHandle.h"
-#include "LabelPicture.h"
 #include "TColor.h"
 #include "TControl.h"
 #include "TFont.h"
 
+#include <memory>
 #include <string>
 
 namespace forms {
+
+class AccessibleHandle;
+class LabelPicture;
 
 // One line of text. Unless AutoSize is off it sizes itself to its text; its font
 // follows the form's until the label is given a font of its own.
@@ -17,6 +19,7 @@ public:
     enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
     explicit TLabel(TComponent* owner);
+    ~TLabel() override;
 
     static const ClassInfo& StaticClass();
     const ClassInfo& Class() const override { return StaticClass(); }
@@ -58,8 +61,9 @@ private:
     TFont font_;
     bool parent_font_ = true;
     bool taking_parent_font_ = false;
-    LabelPicture picture_;
-    AccessibleHandle accessible_;
+    std::unique_ptr<LabelPicture> picture_;
+    // Made when assistive technology first asks for the label.
+    std::unique_ptr<AccessibleHandle> accessible_;
 };
 
 } // namespace forms

@@ -2,7 +2,7 @@
 
 #include "ClassInfo.h"
 #include "DesignValue.h"
-#include "EventProperty.h"
+#include "design/EventProperty.h"
 #include "Exception.h"
 #include "TApplication.h"
 

@@ -51,7 +51,7 @@ struct RuleCase {
     enum { SetMin, SetMax, SetProgress } op;
     std::int32_t value;
     std::int32_t expect_max, expect_progress;
-    int expect_repaints;
+    bool expect_redrawn;
     const char* error;
 };
 
@@ -60,6 +60,14 @@ void PrintTo(const RuleCase& c, std::ostream* os) {
 }
 
 class GaugeRuleTest : public testing::TestWithParam<RuleCase> {};
+
+// What the gauge draws from its values as they are now.
+QImage DrawnAlone(TCGauge& gauge) {
+    QImage image(gauge.Width(), gauge.Height(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    gauge.Paint(painter);
+    return image;
+}
 
 TEST_P(GaugeRuleTest, FollowsTheValueRules) {
     const RuleCase& c = GetParam();
@@ -70,7 +78,6 @@ TEST_P(GaugeRuleTest, FollowsTheValueRules) {
     gauge.SetMaxValue(c.max);
     gauge.SetProgress(c.progress);
     forms_test::DrawMarked(*form.Widget());
-    // Redraws made while the value is set.
     const forms_test::PaintCounter redrawn(*form.Widget(), gauge.BoundsRect());
     std::optional<std::string> error;
     try {
@@ -87,29 +94,34 @@ TEST_P(GaugeRuleTest, FollowsTheValueRules) {
     EXPECT_EQ(gauge.MinValue(), 0);
     EXPECT_EQ(gauge.MaxValue(), c.expect_max);
     EXPECT_EQ(gauge.Progress(), c.expect_progress);
-    EXPECT_EQ(redrawn.Paints(), c.expect_repaints);
+    // A redraw brings the gauge's picture up to date at once, but reaches the screen
+    // only with the window's next paint, together with whatever else changed.
+    EXPECT_EQ(gauge.Picture(), DrawnAlone(gauge));
+    EXPECT_EQ(redrawn.Paints(), 0);
+    forms_test::DrawMarked(*form.Widget());
+    EXPECT_EQ(redrawn.Paints(), c.expect_redrawn ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, GaugeRuleTest,
     testing::Values(
-        RuleCase{"equal min changes nothing", 40, 10, RuleCase::SetMin, 0, 40, 10, 0, nullptr},
-        RuleCase{"min above max is refused", 40, 10, RuleCase::SetMin, 41, 40, 10, 0,
+        RuleCase{"equal min changes nothing", 40, 10, RuleCase::SetMin, 0, 40, 10, false, nullptr},
+        RuleCase{"min above max is refused", 40, 10, RuleCase::SetMin, 41, 40, 10, false,
                  "Value must be between -2147483648 and 40"},
-        RuleCase{"max 0 is ignored", 40, 10, RuleCase::SetMax, 0, 40, 10, 0, nullptr},
-        RuleCase{"max below min is refused", 40, 10, RuleCase::SetMax, -1, 40, 10, 0,
+        RuleCase{"max 0 is ignored", 40, 10, RuleCase::SetMax, 0, 40, 10, false, nullptr},
+        RuleCase{"max below min is refused", 40, 10, RuleCase::SetMax, -1, 40, 10, false,
                  "Value must be between 1 and 2147483647"},
-        RuleCase{"lowest max is refused", 40, 10, RuleCase::SetMax, Min, 40, 10, 0,
+        RuleCase{"lowest max is refused", 40, 10, RuleCase::SetMax, Min, 40, 10, false,
                  "Value must be between 1 and 2147483647"},
-        RuleCase{"equal max is set and redrawn", 100, 15, RuleCase::SetMax, 100, 100, 15, 1, nullptr},
-        RuleCase{"raised max", 100, 20, RuleCase::SetMax, 150, 150, 20, 1, nullptr},
-        RuleCase{"lowered max lowers progress", 150, 150, RuleCase::SetMax, 10, 10, 10, 1, nullptr},
-        RuleCase{"progress equal changes nothing", 40, 10, RuleCase::SetProgress, 10, 40, 10, 0, nullptr},
-        RuleCase{"progress -1 is clamped to 0", 20, 0, RuleCase::SetProgress, -1, 20, 0, 0, nullptr},
-        RuleCase{"progress clamped from below", 20, 5, RuleCase::SetProgress, -1, 20, 0, 1, nullptr},
-        RuleCase{"progress clamped from above", 100, 15, RuleCase::SetProgress, 500, 100, 100, 1, nullptr},
-        RuleCase{"progress within the same percent", 1000, 0, RuleCase::SetProgress, 5, 1000, 5, 0, nullptr},
-        RuleCase{"progress to another percent", 40, 10, RuleCase::SetProgress, 11, 40, 11, 1, nullptr}),
+        RuleCase{"equal max is set and redrawn", 100, 15, RuleCase::SetMax, 100, 100, 15, true, nullptr},
+        RuleCase{"raised max", 100, 20, RuleCase::SetMax, 150, 150, 20, true, nullptr},
+        RuleCase{"lowered max lowers progress", 150, 150, RuleCase::SetMax, 10, 10, 10, true, nullptr},
+        RuleCase{"progress equal changes nothing", 40, 10, RuleCase::SetProgress, 10, 40, 10, false, nullptr},
+        RuleCase{"progress -1 is clamped to 0", 20, 0, RuleCase::SetProgress, -1, 20, 0, false, nullptr},
+        RuleCase{"progress clamped from below", 20, 5, RuleCase::SetProgress, -1, 20, 0, true, nullptr},
+        RuleCase{"progress clamped from above", 100, 15, RuleCase::SetProgress, 500, 100, 100, true, nullptr},
+        RuleCase{"progress within the same percent", 1000, 0, RuleCase::SetProgress, 5, 1000, 5, false, nullptr},
+        RuleCase{"progress to another percent", 40, 10, RuleCase::SetProgress, 11, 40, 11, true, nullptr}),
     [](const testing::TestParamInfo<RuleCase>& info) {
         std::string name = info.param.what;
         for (char& ch : name)
@@ -195,15 +207,20 @@ TEST_F(TickTest, LoweringTheMaximumLowersProgressAtOnce) {
     EXPECT_EQ(gauges[0].Progress(), 10);
 }
 
-TEST_F(TickTest, TheSameCountsRedrawEveryGaugeAgain) {
+// Every gauge is redrawn again, and the tick's redraws reach the screen as one paint.
+TEST_F(TickTest, TheSameCountsRedrawEveryGaugeAgainInOnePaint) {
     Tick({5, 12, 7});
     forms_test::DrawMarked(*form.Widget());
     std::vector<std::unique_ptr<forms_test::PaintCounter>> redrawn;
     for (const TCGauge& gauge : gauges)
         redrawn.push_back(std::make_unique<forms_test::PaintCounter>(*form.Widget(), gauge.BoundsRect()));
+    const forms_test::PaintCounter window(*form.Widget(), form.Widget()->rect());
     Tick({5, 12, 7});
+    EXPECT_EQ(window.Paints(), 0);
+    forms_test::DrawMarked(*form.Widget());
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(redrawn[i]->Paints(), 1) << "gauge " << i + 1;
+    EXPECT_EQ(window.Paints(), 1);
 }
 
 // Rows of a 57 × 236 vertical gauge covered by its bar, away from the text.

@@ -9,6 +9,10 @@
 #include "tables/TSession.h"
 
 #include <QAccessible>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 #include <array>
 #include <cstdlib>
@@ -164,21 +168,56 @@ TEST_F(MonitorTest, RecordsAppendedAfterTheOpenShowOnTheNextTick) {
     EXPECT_EQ(Progress(), (Triple{3, 9, 5}));
 }
 
-TEST_F(MonitorTest, TheSameCountsAgainRedrawTheGaugesButNotTheLabels) {
+TEST_F(MonitorTest, TheSameCountsAgainRedrawTheGaugesInOneFrame) {
     Hold({5, 12, 7});
     monitor::TForm1& form = Build();
     form.Timer1Timer(nullptr);
     forms_test::ShowAndDraw(*form.Widget());
-    const forms_test::PaintCounter gauge_redrawn(*form.Widget(), form.CGauge2->BoundsRect());
+    std::vector<std::unique_ptr<forms_test::PaintCounter>> gauges;
+    for (const forms::TCGauge* gauge : {form.CGauge1, form.CGauge2, form.CGauge3})
+        gauges.push_back(std::make_unique<forms_test::PaintCounter>(*form.Widget(), gauge->BoundsRect()));
+    const forms_test::PaintCounter frames(*form.Widget(), form.Widget()->rect());
 
     form.Timer1Timer(nullptr);
-    // The maximum is accepted anew, and a gauge redraws whenever it is, at once.
-    EXPECT_EQ(gauge_redrawn.Paints(), 1);
-    // The label, which lies over the gauge and was drawn with it, is set after the
-    // gauges; the same caption leaves nothing marked for the next paint.
-    const forms_test::PaintCounter label_redrawn(*form.Widget(), form.Label2->BoundsRect());
+    // The maximum is accepted anew and every gauge redrawn; the screen gets the tick's
+    // redraws as one frame, once the tick is over.
+    EXPECT_EQ(frames.Paints(), 0);
     forms_test::DrawMarked(*form.Widget());
-    EXPECT_EQ(label_redrawn.Paints(), 0);
+    EXPECT_EQ(frames.Paints(), 1);
+    for (std::size_t i = 0; i < gauges.size(); ++i)
+        EXPECT_EQ(gauges[i]->Paints(), 1) << "gauge " << i + 1;
+    EXPECT_EQ(Captions(), (Labels{"5", "12", "7"}));
+}
+
+// What the screen holds of the window, and the window drawn afresh from its values.
+QImage OnScreen(QWidget& window) {
+    return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+QImage DrawnAfresh(QWidget& window) {
+    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The tables grow between ticks, moving bars, percentages and counts: each tick reaches
+// the screen as one frame, and that frame is the window as its values draw it.
+TEST_F(MonitorTest, EveryTickOfGrowingTablesReachesTheScreenAsOneFrameOfItsValues) {
+    Hold({1, 1, 1});
+    monitor::TForm1& form = Build();
+    QWidget& window = *form.Widget();
+    forms_test::ShowAndDraw(window);
+    const Triple growth[] = {{3, 4, 5}, {3, 9, 5}, {20, 9, 5}, {20, 9, 40}, {41, 60, 40}, {41, 61, 40},
+                             {150, 151, 152}, {1500, 151, 152}, {1500, 1500, 1499}};
+    for (const Triple& counts : growth) {
+        SCOPED_TRACE(std::to_string(counts[0]) + " " + std::to_string(counts[1]) + " " +
+                     std::to_string(counts[2]));
+        Hold(counts);
+        const forms_test::PaintCounter frames(window, window.rect());
+        form.Timer1Timer(nullptr);
+        EXPECT_EQ(frames.Paints(), 0);
+        forms_test::DrawMarked(window);
+        EXPECT_EQ(frames.Paints(), 1);
+        ASSERT_EQ(OnScreen(window), DrawnAfresh(window));
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(MonitorTest, ATableThatFailedToOpenFailsEveryTickAndChangesNothing) {

@@ -104,7 +104,8 @@ end
 )";
 
 // A gauge paints every pixel of its rectangle, so its redraw draws it and the elements
-// above it that overlap it, never what lies beneath or beside it.
+// above it that overlap it, never what lies beneath or beside it. It reaches the window
+// with its next paint.
 TEST(LookRedraw, GaugeRedrawDrawsOnlyItAndWhatLiesAbove) {
     RedrawForm form;
     BuildAndShow(form, Design);
@@ -112,6 +113,8 @@ TEST(LookRedraw, GaugeRedrawDrawsOnlyItAndWhatLiesAbove) {
 
     form.below->paints = form.above->paints = form.beside->paints = 0;
     form.gauge->SetProgress(50);
+    EXPECT_EQ(form.above->paints, 0);
+    WaitUntilDrawn(*form.above);
     EXPECT_EQ(form.below->paints, 0);
     EXPECT_EQ(form.above->paints, 1);
     EXPECT_EQ(form.beside->paints, 0);

@@ -104,7 +104,7 @@ TEST_F(LookWindowTest, CountLabelClipsAWideCountAtBothSidesAndItsLineAtThirteenR
 // them again over its first column.
 TEST_F(LookWindowTest, GaugeRedrawKeepsTheTickMarksOverItsFirstColumn) {
     look_test::ShowAndWait(*window_);
-    window_->CGauge1->SetProgress(40); // 100 %, redrawn at once
+    window_->CGauge1->SetProgress(40); // 100 %, on screen with the next paint
     const QImage picture = look_test::OnScreen(*window_);
     look_test::SaveForViewing(picture, QStringLiteral("window_gauge_full"));
     EXPECT_EQ(At(picture, 32, 8), White) << "the gauge's row 0 is never covered";

@@ -14,8 +14,8 @@ class FormAccessible : public QAccessibleWidget {
 public:
     explicit FormAccessible(FormWidget& widget);
 
-    // Makes Qt ask this class for the interface of every form's window. Once is enough;
-    // later calls do nothing.
+    // Makes Qt ask this class for the interface of every form's window, for as long as
+    // the current application lives; later calls for the same application do nothing.
     static void InstallFactory();
 
     int childCount() const override;

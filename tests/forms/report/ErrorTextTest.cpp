@@ -1,4 +1,4 @@
-#include "ErrorText.h"
+#include "report/ErrorText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "FormWidget.h"
 
-#include "FormAccessible.h"
+#include "accessible/FormAccessible.h"
 #include "TApplication.h"
 #include "TControl.h"
 #include "TForm.h"

@@ -1,4 +1,4 @@
-#include "MainIcon.h"
+#include "platform/MainIcon.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

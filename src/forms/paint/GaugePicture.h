@@ -52,6 +52,9 @@ public:
         return Compose(size, percent, Look{fore, back}, font);
     }
 
+    // The last picture composed; null until a composition has completed.
+    QImage Composed() const { return composed_ ? picture_ : QImage(); }
+
 private:
     // The pixels that the text of one percentage covers, relative to the top left of
     // its line, and the line's size.

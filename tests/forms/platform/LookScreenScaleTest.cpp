@@ -1,4 +1,4 @@
-#include "ScreenScale.h"
+#include "platform/ScreenScale.h"
 #include "forms/TApplication.h"
 
 #include <gtest/gtest.h>

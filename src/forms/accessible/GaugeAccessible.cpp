@@ -1,6 +1,6 @@
 #include "GaugeAccessible.h"
 
-#include "GaugePicture.h"
+#include "paint/GaugePicture.h"
 #include "TCGauge.h"
 
 namespace forms {

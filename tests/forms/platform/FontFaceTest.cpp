@@ -1,6 +1,6 @@
 // Without the design's face the window's texts are drawn as before: the fallback face
 // draws them all, whatever font file the application was given.
-#include "FontFace.h"
+#include "platform/FontFace.h"
 
 #include "TestApplication.h"
 

@@ -1,4 +1,4 @@
-#include "FontFace.h"
+#include "platform/FontFace.h"
 #include "forms/TApplication.h"
 
 #include <QFontInfo>

@@ -1,5 +1,5 @@
-#include "FontFace.h"
-#include "forms/LabelPicture.h"
+#include "platform/FontFace.h"
+#include "paint/LabelPicture.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "FormAccessible.h"
 
-#include "FormWidget.h"
+#include "platform/FormWidget.h"
 #include "TControl.h"
 #include "TForm.h"
 
@@ -21,11 +21,10 @@ FormAccessible::FormAccessible(FormWidget& widget)
     : QAccessibleWidget(&widget, QAccessible::Window), form_(widget.Form()) {}
 
 void FormAccessible::InstallFactory() {
-    static const bool installed = [] {
-        QAccessible::installFactory(&InterfaceFor);
-        return true;
-    }();
-    static_cast<void>(installed);
+    // Qt drops its factories with the application that had them, so a flag kept for the
+    // process would leave the windows of a later application unread. Qt takes the same
+    // factory only once, so installing it for every window costs a look at a short list.
+    QAccessible::installFactory(&InterfaceFor);
 }
 
 std::vector<QAccessibleInterface*> FormAccessible::Children() const {

@@ -1,4 +1,4 @@
-#include "DesignParser.h"
+#include "design/DesignParser.h"
 
 #include "forms/Exception.h"
 

@@ -1,7 +1,7 @@
-#include "FontFace.h"
+#include "platform/FontFace.h"
 #include "LookPixels.h"
 #include "forms/Exception.h"
-#include "forms/GaugePicture.h"
+#include "paint/GaugePicture.h"
 
 #include <QFontMetrics>
 #include <QPainter>
