@@ -11,6 +11,7 @@
 #include "MariaDbServer.h"
 #include "OdbcSql.h"
 #include "engine/Engine.h"
+#include "engine/FailureText.h"
 #include "engine/TableAccess.h"
 
 #include <benchmark/benchmark.h>
@@ -55,8 +56,9 @@ public:
         args.database = database_;
         args.table_name = table + ".DB";
         engine::CursorHandle cursor = engine::CursorHandle::Null;
-        if (engine::OpenTableOrReadOnly(*engine_, args, &cursor) != engine::code::Ok) {
-            throw std::runtime_error("cannot open " + table);
+        if (const engine::Result result = engine::OpenTableOrReadOnly(*engine_, args, &cursor);
+            result != engine::code::Ok) {
+            throw std::runtime_error("cannot open " + table + ": " + engine::FailureText(*engine_, result));
         }
         return cursor;
     }
