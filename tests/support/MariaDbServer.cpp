@@ -154,6 +154,18 @@ void MariaDbServer::Freeze() {
     if (Running() && !frozen_) {
         ::kill(server_, SIGSTOP);
         frozen_ = true;
+        // The signal is delivered on its own time; the server is frozen once the kernel
+        // says its process is stopped.
+        const std::string stat = "/proc/" + std::to_string(server_) + "/stat";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string text = ServerProcess::ReadFile(stat);
+            const std::size_t end = text.rfind(')');
+            if (end != std::string::npos && text.compare(end + 1, 3, " T ") == 0) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 }
 
