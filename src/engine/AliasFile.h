@@ -22,6 +22,21 @@ class ConfigFileWriter;
 // memory too; only Aliases, Find and Set may throw std::bad_alloc.
 class AliasFile {
 public:
+    // One file that the engine looks for, in the order it looks.
+    struct Place {
+        std::string path;
+        std::string origin; // what put it in the search, in words
+        bool exists = false;
+        int error = 0; // the system's error when it could not even be looked at
+    };
+
+    // The files looked for, first one first. The first that exists, or that cannot be
+    // looked at, is the configuration in effect.
+    static std::vector<Place> SearchOrder();
+
+    // The file that LoadForEditing edits; empty when no place for it is known.
+    static std::string UserFile();
+
     AliasFile();
     ~AliasFile();
 
@@ -54,6 +69,12 @@ public:
     // Removes an alias and its parameters. Returns false when there is no such alias.
     bool Remove(std::string_view alias);
 
+    // Removes one parameter of an alias. Returns false when the alias has no such key.
+    bool Unset(std::string_view alias, std::string_view key);
+
+    // The file that the last Load or LoadForEditing read; empty when none existed.
+    const std::string& Path() const { return read_from_; }
+
     // Replaces the file that LoadForEditing chose in one step, so that an engine starting
     // meanwhile reads either the old file or the new one. A symbolic link stays, and the
     // file keeps its owner, group and mode. Any failed step is an error, also a failure
@@ -75,6 +96,7 @@ private:
     std::unique_ptr<ConfigDocument> document_;
     std::unique_ptr<ConfigFileWriter> writer_; // holds the edit's lock from LoadForEditing on
     std::string path_;
+    std::string read_from_;
 };
 
 } // namespace engine

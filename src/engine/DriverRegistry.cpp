@@ -11,16 +11,17 @@ namespace engine {
 
 DriverRegistry DriverRegistry::Builtin() {
     DriverRegistry registry;
-    registry.Register(std::string(StandardType), &ParadoxDriver::Create);
-    registry.Register("POSTGRESQL", &PostgresDriver::Create);
+    registry.Register(std::string(StandardType), &ParadoxDriver::Create, ParadoxDriver::Keys);
+    registry.Register("POSTGRESQL", &PostgresDriver::Create, PostgresDriver::Keys);
 #ifdef VORN_WITH_ODBC
-    registry.Register("ODBC", &OdbcDriver::Create);
+    registry.Register("ODBC", &OdbcDriver::Create, OdbcDriver::Keys);
 #endif
     return registry;
 }
 
-void DriverRegistry::Register(std::string type, DriverFactory factory) {
-    entries_.push_back(Entry{std::move(type), std::move(factory)});
+void DriverRegistry::Register(std::string type, DriverFactory factory,
+                              std::span<const std::string_view> keys) {
+    entries_.push_back(Entry{std::move(type), std::move(factory), keys});
 }
 
 int DriverRegistry::Find(std::string_view type) const {

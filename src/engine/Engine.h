@@ -138,7 +138,8 @@ public:
     // Starts the engine and reads the alias configuration once. Ok; AlreadyStarted when
     // already started (counts as success; each start needs its own Exit); VersionMismatch;
     // ConfigUnreadable or ConfigSyntax when the alias configuration exists but cannot be
-    // read or parsed (entry 1 of the error stack names the file, entry 2 the line).
+    // read or parsed (entry 1 of the error stack names the file, entry 2 the system's
+    // reason or the line and what is wrong with it).
     virtual Result Start(std::uint16_t version, const Environment& environment) = 0;
 
     // Ends one start. The last one closes every cursor and database and wipes all
@@ -148,19 +149,24 @@ public:
     // Ok; NotStarted.
     virtual Result GetCurrentSession(SessionHandle* session) = 0;
 
-    // Ok when the alias exists (name compared without regard to case); UnknownAlias; NotStarted.
+    // Ok when the alias exists (name compared without regard to case); UnknownAlias (entry
+    // 1 names the alias; the entries after it name the configuration file, or, when there
+    // is none, each file looked for in order, and then the dbengine command that adds
+    // the alias); NotStarted.
     virtual Result GetAliasDescription(std::string_view name, AliasDescription* description) = 0;
 
     // Opens a database. A non-empty name is an alias and `directory` is then not used; an
     // empty name opens a folder of Paradox tables, `directory`. The alias's TYPE chooses
-    // the driver that reaches the database: STANDARD (the default when there is no TYPE)
-    // is a folder of Paradox tables, its PATH (a relative PATH is taken from the
-    // configuration file's folder). The user name and the password are the login for a
-    // database that asks for one; a folder has no login and uses neither. A read-only
-    // database opens every table read-only. Ok; UnknownAlias; UnknownDriver (entry 1 names
-    // the TYPE); NoAliasPath; DirectoryNotFound; DirectoryUnreadable; InvalidParameter
-    // (empty name and directory, exclusive share mode, null out-parameter); NotStarted;
-    // and the codes of the alias's driver.
+    // the driver that reaches the database (see AliasTypes): STANDARD (the default when
+    // there is no TYPE) is a folder of Paradox tables, its PATH (a relative PATH is taken
+    // from the configuration file's folder). The user name and the password are the login
+    // for a database that asks for one; a folder has no login and uses neither. A
+    // read-only database opens every table read-only. A failure that the system reported
+    // carries the system's words for it in an entry of its own. Ok; UnknownAlias (entries
+    // as for GetAliasDescription); UnknownDriver (entry 1 names the TYPE); NoAliasPath;
+    // DirectoryNotFound; DirectoryUnreadable; InvalidParameter (empty name and directory,
+    // exclusive share mode, null out-parameter); NotStarted; and the codes of the alias's
+    // driver.
     virtual Result OpenDatabase(std::string_view name, std::string_view directory, OpenMode open_mode,
                                 ShareMode share_mode, std::string_view user_name, std::string_view password,
                                 DatabaseHandle* database) = 0;

@@ -11,6 +11,23 @@ namespace {
 
 constexpr SessionHandle TheSession = static_cast<SessionHandle>(1);
 
+// `word` as a shell takes it: as it is when it holds only letters, digits and "._-",
+// otherwise in single quotes, so that a command shown to the user can be pasted as is.
+std::string ShellWord(std::string_view word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '_' || c == '-';
+    });
+    if (plain) {
+        return std::string(word);
+    }
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1);
+    }
+    return quoted + "'";
+}
+
 } // namespace
 
 std::unique_ptr<Engine> CreateEngine() {
@@ -111,10 +128,26 @@ Result EngineCore::GetAliasDescription(std::string_view name, AliasDescription* 
     });
 }
 
+// Says where the alias was looked for and how to make it, since the first run of a
+// program on the engine usually ends here: with no file, each file looked for in order.
 Result EngineCore::RaiseUnknownAlias(std::string_view name) {
     errors_.Raise(code::UnknownAlias, 0, name);
-    return errors_.Add(code::UnknownAlias, 0,
-                       config_.Path().empty() ? "no alias configuration file" : config_.Path());
+    const std::string command = "dbengine set " + ShellWord(name) +
+                                " TYPE=" + std::string(DriverRegistry::StandardType) +
+                                " PATH=/folder/of/the/tables";
+    if (!config_.Path().empty()) {
+        errors_.Add(code::UnknownAlias, 0, config_.Path());
+        return errors_.Add(code::UnknownAlias, 0, "add it with: " + command);
+    }
+    if (config_.LookedFor().empty()) {
+        errors_.Add(code::UnknownAlias, 0, "no alias configuration file, and no place to look for one");
+        return errors_.Add(code::UnknownAlias, 0, "set DBENGINE_CONFIG, XDG_CONFIG_HOME or HOME");
+    }
+    errors_.Add(code::UnknownAlias, 0, "no alias configuration file; looked for:");
+    for (const std::string& path : config_.LookedFor()) {
+        errors_.Add(code::UnknownAlias, 0, path);
+    }
+    return errors_.Add(code::UnknownAlias, 0, "make one with: " + command);
 }
 
 Driver* EngineCore::DriverFor(const AliasDescription& alias) {

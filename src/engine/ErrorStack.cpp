@@ -1,5 +1,7 @@
 #include "ErrorStack.h"
 
+#include "SystemError.h"
+
 namespace engine {
 
 namespace {
@@ -38,6 +40,15 @@ Result ErrorStack::Add(Result code, int native_code, std::string_view context) n
         }
     }
     return code;
+}
+
+Result ErrorStack::RaiseSystem(Result code, int error, std::string_view context) noexcept {
+    Raise(code, error, context);
+    if (error == 0) {
+        return code;
+    }
+    char buffer[SystemError::BufferSize];
+    return Add(code, error, SystemError::Text(error, buffer));
 }
 
 const ErrorEntry* ErrorStack::Entry(int number) const {

@@ -20,6 +20,12 @@ public:
     // Adds one more entry to the current failure and returns its code.
     Result Add(Result code, int native_code, std::string_view context) noexcept;
 
+    // Starts a failure that the system reported with `error` (an errno value): an entry
+    // with `context`, then one with the system's words for the error, so that whoever
+    // reads the failure learns why the system refused. Without an error number only the
+    // first entry is made.
+    Result RaiseSystem(Result code, int error, std::string_view context) noexcept;
+
     // Entry `number`, counted from 1; null when there is none.
     const ErrorEntry* Entry(int number) const;
 

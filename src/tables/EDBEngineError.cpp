@@ -12,4 +12,8 @@ EDBEngineError EDBEngineError::StartFailure(engine::Result code) {
     return EDBEngineError(code, engine::StartFailureText(code));
 }
 
+EDBEngineError EDBEngineError::StartFailure(engine::Engine& engine, engine::Result code) {
+    return EDBEngineError(code, engine::StartFailureText(engine, code));
+}
+
 } // namespace tables

@@ -19,6 +19,10 @@ public:
     // The error for a failed engine start; the engine cannot describe it itself.
     static EDBEngineError StartFailure(engine::Result code);
 
+    // The same for an engine that was made but refused to start, with the engine's
+    // lines for the failure after the sentence (engine::StartFailureText).
+    static EDBEngineError StartFailure(engine::Engine& engine, engine::Result code);
+
 private:
     engine::Result code_;
 };

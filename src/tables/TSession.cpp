@@ -40,38 +40,43 @@ void TSession::Start() {
     if (state_ == State::Started)
         return;
     if (state_ == State::Failed)
-        throw EDBEngineError::StartFailure(start_failure_);
+        throw *start_failure_;
 
     engine::Result result;
     {
         BusyCursor busy;
-        result = StartEngine();
+        result = StartEngine(&start_failure_);
     }
     if (result != engine::code::Ok) {
         state_ = State::Failed;
-        start_failure_ = result;
-        throw EDBEngineError::StartFailure(result);
+        throw *start_failure_;
     }
     state_ = State::Started;
     EndAtProgramExit();
 }
 
-engine::Result TSession::StartEngine() {
+engine::Result TSession::StartEngine(std::optional<EDBEngineError>* failure) {
+    const auto fail = [failure](engine::Result code) {
+        failure->emplace(EDBEngineError::StartFailure(code));
+        return code;
+    };
     std::unique_ptr<engine::Engine> engine;
     try {
         if (factory_)
             engine = factory_();
     } catch (const std::bad_alloc&) {
-        return engine::code::OutOfMemory;
+        return fail(engine::code::OutOfMemory);
     } catch (...) {
-        return engine::code::EngineLoadFailed;
+        return fail(engine::code::EngineLoadFailed);
     }
     if (!engine)
-        return engine::code::EngineNotFound;
+        return fail(engine::code::EngineNotFound);
 
     engine::Result result = engine::StartSession(*engine, &handle_);
     if (result == engine::code::Ok)
         engine_ = std::move(engine);
+    else
+        failure->emplace(EDBEngineError::StartFailure(*engine, result));
     return result;
 }
 

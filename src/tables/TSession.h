@@ -73,7 +73,9 @@ public:
 private:
     enum class State { Unstarted, Started, Failed };
 
-    engine::Result StartEngine();
+    // Makes and starts the engine; on failure the error says why, in the engine's
+    // words where it has any.
+    engine::Result StartEngine(std::optional<EDBEngineError>* failure);
     void EndAtProgramExit();
 
     std::string name_ = "Default";
@@ -82,7 +84,7 @@ private:
     std::unique_ptr<engine::Engine> engine_;
     engine::SessionHandle handle_ = engine::SessionHandle::Null;
     State state_ = State::Unstarted;
-    engine::Result start_failure_ = engine::code::Ok;
+    std::optional<EDBEngineError> start_failure_;
     std::vector<std::unique_ptr<TDatabase>> databases_;
     // Lets an exit procedure that outlives the session notice that it is gone.
     std::shared_ptr<TSession*> self_;

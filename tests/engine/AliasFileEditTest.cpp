@@ -41,10 +41,10 @@ protected:
     ScopedEnv env_;
 };
 
-// Four tools editing side by side each wait for the one before, so every key stays.
+// Four tools editing side by side each wait for the one before, so every alias stays.
 TEST_F(AliasFileEditTest, ParallelEditsLoseNothing) {
     folder_.Write("edits.sh", "for n in 1 2 3 4; do\n"
-                              "  (for i in $(seq 1 50); do \"$1\" set A$n K$i=v$i || exit 1; done) &\n"
+                              "  (for i in $(seq 1 50); do \"$1\" set A${n}_$i PATH=/v$i || exit 1; done) &\n"
                               "done\n"
                               "failed=0\n"
                               "for job in 1 2 3 4; do wait -n || failed=1; done\n"
@@ -58,11 +58,11 @@ TEST_F(AliasFileEditTest, ParallelEditsLoseNothing) {
     for (const engine::AliasDescription& alias : file.Aliases()) {
         keys += alias.params.size();
     }
-    EXPECT_EQ(file.Aliases().size(), 4u);
+    EXPECT_EQ(file.Aliases().size(), 200u);
     EXPECT_EQ(keys, 200u);
     // Nothing is left behind beside the file: the lock is taken on the folder itself.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_ / "conf"), {}), 1);
-    EXPECT_EQ(file.Find("A3")->Param("K50"), "v50");
+    EXPECT_EQ(file.Find("A3_50")->Param("PATH"), "/v50");
 }
 
 // Root editing another user's file leaves it that user's, with its mode, so that the

@@ -93,6 +93,34 @@ TEST_F(DbengineWatchTest, ADatabaseThatDoesNotOpenEndsTheWatchAtOnce) {
     EXPECT_NE(folder_.Read("stderr").find("dbengine: " + (folder_ / "absent") + ": "), std::string::npos);
 }
 
+// Each round opens the folder afresh: one renamed away is missed, and one put in its
+// place is counted, not the old one that the first round opened.
+TEST_F(DbengineWatchTest, AFolderReplacedUnderItsPathIsCountedAfresh) {
+    ASSERT_TRUE(PxWriter::Create(data_ + "/TakipData.DB", 7));
+    ToolProcess tool(DBENGINE_TOOL, {"count", "--watch", "1", data_, "TakipData.DB"}, err_);
+    ASSERT_TRUE(CountsReach(tool, {"7"}));
+
+    std::filesystem::rename(data_, folder_ / "old");
+    EXPECT_TRUE(CountsReach(tool, {"-1"}));
+    const std::string fresh = folder_ / "fresh";
+    std::filesystem::create_directories(fresh);
+    ASSERT_TRUE(PxWriter::Create(fresh + "/TakipData.DB", 42));
+    std::filesystem::rename(fresh, data_);
+    EXPECT_TRUE(CountsReach(tool, {"42"}));
+    // The old folder, still growing, is no longer what is counted.
+    ASSERT_TRUE(PxWriter::Append(folder_ / "old/TakipData.DB", 5));
+    EXPECT_TRUE(CountsReach(tool, {"42"}));
+
+    tool.Signal(SIGINT);
+    EXPECT_EQ(tool.Wait(10s), 0);
+    // The folder's absence was told once, and so was its return.
+    const std::string err = folder_.Read("stderr");
+    EXPECT_EQ(err.rfind("dbengine: " + data_ + ": ", 0), 0u) << err;
+    const std::string tail = "\r\n" + data_ + "\r\nno such folder\ndbengine: " + data_ + ": opened again\n";
+    ASSERT_GT(err.size(), tail.size()) << err;
+    EXPECT_EQ(err.substr(err.size() - tail.size()), tail) << err;
+}
+
 struct RefusedCase {
     std::vector<std::string> args;
     const char* message;
@@ -117,12 +145,13 @@ TEST_F(DbengineWatchTest, ABadIntervalIsRefusedAsAUsageError) {
         ToolProcess tool(DBENGINE_TOOL, args, err_);
         EXPECT_EQ(tool.Wait(10s), 2) << c.message;
         EXPECT_EQ(tool.ReadLine(1s), std::nullopt) << c.message;
-        EXPECT_EQ(folder_.Read("stderr").rfind(std::string("dbengine: ") + c.message + "\n\nusage:", 0), 0u)
+        EXPECT_EQ(folder_.Read("stderr"),
+                  std::string("dbengine: ") + c.message + "\nTry 'dbengine --help' for more information.\n")
             << folder_.Read("stderr");
     }
     const RefusedCase misplaced[] = {
-        {{"count", data_, "TakipData.DB", "--watch"}, "--watch needs a number of seconds"},
-        {{"list", "--watch", "5"}, "--watch belongs to count"},
+        {{"count", data_, "TakipData.DB", "--watch"}, "--watch needs a value, SECONDS"},
+        {{"list", "--watch", "5"}, "--watch belongs to count, not list"},
     };
     for (const RefusedCase& c : misplaced) {
         ToolProcess tool(DBENGINE_TOOL, c.args, err_);

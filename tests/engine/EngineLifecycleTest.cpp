@@ -58,7 +58,10 @@ TEST_F(EngineAliasTest, DescriptionGivesTheParametersAsConfigured) {
     EXPECT_EQ(description.Param("Default Driver"), "PARADOX");
     EXPECT_EQ(description.Param("USER NAME"), std::nullopt);
     EXPECT_EQ(engine_.GetAliasDescription("Vorn2003", &description), code::UnknownAlias);
-    EXPECT_EQ(ErrorContexts(), "Vorn2003 | " + (folder_ / "aliases.conf"));
+    // The file that was read, and how to add the alias to it.
+    EXPECT_EQ(ErrorContexts(),
+              "Vorn2003 | " + (folder_ / "aliases.conf") +
+                  " | add it with: dbengine set Vorn2003 TYPE=STANDARD PATH=/folder/of/the/tables");
 }
 
 struct DatabaseCase {

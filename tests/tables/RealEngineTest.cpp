@@ -111,5 +111,26 @@ TEST_F(RealEngineTest, CancellingThePasswordPromptFailsWithTheEngineError) {
     EXPECT_FALSE(table.Active());
 }
 
+// A malformed alias file fails the engine's start: the box shows the start's own
+// sentence, then the engine's lines with the file and the faulty line; every later
+// open fails the same way, without another start.
+TEST_F(RealEngineTest, AMalformedAliasFileIsNamedWithItsLineInTheStartFailure) {
+    const std::string file = Path("aliases.conf");
+    std::ofstream(file) << "[Vorn2002]\nPATH = /x\nnot a setting\n";
+    TTable& table = AddTable("Table1", "TakipData.DB");
+    std::optional<EDBEngineError> error = Raised<EDBEngineError>([&] { table.Open(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->ErrorCode(), engine::code::ConfigSyntax);
+    std::string text;
+    engine::CreateEngine()->GetErrorText(engine::code::ConfigSyntax, &text);
+    EXPECT_EQ(error->Message(),
+              "An error occurred while attempting to initialize the Borland Database Engine "
+              "(error $2a0c)\r\n" +
+                  text + "\r\n" + file + "\r\nline 3: expected '[ALIAS]' or 'KEY = VALUE'");
+    std::optional<EDBEngineError> again = Raised<EDBEngineError>([&] { AddTable("Table2", "T.DB").Open(); });
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Message(), error->Message());
+}
+
 } // namespace
 } // namespace tables::test

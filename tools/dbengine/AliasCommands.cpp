@@ -1,5 +1,7 @@
 #include "AliasCommands.h"
 
+#include "AliasKeyCheck.h"
+#include "ConfigReport.h"
 #include "engine/AliasFile.h"
 #include "engine/TableAccess.h"
 
@@ -17,9 +19,12 @@ namespace {
 // Wherever a database is opened by name, such a name is taken as a folder (see
 // NamesFolder), so an alias of that name could never be opened.
 std::string WhyNeverOpened(const std::string& name) {
-    return "'" + name +
-           "' holds '/', ':' or '\\', so it is taken as a folder and an alias of that name can never be "
-           "opened";
+    const std::string what = name == "." || name == ".." ? "' names a folder" : "' holds '/', ':' or '\\'";
+    return "'" + name + what + ", so it is taken as a folder and an alias of that name can never be opened";
+}
+
+std::string UnknownAlias(const std::string& name) {
+    return std::string(engine::ErrorText(engine::code::UnknownAlias)) + " (" + name + ")";
 }
 
 } // namespace
@@ -54,7 +59,7 @@ int AliasCommands::Show(const std::string& name) {
     }
     const std::optional<engine::AliasDescription> alias = file.Find(name);
     if (!alias) {
-        return Error(std::string(engine::ErrorText(engine::code::UnknownAlias)) + " (" + name + ")");
+        return Error(UnknownAlias(name));
     }
     out_ << '[' << alias->name << "]\n";
     for (const auto& [key, value] : alias->params) {
@@ -71,7 +76,7 @@ int AliasCommands::Set(const std::string& alias, const std::vector<std::string>&
     if (engine::NamesFolder(alias)) {
         return Error("refused: " + WhyNeverOpened(alias));
     }
-    std::vector<std::pair<std::string, std::string>> pairs;
+    AliasKeyCheck::Assignments pairs;
     for (const std::string& assignment : assignments) {
         const auto equals = assignment.find('=');
         const std::string key = assignment.substr(0, equals);
@@ -87,10 +92,34 @@ int AliasCommands::Set(const std::string& alias, const std::vector<std::string>&
     if (!file.LoadForEditing(&error)) {
         return Error(error);
     }
+    if (!AliasKeyCheck::Check(alias, file.Find(alias), pairs, &error)) {
+        return Error(error);
+    }
     for (const auto& [key, value] : pairs) {
         file.Set(alias, key, value);
     }
     return file.Save(&error) ? 0 : Error(error);
+}
+
+int AliasCommands::Unset(const std::string& alias, const std::vector<std::string>& keys) {
+    engine::AliasFile file;
+    std::string error;
+    if (!file.LoadForEditing(&error)) {
+        return Error(error);
+    }
+    if (!file.Find(alias)) {
+        return Error(UnknownAlias(alias));
+    }
+    for (const std::string& key : keys) {
+        if (!file.Unset(alias, key)) {
+            return Error("the alias '" + alias + "' has no key '" + key + "'");
+        }
+    }
+    return file.Save(&error) ? 0 : Error(error);
+}
+
+int AliasCommands::Config() {
+    return ConfigReport(out_, err_).Print();
 }
 
 int AliasCommands::Remove(const std::string& alias) {
@@ -100,7 +129,7 @@ int AliasCommands::Remove(const std::string& alias) {
         return Error(error);
     }
     if (!file.Remove(alias)) {
-        return Error(std::string(engine::ErrorText(engine::code::UnknownAlias)) + " (" + alias + ")");
+        return Error(UnknownAlias(alias));
     }
     return file.Save(&error) ? 0 : Error(error);
 }

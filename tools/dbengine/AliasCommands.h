@@ -8,8 +8,9 @@
 
 namespace dbengine {
 
-// The commands that read and edit the alias configuration: list, show, set, remove.
-// Each returns the tool's exit code and writes its errors to `err`.
+// The commands that read and edit the alias configuration: list, show, set, unset,
+// remove and config. Each returns the tool's exit code and writes its errors to `err`.
+// An edit that is refused writes nothing: the file stays byte for byte as it was.
 class AliasCommands {
 public:
     AliasCommands(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
@@ -17,7 +18,9 @@ public:
     int List();
     int Show(const std::string& alias);
     int Set(const std::string& alias, const std::vector<std::string>& assignments);
+    int Unset(const std::string& alias, const std::vector<std::string>& keys);
     int Remove(const std::string& alias);
+    int Config();
 
 private:
     int Error(const std::string& message);

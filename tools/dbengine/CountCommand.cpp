@@ -49,31 +49,28 @@ bool CountCommand::CountTable(engine::DatabaseHandle database, const std::string
 }
 
 bool CountCommand::Begin(const std::string& name, const PasswordReader* passwords,
-                         const LoginPrompt& ask_login, engine::DatabaseHandle* database, int* status) {
+                         const LoginPrompt& ask_login, Login* login, int* status) {
     using namespace engine;
     SessionHandle session = SessionHandle::Null;
     if (const Result code = StartSession(engine_, &session); code != code::Ok) {
-        Error("start", StartFailureText(code));
+        Error("start", StartFailureText(engine_, code));
         return false;
     }
     // An alias with "USER NAME" wants a login: its password is the first one read, or
     // the one asked for.
-    std::string user_name;
-    std::unique_ptr<PasswordReader::Secret> asked;
-    const PasswordReader::Secret* login = nullptr;
     if (const std::optional<std::string> user = LoginUserName(engine_, name)) {
-        user_name = *user;
+        login->user = *user;
         if (passwords != nullptr && !passwords->Passwords().empty()) {
-            login = passwords->Passwords().front().get();
+            login->secret = passwords->Passwords().front().get();
         } else if (ask_login) {
-            asked = ask_login(user_name);
-            login = asked.get();
+            login->asked = ask_login(login->user);
+            login->secret = login->asked.get();
         }
     }
     // A password the engine refused fails the command, though the counts still run.
     if (passwords != nullptr) {
         for (const auto& password : passwords->Passwords()) {
-            if (password.get() == login) {
+            if (password.get() == login->secret) {
                 continue;
             }
             if (const Result code = engine_.AddPassword(password->View()); code != code::Ok) {
@@ -81,10 +78,16 @@ bool CountCommand::Begin(const std::string& name, const PasswordReader* password
             }
         }
     }
-    if (const Result code =
-            OpenNamedDatabase(engine_, name, user_name, login != nullptr ? login->View() : "", database);
-        code != code::Ok) {
-        *status = Error(name, code);
+    return true;
+}
+
+bool CountCommand::Open(const std::string& name, const Login& login, engine::DatabaseHandle* database,
+                        std::string* failure) {
+    const engine::Result code =
+        engine::OpenNamedDatabase(engine_, name, login.user, login.Password(), database);
+    if (code != engine::code::Ok) {
+        *failure = engine::FailureText(engine_, code);
+        return false;
     }
     return true;
 }
@@ -96,10 +99,14 @@ void CountCommand::End(engine::DatabaseHandle* database) {
 
 int CountCommand::Run(const std::string& name, const std::vector<std::string>& tables,
                       const PasswordReader* passwords, const LoginPrompt& ask_login) {
-    engine::DatabaseHandle database = engine::DatabaseHandle::Null;
+    Login login;
     int status = 0;
-    if (!Begin(name, passwords, ask_login, &database, &status)) {
+    if (!Begin(name, passwords, ask_login, &login, &status)) {
         return 1;
+    }
+    engine::DatabaseHandle database = engine::DatabaseHandle::Null;
+    if (std::string failure; !Open(name, login, &database, &failure)) {
+        status = Error(name, failure);
     }
     for (const std::string& table : tables) {
         engine::CountOutcome outcome;
@@ -115,33 +122,52 @@ int CountCommand::Run(const std::string& name, const std::vector<std::string>& t
 int CountCommand::Watch(const std::string& name, const std::vector<std::string>& tables,
                         const PasswordReader* passwords, const LoginPrompt& ask_login,
                         std::chrono::seconds interval, const Wait& wait) {
-    engine::DatabaseHandle database = engine::DatabaseHandle::Null;
+    Login login;
     int status = 0;
-    if (!Begin(name, passwords, ask_login, &database, &status)) {
+    if (!Begin(name, passwords, ask_login, &login, &status)) {
         return 1;
     }
-    // The database is opened once, as the monitor opens it; without it no round could
-    // ever count anything.
-    if (database == engine::DatabaseHandle::Null) {
-        End(&database);
-        return 1;
-    }
-    // A table's failure is told once, when it starts or changes, and so is its return:
-    // a log of a long watch holds its changes, not a line a round.
+    // A failure is told once, when it starts or changes, and so is its end: a log of a
+    // long watch holds its changes, not a line a round.
+    std::string database_failure;
     std::vector<std::string> failures(tables.size());
+    bool first_round = true;
     Clock::time_point due = Clock::now();
     do {
+        engine::DatabaseHandle database = engine::DatabaseHandle::Null;
+        if (std::string failure; !Open(name, login, &database, &failure)) {
+            // Without the database at the start, the name is most likely wrong, and no
+            // round could ever count anything.
+            if (first_round) {
+                Error(name, failure);
+                End(&database);
+                return 1;
+            }
+            if (failure != database_failure) {
+                Error(name, failure);
+                database_failure = failure;
+            }
+        } else if (!database_failure.empty()) {
+            Error(name, "opened again");
+            database_failure.clear();
+        }
+        first_round = false;
         out_ << LocalTime();
         for (std::size_t i = 0; i < tables.size(); ++i) {
             engine::CountOutcome outcome;
-            const bool counted = CountTable(database, tables[i], &outcome);
-            out_ << '\t' << outcome.records;
-            const std::string failure = counted ? std::string() : outcome.failure;
-            if (failure != failures[i]) {
-                Error(tables[i], counted ? std::string("counted again") : failure);
-                failures[i] = failure;
+            if (database != engine::DatabaseHandle::Null) {
+                const bool counted = CountTable(database, tables[i], &outcome);
+                const std::string failure = counted ? std::string() : outcome.failure;
+                if (failure != failures[i]) {
+                    Error(tables[i], counted ? std::string("counted again") : failure);
+                    failures[i] = failure;
+                }
             }
+            out_ << '\t' << outcome.records;
         }
+        // Closed before the line goes out, so that once a round is seen nothing of the
+        // database is held until the next one.
+        engine_.CloseDatabase(&database);
         // Each line reaches a pipe as soon as its round is over.
         out_ << std::endl;
         // Rounds keep to the interval from the start; one that overran is not made up for.
@@ -150,7 +176,7 @@ int CountCommand::Watch(const std::string& name, const std::vector<std::string>&
             due = now;
         }
     } while (!wait(due));
-    End(&database);
+    engine_.Exit();
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dbengine {
@@ -29,30 +30,45 @@ public:
     // Asks for the login password of `user`; null when none was given.
     using LoginPrompt = std::function<std::unique_ptr<PasswordReader::Secret>(const std::string& user)>;
 
-    // `database` is an alias, or a folder when it holds ":", "\" or "/". For an alias
-    // with "USER NAME", the first of `passwords` is the login's, and without any
-    // `ask_login` (when set) asks for it; with neither, the login has no password and
-    // the server's client library may find one in its password file.
+    // `database` is an alias, or a folder when it holds ":", "\" or "/" or is "." or
+    // "..". For an alias with "USER NAME", the first of `passwords` is the login's, and
+    // without any `ask_login` (when set) asks for it; with neither, the login has no
+    // password and the server's client library may find one in its password file.
     int Run(const std::string& database, const std::vector<std::string>& tables,
             const PasswordReader* passwords, const LoginPrompt& ask_login = {});
 
     // "count --watch": counts every `interval` until `wait` says to end, each round one
     // line of the local time and the tables' counts, tab-separated. Every round opens
-    // and counts the tables afresh, with the same fallbacks and messages as a single
-    // count, so a table that appears later is counted from then on. A table's failure
-    // is reported when it begins or its reason changes, and its return as "counted
-    // again". Returns 0 once told to end, and 1 at once when the engine or the database
-    // cannot be opened.
+    // the database and the tables afresh and closes them before it ends, with the same
+    // fallbacks and messages as a single count, so a table that appears later is counted
+    // from then on, a folder renamed or replaced under its path is followed, and nothing
+    // of the database (a share's mount, say) is held between rounds. A failure of a
+    // table or of the database is reported when it begins or its reason changes, and its
+    // end as "counted again" or "opened again". Returns 0 once told to end, and 1 at once
+    // when the engine cannot be started or the database cannot be opened in the first
+    // round.
     int Watch(const std::string& database, const std::vector<std::string>& tables,
               const PasswordReader* passwords, const LoginPrompt& ask_login, std::chrono::seconds interval,
               const Wait& wait);
 
 private:
-    // Starts the engine, hands it the passwords and opens the database; false when the
-    // engine does not start. A database that does not open is reported and left Null,
-    // and a refused password or a database that does not open sets `status` to 1.
+    // The login that an alias with "USER NAME" asks for: its user name and the password
+    // read or asked for, kept for every open of the database.
+    struct Login {
+        std::string user;
+        std::unique_ptr<PasswordReader::Secret> asked;
+        const PasswordReader::Secret* secret = nullptr;
+
+        std::string_view Password() const { return secret != nullptr ? secret->View() : std::string_view(); }
+    };
+
+    // Starts the engine, finds the login and hands the engine the other passwords; false
+    // when the engine does not start. A refused password sets `status` to 1.
     bool Begin(const std::string& name, const PasswordReader* passwords, const LoginPrompt& ask_login,
-               engine::DatabaseHandle* database, int* status);
+               Login* login, int* status);
+    // Opens the database; on failure `database` stays Null and `failure` says why.
+    bool Open(const std::string& name, const Login& login, engine::DatabaseHandle* database,
+              std::string* failure);
     void End(engine::DatabaseHandle* database);
     // Opens one table, counts it and closes it. Returns false, with the failure in
     // `outcome`, when it does not open or neither count answers.

@@ -1,5 +1,7 @@
 #include "PasswordReader.h"
 
+#include "engine/SystemError.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -68,7 +70,7 @@ bool PasswordReader::Read(int fd, std::string* error) {
             continue;
         }
         if (got < 0) {
-            *error = std::string("cannot read the passwords: ") + std::strerror(errno);
+            *error = "cannot read the passwords: " + engine::SystemError::Text(errno);
             return false;
         }
         if (got == 0) {

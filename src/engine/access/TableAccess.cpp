@@ -15,7 +15,8 @@ Result StartSession(Engine& engine, SessionHandle* session) {
 }
 
 bool NamesFolder(std::string_view database_name) {
-    return database_name.find_first_of(":\\/") != std::string_view::npos;
+    return database_name == "." || database_name == ".." ||
+           database_name.find_first_of(":\\/") != std::string_view::npos;
 }
 
 std::optional<std::string> LoginUserName(Engine& engine, std::string_view database_name) {

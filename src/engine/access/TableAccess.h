@@ -18,7 +18,8 @@ namespace engine {
 // fails the start is undone with Exit. Returns the failing code, Ok otherwise.
 Result StartSession(Engine& engine, SessionHandle* session);
 
-// A database name with a drive or directory separator names a folder, not an alias.
+// A database name with a drive or directory separator names a folder, not an alias,
+// and so do "." and "..", the current folder and the one above it.
 bool NamesFolder(std::string_view database_name);
 
 // The user name of the login that a database name asks for: the "USER NAME" of the

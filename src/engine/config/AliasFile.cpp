@@ -1,6 +1,7 @@
 #include "AliasFile.h"
 
 #include "ErrorStack.h"
+#include "SystemError.h"
 #include "TextCase.h"
 #include "config/ConfigDocument.h"
 #include "config/ConfigFileWriter.h"
@@ -8,22 +9,21 @@
 #include "config/ConfigStore.h"
 #include "config/TextFile.h"
 
-#include <cstring>
+#include <cerrno>
 #include <new>
+#include <sys/stat.h>
 
 namespace engine {
 
 namespace {
 
 // The failure that reading left on the stack, in words: the code's text and then each
-// entry's context with the system's reason.
+// entry's context, the file first; the system's reason follows the file as "FILE:
+// REASON", a line as "FILE; line N: FAULT".
 std::string StackText(Result code, const ErrorStack& errors) {
     std::string text(ErrorText(code));
     for (int i = 1; const ErrorEntry* entry = errors.Entry(i); ++i) {
-        text += (i == 1 ? " (" : "; ") + entry->context;
-        if (entry->native_code != 0) {
-            text += std::string(": ") + std::strerror(entry->native_code);
-        }
+        text += (i == 1 ? " (" : entry->native_code != 0 ? ": " : "; ") + entry->context;
     }
     return errors.Entry(1) != nullptr ? text + ")" : text;
 }
@@ -40,6 +40,25 @@ template <class Step> bool Guarded(std::string* error, Step&& step) {
 }
 
 } // namespace
+
+std::vector<AliasFile::Place> AliasFile::SearchOrder() {
+    std::vector<Place> places;
+    for (ConfigLocation::Candidate& candidate : ConfigLocation::Search()) {
+        Place place{std::move(candidate.path), std::move(candidate.origin)};
+        struct stat info {};
+        if (::stat(place.path.c_str(), &info) == 0) {
+            place.exists = true;
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            place.error = errno;
+        }
+        places.push_back(std::move(place));
+    }
+    return places;
+}
+
+std::string AliasFile::UserFile() {
+    return ConfigLocation::UserFile();
+}
 
 AliasFile::AliasFile() : document_(std::make_unique<ConfigDocument>()) {}
 
@@ -59,6 +78,7 @@ bool AliasFile::Save(std::string* error) const {
 
 bool AliasFile::LoadConfiguration(std::string* error) {
     path_ = ConfigStore::Locate();
+    read_from_.clear();
     *document_ = ConfigDocument{};
     if (path_.empty()) {
         return true;
@@ -69,11 +89,15 @@ bool AliasFile::LoadConfiguration(std::string* error) {
         *error = StackText(result, errors);
         return false;
     }
+    if (found) {
+        read_from_ = path_;
+    }
     return true;
 }
 
 bool AliasFile::LoadUserFile(std::string* error) {
     path_ = ConfigLocation::UserFile();
+    read_from_.clear();
     *document_ = ConfigDocument{};
     writer_.reset();
     if (path_.empty()) {
@@ -98,7 +122,7 @@ bool AliasFile::LoadUserFile(std::string* error) {
         }
     }
     if (status == TextFile::Status::Failed) {
-        *error = "cannot read " + source + ": " + std::strerror(failure);
+        *error = "cannot read " + source + ": " + SystemError::Text(failure);
         return false;
     }
     ConfigDocument::ParseError parse_error;
@@ -106,6 +130,9 @@ bool AliasFile::LoadUserFile(std::string* error) {
         *error = source + ":" + std::to_string(parse_error.line) + ": " + parse_error.message +
                  "; the file is left as it is";
         return false;
+    }
+    if (status == TextFile::Status::Read) {
+        read_from_ = source;
     }
     writer_ = std::move(writer);
     return true;
@@ -130,6 +157,10 @@ void AliasFile::Set(std::string_view alias, std::string_view key, std::string_vi
 
 bool AliasFile::Remove(std::string_view alias) {
     return document_->Remove(alias);
+}
+
+bool AliasFile::Unset(std::string_view alias, std::string_view key) {
+    return document_->Unset(alias, key);
 }
 
 bool AliasFile::SaveUserFile(std::string* error) const {

@@ -245,6 +245,21 @@ bool ConfigDocument::Remove(std::string_view alias) {
     return true;
 }
 
+bool ConfigDocument::Unset(std::string_view alias, std::string_view key) {
+    const std::size_t header = FindSection(alias);
+    if (header == NotFound) {
+        return false;
+    }
+    const std::size_t end = SectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i) {
+        if (lines_[i].kind == Kind::Entry && TextCase::Equal(lines_[i].name, key)) {
+            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string ConfigDocument::Text() const {
     std::string text(has_bom_ ? Bom : std::string_view{});
     for (const Line& line : lines_) {

@@ -33,6 +33,10 @@ public:
     // Removes an alias and its parameters. Returns false when there is no such alias.
     bool Remove(std::string_view alias);
 
+    // Removes one parameter of an alias, its line and nothing else. Returns false when
+    // the alias or its parameter is not there.
+    bool Unset(std::string_view alias, std::string_view key);
+
     // The document as text. Lines nobody edited come back byte for byte, with their own
     // line breaks (LF or CR LF) and the byte-order mark the file began with; new lines
     // take the line break of the file's first line.

@@ -1,9 +1,10 @@
 #include "ConfigFileWriter.h"
 
+#include "SystemError.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -18,7 +19,7 @@ namespace {
 constexpr int MaxLinks = 40;
 
 bool Fail(std::string* error, const std::string& what, const std::string& path, int number) {
-    *error = what + " " + path + ": " + std::strerror(number);
+    *error = what + " " + path + ": " + SystemError::Text(number);
     return false;
 }
 

@@ -24,10 +24,15 @@ std::string InFolder(std::string_view folder) {
     return path + ConfigLocation::RelativePath;
 }
 
-std::string UserFolder() {
+// The user's own file and why it is there; an empty path when no folder is known.
+ConfigLocation::Candidate UserCandidate() {
+    const std::string_view named = Variable("DBENGINE_CONFIG");
+    if (!named.empty()) {
+        return {std::string(named), "named by DBENGINE_CONFIG"};
+    }
     const std::string_view config_home = Variable("XDG_CONFIG_HOME");
     if (IsAbsolute(config_home)) {
-        return std::string(config_home);
+        return {InFolder(config_home), "the user's file, in XDG_CONFIG_HOME"};
     }
     const std::string_view home = Variable("HOME");
     if (IsAbsolute(home)) {
@@ -35,7 +40,7 @@ std::string UserFolder() {
         if (folder.back() != '/') {
             folder += '/';
         }
-        return folder + ".config";
+        return {InFolder(folder + ".config"), "the user's file, in ~/.config as XDG_CONFIG_HOME is not set"};
     }
     return {};
 }
@@ -43,32 +48,28 @@ std::string UserFolder() {
 } // namespace
 
 std::string ConfigLocation::UserFile() {
-    const std::string_view named = Variable("DBENGINE_CONFIG");
-    if (!named.empty()) {
-        return std::string(named);
-    }
-    const std::string folder = UserFolder();
-    return folder.empty() ? std::string{} : InFolder(folder);
+    return UserCandidate().path;
 }
 
-std::vector<std::string> ConfigLocation::Candidates() {
-    std::vector<std::string> files;
-    const std::string user = UserFile();
-    if (!user.empty()) {
-        files.push_back(user);
+std::vector<ConfigLocation::Candidate> ConfigLocation::Search() {
+    std::vector<Candidate> files;
+    if (Candidate user = UserCandidate(); !user.path.empty()) {
+        files.push_back(std::move(user));
     }
     if (!Variable("DBENGINE_CONFIG").empty()) {
         return files;
     }
     std::string_view dirs = Variable("XDG_CONFIG_DIRS");
+    const char* origin = "shared by all users, in a folder of XDG_CONFIG_DIRS";
     if (dirs.empty()) {
         dirs = "/etc/xdg";
+        origin = "shared by all users, in /etc/xdg as XDG_CONFIG_DIRS is not set";
     }
     while (!dirs.empty()) {
         const auto colon = dirs.find(':');
         const std::string_view folder = dirs.substr(0, colon);
         if (IsAbsolute(folder)) {
-            files.push_back(InFolder(folder));
+            files.push_back({InFolder(folder), origin});
         }
         if (colon == std::string_view::npos) {
             break;
@@ -76,6 +77,14 @@ std::vector<std::string> ConfigLocation::Candidates() {
         dirs.remove_prefix(colon + 1);
     }
     return files;
+}
+
+std::vector<std::string> ConfigLocation::Candidates() {
+    std::vector<std::string> paths;
+    for (Candidate& candidate : Search()) {
+        paths.push_back(std::move(candidate.path));
+    }
+    return paths;
 }
 
 } // namespace engine

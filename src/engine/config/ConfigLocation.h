@@ -11,7 +11,14 @@ namespace engine {
 // Relative folders in the XDG variables are ignored, as the XDG rules ask.
 class ConfigLocation {
 public:
+    // One file to look at, and what put it in the search, in words.
+    struct Candidate {
+        std::string path;
+        std::string origin;
+    };
+
     // The files to look at, first one first; the first that exists is the configuration.
+    static std::vector<Candidate> Search();
     static std::vector<std::string> Candidates();
 
     // The file that the user's own changes go to: DBENGINE_CONFIG when set, else the

@@ -26,6 +26,7 @@ std::string ConfigStore::Locate() {
 Result ConfigStore::Load(ErrorStack& errors) {
     aliases_.clear();
     path_.clear();
+    looked_for_ = ConfigLocation::Candidates();
     const std::string path = Locate();
     return path.empty() ? code::Ok : LoadFile(path, errors);
 }
@@ -40,7 +41,7 @@ Result ConfigStore::Read(const std::string& path, ConfigDocument* document, bool
         *found = false;
         return code::Ok;
     case TextFile::Status::Failed:
-        return errors.Raise(code::ConfigUnreadable, error, path);
+        return errors.RaiseSystem(code::ConfigUnreadable, error, path);
     case TextFile::Status::Read:
         break;
     }

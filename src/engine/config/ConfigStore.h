@@ -16,7 +16,8 @@ class ConfigStore {
 public:
     // Reads the first configuration file that exists (see ConfigLocation). No file means
     // no aliases. Ok; ConfigUnreadable (entry 1: the file, with the system's error
-    // number); ConfigSyntax (entry 1: the file; entry 2: the line and what is wrong).
+    // number; entry 2: the system's words for it); ConfigSyntax (entry 1: the file;
+    // entry 2: the line and what is wrong).
     Result Load(ErrorStack& errors);
 
     // Reads the given file; a missing file gives no aliases.
@@ -38,9 +39,14 @@ public:
     // The file the aliases came from; empty when none exists.
     const std::string& Path() const { return path_; }
 
+    // The files that the last Load looked for, in order, so that a failure to find an
+    // alias can say where none was found.
+    const std::vector<std::string>& LookedFor() const { return looked_for_; }
+
 private:
     std::vector<AliasDescription> aliases_;
     std::string path_;
+    std::vector<std::string> looked_for_;
 };
 
 } // namespace engine

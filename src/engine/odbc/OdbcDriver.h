@@ -2,7 +2,6 @@
 
 #include "Driver.h"
 
-#include <array>
 #include <memory>
 #include <string_view>
 
@@ -16,11 +15,19 @@ namespace engine {
 // statements and catalogue calls.
 class OdbcDriver final : public Driver {
 public:
-    // Every key an alias of this type may hold.
-    static constexpr std::array<std::string_view, 11> AliasKeys = {
-        "TYPE",        "ODBC DSN",        "ODBC DRIVER",   "SERVER NAME",      "PORT",
-        "DATABASE NAME", "USER NAME",     "SCHEMA NAME",   "CONNECT TIMEOUT",  "COUNT TIMEOUT",
-        "EXACT COUNT LIMIT"};
+    // The keys of an alias of this type besides TYPE: those that OdbcSettings reads.
+    static constexpr std::string_view Keys[] = {
+        "ODBC DSN",          // a data source of odbc.ini
+        "ODBC DRIVER",       // a driver of odbcinst.ini, for a connection without a data source
+        "SERVER NAME",       // the driver's SERVER
+        "PORT",              // PORT
+        "DATABASE NAME",     // DATABASE
+        "USER NAME",         // UID; it also makes programs ask for the login
+        "SCHEMA NAME",       // where the tables are looked up
+        "CONNECT TIMEOUT",   // seconds
+        "COUNT TIMEOUT",     // milliseconds
+        "EXACT COUNT LIMIT", // rows
+    };
 
     explicit OdbcDriver(const DriverContext& context) : context_(context) {}
 

@@ -24,7 +24,7 @@ Result DatabaseDirectory::Open(const std::string& path, ErrorStack& errors) {
         return errors.Add(code::DirectoryNotFound, error,
                           error == ENOTDIR ? "the path is not a folder" : "no such folder");
     }
-    return errors.Raise(code::DirectoryUnreadable, error, path);
+    return errors.RaiseSystem(code::DirectoryUnreadable, error, path);
 }
 
 void DatabaseDirectory::Reopen() {
@@ -58,20 +58,20 @@ Result DatabaseDirectory::FindTable(std::string_view name, std::string* file_nam
         return code::Ok;
     }
     if (errno != ENOENT) {
-        return errors.Raise(code::TableUnreadable, errno, PathOf(wanted));
+        return errors.RaiseSystem(code::TableUnreadable, errno, PathOf(wanted));
     }
 
     // The listing gets a descriptor of its own, which closedir closes; the listing is
     // closed however this ends, also when collecting the names runs out of memory.
     const int list_fd = ::openat(fd_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (list_fd < 0) {
-        return errors.Raise(code::TableNotFound, errno, PathOf(wanted));
+        return errors.RaiseSystem(code::TableNotFound, errno, PathOf(wanted));
     }
     const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(list_fd), &::closedir);
     if (!listing) {
         const int error = errno;
         ::close(list_fd);
-        return errors.Raise(code::TableNotFound, error, PathOf(wanted));
+        return errors.RaiseSystem(code::TableNotFound, error, PathOf(wanted));
     }
     std::vector<std::string> matches;
     mode_t found_type = 0;

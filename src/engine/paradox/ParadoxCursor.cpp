@@ -52,7 +52,10 @@ Result ParadoxCursor::Follow(std::uint64_t* file_size, bool* reopened) {
         ErrorStack ignored;
         if (error != ENOENT || directory.FindTable(table_name_, &found, &type, ignored) != code::Ok ||
             ::fstatat(directory.Fd(), found.c_str(), &info, 0) != 0) {
-            return context_.errors.Raise(code::TableGone, error, directory.PathOf(file_name_));
+            // A name that is gone needs no more words; any other failure says why.
+            return error == ENOENT
+                       ? context_.errors.Raise(code::TableGone, error, directory.PathOf(file_name_))
+                       : context_.errors.RaiseSystem(code::TableGone, error, directory.PathOf(file_name_));
         }
         file_name_ = std::move(found);
     }
@@ -60,7 +63,7 @@ Result ParadoxCursor::Follow(std::uint64_t* file_size, bool* reopened) {
         // The descriptor would go on reading a file whose read permission was taken
         // away; the count follows what the caller may read now, as a new open would.
         if (::faccessat(directory.Fd(), file_name_.c_str(), R_OK, AT_EACCESS) != 0) {
-            return context_.errors.Raise(code::TableUnreadable, errno, directory.PathOf(file_name_));
+            return context_.errors.RaiseSystem(code::TableUnreadable, errno, directory.PathOf(file_name_));
         }
         *file_size = static_cast<std::uint64_t>(info.st_size);
         return code::Ok;
@@ -91,8 +94,8 @@ Result ParadoxCursor::ReadCount(bool exact, std::uint64_t file_size, std::int32_
     for (int read = 0; read < reads; ++read) {
         int error = 0;
         if (!file_.ReadHeader(bytes, &size, &error)) {
-            return context_.errors.Raise(code::TableUnreadable, error,
-                                         database_->Directory().PathOf(file_name_));
+            return context_.errors.RaiseSystem(code::TableUnreadable, error,
+                                               database_->Directory().PathOf(file_name_));
         }
         check = header.Decode(std::span(bytes.data(), size));
         if (check && exact) {

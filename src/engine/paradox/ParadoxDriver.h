@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -13,6 +14,12 @@ namespace engine {
 class ParadoxDriver final : public Driver {
 public:
     explicit ParadoxDriver(const DriverContext& context) : context_(context) {}
+
+    // The keys of an alias of this type besides TYPE.
+    static constexpr std::string_view Keys[] = {
+        "PATH",           // the folder of the tables
+        "DEFAULT DRIVER", // PARADOX, as the aliases of older engines say; kept, not read
+    };
 
     static std::unique_ptr<Driver> Create(const DriverContext& context);
 

@@ -46,11 +46,11 @@ Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fi
         if (error == ENOENT) {
             return errors.Raise(code::TableNotFound, error, path);
         }
-        return errors.Raise(code::TableUnreadable, error, path);
+        return errors.RaiseSystem(code::TableUnreadable, error, path);
     }
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) {
-        return errors.Raise(code::TableUnreadable, errno, path);
+        return errors.RaiseSystem(code::TableUnreadable, errno, path);
     }
     if (!S_ISREG(info.st_mode)) {
         errors.Raise(code::TableUnreadable, 0, path);
@@ -65,7 +65,7 @@ Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fi
     int error = 0;
     if (!ReadHeader(bytes, &size, &error)) {
         fd_.Reset();
-        return errors.Raise(code::TableUnreadable, error, path);
+        return errors.RaiseSystem(code::TableUnreadable, error, path);
     }
     ParadoxHeader::Check check = header_.Decode(std::span(bytes.data(), size));
     if (check) {

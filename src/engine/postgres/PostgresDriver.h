@@ -3,6 +3,7 @@
 #include "Driver.h"
 
 #include <memory>
+#include <string_view>
 
 namespace engine {
 
@@ -12,6 +13,19 @@ namespace engine {
 class PostgresDriver final : public Driver {
 public:
     explicit PostgresDriver(const DriverContext& context) : context_(context) {}
+
+    // The keys of an alias of this type besides TYPE: those that ServerSettings reads.
+    static constexpr std::string_view Keys[] = {
+        "SERVER NAME",       // libpq's host
+        "PORT",              // port
+        "DATABASE NAME",     // dbname
+        "USER NAME",         // user; it also makes programs ask for the login
+        "SCHEMA NAME",       // the tables' schema, else the search path
+        "SSL MODE",          // sslmode
+        "CONNECT TIMEOUT",   // seconds
+        "COUNT TIMEOUT",     // milliseconds
+        "EXACT COUNT LIMIT", // rows
+    };
 
     static std::unique_ptr<Driver> Create(const DriverContext& context);
 
