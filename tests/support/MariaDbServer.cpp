@@ -6,7 +6,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <pwd.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -35,28 +34,9 @@ std::string OdbcDriverLibrary(const std::string& file) {
 }
 
 MariaDbServer::MariaDbServer(Options options) : options_(options), port_(ServerProcess::FreePort()) {
-    owner_uid_ = ::geteuid();
-    owner_gid_ = ::getegid();
-    const bool as_root = owner_uid_ == 0;
-    if (as_root) {
-        const passwd* user = ::getpwnam(ServerUser);
-        if (user == nullptr) {
-            throw std::runtime_error(
-                "running as root, but there is no system user 'mysql' to run the server");
-        }
-        owner_uid_ = user->pw_uid;
-        owner_gid_ = user->pw_gid;
-    }
-    // A socket path must stay short, and the server's user must reach the folder.
-    std::string pattern = "/tmp/vorn-my-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    folder_ = pattern;
+    ServerProcess::Owner(ServerUser, &owner_uid_, &owner_gid_);
+    folder_ = ServerProcess::MakeFolder("vorn-my", owner_uid_, owner_gid_);
     try {
-        if (as_root && ::chown(folder_.c_str(), owner_uid_, owner_gid_) != 0) {
-            throw std::runtime_error("cannot hand the server's folder to 'mysql'");
-        }
         InstallDb();
         Start();
     } catch (...) {

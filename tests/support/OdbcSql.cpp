@@ -57,43 +57,47 @@ void OdbcSql::Fail(SQLSMALLINT type, SQLHANDLE handle, const std::string& what) 
     throw std::runtime_error(text);
 }
 
-void OdbcSql::Exec(const std::string& sql) {
-    SQLHANDLE statement = SQL_NULL_HANDLE;
-    if (!SQL_SUCCEEDED(::SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement))) {
-        Fail(SQL_HANDLE_DBC, connection_, "cannot make a statement");
-    }
-    const SQLRETURN returned = ::SQLExecDirect(statement, Text(sql), SQL_NTS);
-    if (!SQL_SUCCEEDED(returned) && returned != SQL_NO_DATA) {
-        try {
-            Fail(SQL_HANDLE_STMT, statement, sql);
-        } catch (...) {
-            ::SQLFreeHandle(SQL_HANDLE_STMT, statement);
-            throw;
+// One statement of the session, freed however the test's call ends.
+class OdbcSql::Statement {
+public:
+    explicit Statement(const OdbcSql& session) : session_(session) {
+        if (!SQL_SUCCEEDED(::SQLAllocHandle(SQL_HANDLE_STMT, session.connection_, &handle_))) {
+            session.Fail(SQL_HANDLE_DBC, session.connection_, "cannot make a statement");
         }
     }
-    ::SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    ~Statement() { ::SQLFreeHandle(SQL_HANDLE_STMT, handle_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Throws with the statement's diagnostics unless `ok`.
+    void Check(bool ok, const std::string& sql) const {
+        if (!ok) {
+            session_.Fail(SQL_HANDLE_STMT, handle_, sql);
+        }
+    }
+    SQLHANDLE Get() const { return handle_; }
+
+private:
+    const OdbcSql& session_;
+    SQLHANDLE handle_ = SQL_NULL_HANDLE;
+};
+
+void OdbcSql::Exec(const std::string& sql) {
+    const Statement statement(*this);
+    const SQLRETURN returned = ::SQLExecDirect(statement.Get(), Text(sql), SQL_NTS);
+    statement.Check(SQL_SUCCEEDED(returned) || returned == SQL_NO_DATA, sql);
 }
 
 std::int64_t OdbcSql::Number(const std::string& sql) {
-    SQLHANDLE statement = SQL_NULL_HANDLE;
-    if (!SQL_SUCCEEDED(::SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement))) {
-        Fail(SQL_HANDLE_DBC, connection_, "cannot make a statement");
-    }
+    const Statement statement(*this);
     SQLBIGINT value = 0;
     SQLLEN size = 0;
-    const bool ok = SQL_SUCCEEDED(::SQLExecDirect(statement, Text(sql), SQL_NTS)) &&
-                    SQL_SUCCEEDED(::SQLFetch(statement)) &&
-                    SQL_SUCCEEDED(::SQLGetData(statement, 1, SQL_C_SBIGINT, &value, sizeof value, &size)) &&
-                    size != SQL_NULL_DATA;
-    if (!ok) {
-        try {
-            Fail(SQL_HANDLE_STMT, statement, sql);
-        } catch (...) {
-            ::SQLFreeHandle(SQL_HANDLE_STMT, statement);
-            throw;
-        }
-    }
-    ::SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    statement.Check(
+        SQL_SUCCEEDED(::SQLExecDirect(statement.Get(), Text(sql), SQL_NTS)) &&
+            SQL_SUCCEEDED(::SQLFetch(statement.Get())) &&
+            SQL_SUCCEEDED(::SQLGetData(statement.Get(), 1, SQL_C_SBIGINT, &value, sizeof value, &size)) &&
+            size != SQL_NULL_DATA,
+        sql);
     return value;
 }
 

@@ -26,6 +26,7 @@ public:
     void InsertIds(const std::string& table, std::int64_t first, std::int64_t rows);
 
 private:
+    class Statement;
     [[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE handle, const std::string& what) const;
 
     SQLHANDLE environment_ = SQL_NULL_HANDLE;

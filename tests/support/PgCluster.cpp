@@ -12,7 +12,6 @@
 #include <fstream>
 #include <libpq-fe.h>
 #include <memory>
-#include <pwd.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -50,33 +49,9 @@ std::string PgConfigBinDir() {
 
 PgCluster::PgCluster(Options options)
     : options_(options), bin_dir_(PgConfigBinDir()), port_(servertest::ServerProcess::FreePort()) {
-    owner_uid_ = ::geteuid();
-    owner_gid_ = ::getegid();
-    const bool as_root = owner_uid_ == 0;
-    if (as_root) {
-        const passwd* user = ::getpwnam(ServerUser);
-        if (user == nullptr) {
-            throw std::runtime_error(
-                "running as root, but there is no system user 'postgres' to run the server");
-        }
-        owner_uid_ = user->pw_uid;
-        owner_gid_ = user->pw_gid;
-    }
-    // Root's temporary folder may be one the server's user cannot reach; /tmp always is.
-    // A socket path must also stay short.
-    std::string pattern =
-        (as_root ? std::filesystem::path("/tmp") : std::filesystem::temp_directory_path()) / "vorn-pg-XXXXXX";
-    if (pattern.size() > 60) {
-        pattern = "/tmp/vorn-pg-XXXXXX";
-    }
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    folder_ = pattern;
+    servertest::ServerProcess::Owner(ServerUser, &owner_uid_, &owner_gid_);
+    folder_ = servertest::ServerProcess::MakeFolder("vorn-pg", owner_uid_, owner_gid_);
     try {
-        if (as_root && ::chown(folder_.c_str(), owner_uid_, owner_gid_) != 0) {
-            throw std::runtime_error("cannot hand the cluster folder to 'postgres'");
-        }
         InitDb();
         Start();
     } catch (...) {

@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <grp.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -31,6 +33,39 @@ int ServerProcess::FreePort() {
         throw std::runtime_error("no free port on 127.0.0.1");
     }
     return ntohs(address.sin_port);
+}
+
+void ServerProcess::Owner(const char* name, uid_t* uid, gid_t* gid) {
+    *uid = ::geteuid();
+    *gid = ::getegid();
+    if (*uid != 0) {
+        return;
+    }
+    const passwd* user = ::getpwnam(name);
+    if (user == nullptr) {
+        throw std::runtime_error(std::string("running as root, but there is no system user '") + name +
+                                 "' to run the server");
+    }
+    *uid = user->pw_uid;
+    *gid = user->pw_gid;
+}
+
+std::string ServerProcess::MakeFolder(const std::string& prefix, uid_t uid, gid_t gid) {
+    const bool as_root = ::geteuid() == 0;
+    std::string pattern = (as_root ? std::filesystem::path("/tmp") : std::filesystem::temp_directory_path()) /
+                          (prefix + "-XXXXXX");
+    if (pattern.size() > 60) {
+        pattern = "/tmp/" + prefix + "-XXXXXX";
+    }
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    if (as_root && ::chown(pattern.c_str(), uid, gid) != 0) {
+        std::error_code ignored;
+        std::filesystem::remove(pattern, ignored);
+        throw std::runtime_error("cannot hand " + pattern + " to the server's user");
+    }
+    return pattern;
 }
 
 pid_t ServerProcess::Spawn(const std::vector<std::string>& argv, const std::string& log, uid_t uid, gid_t gid,

@@ -5,7 +5,14 @@ namespace {
 
 namespace code = engine::code;
 
-using OdbcTableTest = OdbcFixture;
+class OdbcTableTest : public OdbcFixture {
+protected:
+    // The login may read `table` of its database and no other.
+    void LetReadOnly(const std::string& table) {
+        Admin().Exec("REVOKE SELECT ON " + Database() + ".* FROM '" + Login() + "'@'localhost'");
+        Admin().Exec("GRANT SELECT ON " + Database() + "." + table + " TO '" + Login() + "'@'localhost'");
+    }
+};
 
 // The table components name Paradox tables; on a server the name is found as written,
 // then without regard to case, with a trailing ".DB" of any case dropped.
@@ -94,8 +101,7 @@ TEST_P(OdbcTableTest, ATableTheLoginMayNotReadFailsItsOpen) {
     }
     CreateTable("TakipData", 2);
     CreateTable("Secret", 5);
-    Admin().Exec("REVOKE SELECT ON " + Database() + ".* FROM '" + Login() + "'@'localhost'");
-    Admin().Exec("GRANT SELECT ON " + Database() + ".TakipData TO '" + Login() + "'@'localhost'");
+    LetReadOnly("TakipData");
     ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
     engine::CursorHandle cursor{};
     ASSERT_EQ(Open("TakipData", &cursor), code::Ok);
@@ -113,8 +119,7 @@ TEST_P(OdbcTableTest, ARightTakenAwayAfterTheOpenFailsTheCounts) {
         GTEST_SKIP() << "SQLite has no logins";
     }
     CreateTable("TakipData", 2);
-    Admin().Exec("REVOKE SELECT ON " + Database() + ".* FROM '" + Login() + "'@'localhost'");
-    Admin().Exec("GRANT SELECT ON " + Database() + ".TakipData TO '" + Login() + "'@'localhost'");
+    LetReadOnly("TakipData");
     ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
     engine::CursorHandle cursor{};
     ASSERT_EQ(Open("TakipData", &cursor), code::Ok);

@@ -1,95 +1,53 @@
 #include "OdbcEnvironment.h"
 #include "OdbcSql.h"
-#include "TablesFixture.h"
+#include "ServerLoginFixture.h"
 #include "engine/Engine.h"
 #include "tables/EDBEngineError.h"
 #include "tables/EDatabaseError.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <unistd.h>
 
 namespace tables::test {
 namespace {
 
-namespace fs = std::filesystem;
 using odbctest::OdbcEnvironment;
 using odbctest::OdbcSql;
 
 const std::string RightPassword = "Lantern-Quartz-7142";
 const std::string WrongPassword = "Wrong-Basalt-9931";
 
-// The real engine and the login prompt, answered by the test, over an ODBC alias
-// "Vorn2002" on the program's MariaDB server whose "USER NAME" is a login that gets in
-// with RightPassword.
-class OdbcLoginPromptTest : public ::testing::Test {
+// The login prompt over an ODBC alias on the program's MariaDB server whose "USER NAME"
+// is a login that gets in with RightPassword.
+class OdbcLoginPromptTest : public ServerLoginFixture {
 protected:
     void SetUp() override {
         static int made = 0;
         ++made;
         database_ = "tables_test_" + std::to_string(made);
-        login_ = "clerk_" + std::to_string(made);
+        const std::string login = "clerk_" + std::to_string(made);
         {
             OdbcSql server(OdbcEnvironment::Server().AdminConnection());
             server.Exec("CREATE DATABASE " + database_);
-            server.Exec("CREATE USER '" + login_ + "'@'localhost' IDENTIFIED BY '" + RightPassword + "'");
-            server.Exec("GRANT SELECT ON " + database_ + ".* TO '" + login_ + "'@'localhost'");
+            server.Exec("CREATE USER '" + login + "'@'localhost' IDENTIFIED BY '" + RightPassword + "'");
+            server.Exec("GRANT SELECT ON " + database_ + ".* TO '" + login + "'@'localhost'");
             server.Exec("CREATE TABLE " + database_ + ".TakipData (id INTEGER)");
             server.Exec("INSERT INTO " + database_ + ".TakipData VALUES (1), (2), (3)");
             server.Exec("CREATE TABLE " + database_ + ".TakipData2 (id INTEGER)");
         }
-        std::string pattern = (fs::temp_directory_path() / "tables-odbc-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        alias_ = std::string("[Vorn2002]\nTYPE = ODBC\nODBC DSN = ") + OdbcEnvironment::MariaDsn +
-                 "\nDATABASE NAME = " + database_ + "\n";
-        WriteAlias("USER NAME = " + login_ + "\n");
-        setenv("DBENGINE_CONFIG", (folder_ / "aliases.conf").c_str(), 1);
-
-        auto scripted = std::make_unique<ScriptedPrompts>();
-        prompts = scripted.get();
-        session_ = std::make_unique<TSession>([] { return engine::CreateEngineFor("VornChart"); },
-                                              std::move(scripted));
+        Begin(std::string("TYPE = ODBC\nODBC DSN = ") + OdbcEnvironment::MariaDsn +
+                  "\nDATABASE NAME = " + database_ + "\n",
+              login);
     }
 
     void TearDown() override {
-        form_.reset();
-        session_.reset();
-        unsetenv("DBENGINE_CONFIG");
-        fs::remove_all(folder_);
+        ServerLoginFixture::TearDown();
         OdbcSql server(OdbcEnvironment::Server().AdminConnection());
         server.Exec("DROP DATABASE " + database_);
         server.Exec("DROP USER '" + login_ + "'@'localhost'");
     }
 
-    void WriteAlias(const std::string& extra) { std::ofstream(folder_ / "aliases.conf") << alias_ << extra; }
-
-    // The login prompt answers with `user` (empty: as filled in) and `password`, or
-    // cancels; it checks what it was shown.
-    void Answer(bool ok, const std::string& password, const std::string& user = {}) {
-        prompts->login = [=, this](const std::string& database, std::string& user_name, Secret& secret) {
-            EXPECT_EQ(database, "Vorn2002");
-            EXPECT_EQ(user_name, login_);
-            if (!user.empty())
-                user_name = user;
-            secret.Assign(password);
-            return ok;
-        };
-    }
-
-    TTable& AddTable(const std::string& name, const std::string& table_name) {
-        return AddTableTo(*form_, name, table_name);
-    }
-
-    ScriptedPrompts* prompts = nullptr;
-    std::string login_;
-
 private:
-    std::unique_ptr<TSession> session_;
-    fs::path folder_;
-    std::string alias_;
     std::string database_;
-    std::unique_ptr<forms::TComponent> form_ = std::make_unique<forms::TComponent>();
 };
 
 TEST_F(OdbcLoginPromptTest, TheRightPasswordOpensEveryTableWithOneLogin) {
