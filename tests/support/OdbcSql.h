@@ -7,7 +7,7 @@
 namespace odbctest {
 
 // A plain ODBC session of a test's own, linked to the driver manager directly: the other
-// program that fills, locks and inspects the databases the engine watches. Every failure
+// program that fills, locks and reads the databases the engine watches. Every failure
 // throws std::runtime_error with the driver's diagnostics.
 class OdbcSql {
 public:

@@ -72,7 +72,7 @@ TEST_P(OdbcLoginTest, AValueHoldingASemicolonCannotAddAnAttribute) {
 
 // Braces are ODBC's quotes: a value holding them is braced with each "}" doubled. The
 // MariaDB driver reads it whole; SQLite's driver reads no braces, so such a path fails
-// the open (and opens no other file), while one holding the grammar's other special
+// the open (and opens no other file), while one holding the grammar's other
 // characters, unbraced, is found.
 TEST_P(OdbcLoginTest, AValueHoldingBracesReachesTheDriverWholeOrFailsTheOpen) {
     if (OnMariaDb()) {
