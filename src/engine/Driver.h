@@ -22,12 +22,15 @@ namespace engine {
 
 class ErrorStack;
 class PasswordList;
+class WaitBudget;
 
-// What the core lends its drivers. Both outlive every driver.
+// What the core lends its drivers. All of it outlives every driver, and all of it
+// belongs to the callers' thread.
 struct DriverContext {
     ErrorStack& errors;            // where failures go, replacing those of the one before
     const PasswordList& passwords; // the session's passwords, for tables protected by one
-    std::string_view client_name;  // the program's name, as Environment gives it
+    std::string_view client_name;  // the program's name, as EngineOptions gives it
+    WaitBudget& waits;             // how long counts may still wait for servers
 };
 
 // A database to open: an alias from the configuration and the login the caller gave.
@@ -43,9 +46,8 @@ struct DatabaseRequest {
 
 // A table to open in an open database.
 struct TableRequest {
-    std::string_view name;   // as the caller wrote it; each driver decides what it may be
-    std::string_view driver; // the table driver the caller asked for, empty for the default
-    OpenMode open_mode;      // already ReadOnly when the database was opened read-only
+    std::string_view name; // as the caller wrote it; each driver decides what it may be
+    OpenMode open_mode;    // already ReadOnly when the database was opened read-only
 };
 
 // An open table.
@@ -55,6 +57,8 @@ public:
 
     // The counts as Engine::GetExactRecordCount and Engine::GetRecordCount describe
     // them. A driver that loses its connection reconnects or fails with its own code.
+    // A count is a signed 32-bit number; a table that holds more fails with CountTooLarge
+    // rather than showing a wrapped or clamped number.
     virtual Result GetExactRecordCount(std::int32_t* count) = 0;
     virtual Result GetRecordCount(std::int32_t* count) = 0;
 };

@@ -8,6 +8,7 @@
 // null. Closing a null handle is harmless. Each failure also leaves entries on the
 // engine's error stack (see GetErrorEntry), replacing those of the previous failure.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,16 +42,15 @@ using Result = std::uint16_t;
     X(DirectoryNotFound, 0x2B1E, "The database's directory does not exist.")                                 \
     X(DirectoryUnreadable, 0x2B20, "The database's directory cannot be read.")                               \
     X(UnknownDriver, 0x2B21, "Unknown driver.")                                                              \
-    X(InvalidTableName, 0x2B22,                                                                              \
-      "Invalid table name: it must be a plain file name inside the database's directory.")                   \
+    X(InvalidTableName, 0x2B22, "Invalid table name.")                                                       \
     X(NoAliasPath, 0x2B23, "The alias has no PATH parameter.")                                               \
     X(TableNotFound, 0x2712, "Table does not exist.")                                                        \
     X(TableUnreadable, 0x2713, "The table file cannot be opened or read.")                                   \
     X(CorruptHeader, 0x2101, "The file is not a usable Paradox data table.")                                 \
     X(NotATable, 0x2102, "The file is a Paradox index file, not a data table.")                              \
     X(UnknownVersion, 0x2103, "The table's Paradox format level is not supported.")                          \
-    X(TableGone, 0x2714, "The table file has been deleted or cannot be reached any more.")                   \
-    X(AmbiguousTable, 0x2715, "Several files in the database's directory match the table name.")             \
+    X(TableGone, 0x2714, "The table has been deleted or cannot be reached any more.")                        \
+    X(AmbiguousTable, 0x2715, "Several tables of the database match the table name.")                        \
     X(PasswordRequired, 0x2902,                                                                              \
       "The table is password-protected and none of the session's passwords opens it.")                       \
     X(PasswordTooLong, 0x2903, "A password must be shorter than 256 bytes.")                                 \
@@ -60,7 +60,10 @@ using Result = std::uint16_t;
     X(ServerTimeout, 0x2C04, "The database server did not answer within the alias's COUNT TIMEOUT.")         \
     X(CountSkipped, 0x2C05,                                                                                  \
       "The table holds more rows than the alias's EXACT COUNT LIMIT; it is not counted exactly.")            \
-    X(NoStatistics, 0x2C06, "The database server's statistics have not counted the table yet.")
+    X(NoStatistics, 0x2C06, "The database server's statistics have not counted the table yet.")              \
+    X(ServerAnswerInvalid, 0x2C07, "The database server's answer is not what was asked for.")                \
+    X(CountTooLarge, 0x2C08, "The table holds more records than a count can show (2147483647).")             \
+    X(ServerBusy, 0x2C09, "The database server has not answered yet; its answer is given to a later count.")
 
 namespace code {
 inline constexpr Result Ok = 0x0000;
@@ -171,8 +174,9 @@ public:
                                 ShareMode share_mode, std::string_view user_name, std::string_view password,
                                 DatabaseHandle* database) = 0;
 
-    // Opens a cursor on a table of an open database. In a folder of Paradox tables the
-    // driver is "PARADOX" (or empty) and the table name is a plain file name in the folder,
+    // Opens a cursor on a table of an open database. The table driver is "PARADOX" (the
+    // tables' own, whatever the database) or empty; any other is UnknownDriver. In a
+    // folder of Paradox tables the table name is a plain file name in the folder,
     // found as written first and then without regard to case (a symbolic link in the
     // folder is followed); anything but a regular file is refused unopened. There
     // ReadWrite checks that the caller may write the file and ReadOnly does not, but both
@@ -198,27 +202,27 @@ public:
     // Ok; NotStarted.
     virtual Result RemovePassword(std::optional<std::string_view> password) = 0;
 
-    // Both counts read the table's header anew on every call and read no record; nothing
-    // is kept between calls. Each first looks at the table's name in the directory: when
-    // another program has replaced the file since the open, the new file is opened
-    // (read-only), checked like an open, and counted; when the name is gone, or the
-    // caller may no longer read it, the count fails, and it succeeds again once the table
-    // is back (also in a folder that was removed and made anew). In the steady state a
-    // count is three system calls (a stat of the name, a check that it may be read, and
-    // one read of the header) whatever the size of the table.
+    // Both counts ask the database anew on every call; nothing is kept between calls,
+    // and neither reads a record into the caller's memory. Each follows the table's name:
+    // when the table was replaced or renamed since the open, the count is of the table
+    // the name leads to now; when the name leads nowhere, the count fails with TableGone,
+    // and succeeds again once the table is back. How each kind of database counts, and
+    // what its plain count means, its driver's cursor says (paradox/ParadoxCursor.h,
+    // postgres/ServerCursor.h).
     //
-    // The exact count also checks the header against the file's size (the blocks it names
-    // must be in the file). A header that fails a check may be one that a writer was
-    // rewriting at that moment, so the exact count reads it again, up to a few times,
-    // until it passes or two reads in a row agree. Ok; InvalidHandle; TableGone;
-    // TableUnreadable; CorruptHeader; NotATable; UnknownVersion; PasswordRequired (the
-    // replacement is protected by a password the session lacks); InvalidParameter (null
-    // count); NotStarted.
+    // The exact count is the number of records at that moment. Ok; InvalidHandle;
+    // TableGone; InvalidParameter (null count); NotStarted; CountTooLarge (more records
+    // than the count's type holds); and the codes of the database's driver. A driver
+    // that talks to a server may also fail with ServerLost (the connection broke and is
+    // being made again), ServerTimeout, ServerRejected, ServerAnswerInvalid, CountSkipped
+    // (the table is too large to count exactly, by the alias's EXACT COUNT LIMIT), and
+    // ServerBusy (the answer did not come within the time the program may wait for it;
+    // it goes to a later count of the same table).
     virtual Result GetExactRecordCount(CursorHandle cursor, std::int32_t* count) = 0;
 
-    // The number of records as the table's header states it, from one read of the
-    // header, checked on its own fields only: a header that names blocks beyond the end
-    // of the file still gives its count. Codes as for GetExactRecordCount.
+    // The cheaper count the database keeps by itself (a header's record count, a
+    // server's statistics), which may lag behind the exact one. Codes as for
+    // GetExactRecordCount, and NoStatistics where a server has not counted the table yet.
     virtual Result GetRecordCount(CursorHandle cursor, std::int32_t* count) = 0;
 
     // Closes a cursor and sets it to null. A null cursor is harmless. Ok; InvalidHandle.
@@ -239,12 +243,29 @@ public:
 // The text for a code, or an empty view for a code that has none. Pure.
 std::string_view ErrorText(Result code);
 
+// How a program wants its engine to behave towards database servers.
+struct EngineOptions {
+    // The name the program gives itself on servers, so that their administrators can see
+    // who is connected ("VornChart", "dbengine"); the user's own PGAPPNAME wins over it.
+    std::string client_name;
+    // The longest time that counts may wait for servers within any one second, all
+    // databases together, for a driver that runs its server's calls on a thread of its
+    // own (server/ServerWorker.h): a count whose answer has not come when this is spent
+    // fails with ServerBusy, and the answer goes to the next count of the same table. A
+    // window's thread keeps it short, so that no server, however slow, frozen or far,
+    // holds the window. Zero leaves only the alias's own timeouts (COUNT TIMEOUT,
+    // CONNECT TIMEOUT): for a program that may wait.
+    std::chrono::milliseconds count_wait_per_second = DefaultCountWait;
+
+    static constexpr std::chrono::milliseconds DefaultCountWait{250};
+};
+
 // The engine this program is built with, not yet started: its drivers reach folders of
 // Paradox tables and whatever else an alias's TYPE names.
+std::unique_ptr<Engine> CreateEngineWith(const EngineOptions& options);
 std::unique_ptr<Engine> CreateEngine();
 
-// The same for a program that names itself to database servers, so that their
-// administrators can see who is connected ("VornChart", "dbengine").
+// The same, with default options, for a program that names itself to database servers.
 std::unique_ptr<Engine> CreateEngineFor(std::string_view client_name);
 
 } // namespace engine

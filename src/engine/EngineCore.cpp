@@ -1,6 +1,7 @@
 #include "EngineCore.h"
 
 #include "Password.h"
+#include "TextCase.h"
 
 #include <algorithm>
 #include <new>
@@ -30,17 +31,9 @@ std::string ShellWord(std::string_view word) {
 
 } // namespace
 
-std::unique_ptr<Engine> CreateEngine() {
-    return std::make_unique<EngineCore>();
-}
-
-std::unique_ptr<Engine> CreateEngineFor(std::string_view client_name) {
-    return std::make_unique<EngineCore>(DriverRegistry::Builtin(), std::string(client_name));
-}
-
-EngineCore::EngineCore(DriverRegistry drivers, std::string client_name)
-    : client_name_(std::move(client_name)), registry_(std::move(drivers)),
-      drivers_(static_cast<std::size_t>(registry_.Size())) {}
+EngineCore::EngineCore(DriverRegistry drivers, EngineOptions options)
+    : client_name_(std::move(options.client_name)), waits_(options.count_wait_per_second),
+      registry_(std::move(drivers)), drivers_(static_cast<std::size_t>(registry_.Size())) {}
 
 EngineCore::~EngineCore() {
     Shutdown();
@@ -160,7 +153,7 @@ Driver* EngineCore::DriverFor(const AliasDescription& alias) {
     }
     std::unique_ptr<Driver>& driver = drivers_[static_cast<std::size_t>(position)];
     if (!driver) {
-        driver = registry_.Create(position, DriverContext{errors_, passwords_, client_name_});
+        driver = registry_.Create(position, DriverContext{errors_, passwords_, client_name_, waits_});
     }
     return driver.get();
 }
@@ -229,10 +222,13 @@ Result EngineCore::OpenTable(const OpenTableArgs& args, CursorHandle* cursor) {
         if (args.share_mode != ShareMode::Shared) {
             return errors_.Raise(code::InvalidParameter, 0, "exclusive access is not offered");
         }
+        // Every table is read as a Paradox table would be, whatever holds it.
+        if (!args.driver.empty() && !TextCase::Equal(args.driver, "PARADOX")) {
+            return errors_.Raise(code::UnknownDriver, 0, args.driver);
+        }
         const OpenMode mode = database->Mode() == OpenMode::ReadOnly ? OpenMode::ReadOnly : args.open_mode;
         std::unique_ptr<DriverCursor> table;
-        if (const Result result =
-                database->Driven().OpenTable(TableRequest{args.table_name, args.driver, mode}, &table);
+        if (const Result result = database->Driven().OpenTable(TableRequest{args.table_name, mode}, &table);
             result != code::Ok) {
             return result;
         }

@@ -6,6 +6,7 @@
 #include "ErrorStack.h"
 #include "PasswordList.h"
 #include "config/ConfigStore.h"
+#include "server/WaitBudget.h"
 
 #include <memory>
 #include <vector>
@@ -18,7 +19,7 @@ namespace engine {
 // time.
 class EngineCore final : public Engine {
 public:
-    explicit EngineCore(DriverRegistry drivers = DriverRegistry::Builtin(), std::string client_name = {});
+    explicit EngineCore(DriverRegistry drivers = DriverRegistry::Builtin(), EngineOptions options = {});
     ~EngineCore() override;
 
     EngineCore(const EngineCore&) = delete;
@@ -61,6 +62,7 @@ private:
     int starts_ = 0;
     std::uint32_t last_handle_ = 0;
     std::string client_name_; // what database servers are told the connections belong to
+    WaitBudget waits_;
     ConfigStore config_;
     PasswordList passwords_;
     ErrorStack errors_;

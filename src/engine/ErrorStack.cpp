@@ -1,37 +1,23 @@
 #include "ErrorStack.h"
 
+#include "CleanText.h"
 #include "SystemError.h"
 
 namespace engine {
 
-namespace {
-
-// Keeps the last bytes of a long context: for a path those name the file. The cut moves
-// forward past UTF-8 continuation bytes so that no character is split.
-std::string Shorten(std::string_view context) {
-    if (context.size() <= ErrorStack::MaxContext) {
-        return std::string(context);
-    }
-    constexpr std::string_view Ellipsis = "...";
-    std::size_t start = context.size() - (ErrorStack::MaxContext - Ellipsis.size());
-    while (start < context.size() && (static_cast<unsigned char>(context[start]) & 0xC0) == 0x80) {
-        ++start;
-    }
-    std::string text(Ellipsis);
-    text.append(context.substr(start));
-    return text;
-}
-
-} // namespace
-
-Result ErrorStack::Raise(Result code, int native_code, std::string_view context) noexcept {
+Result ErrorStack::Raise(Result code, int native_code, std::string_view context, Keep keep) noexcept {
     entries_.clear();
-    return Add(code, native_code, context);
+    return Add(code, native_code, context, keep);
 }
 
-Result ErrorStack::Add(Result code, int native_code, std::string_view context) noexcept {
+Result ErrorStack::Add(Result code, int native_code, std::string_view context, Keep keep) noexcept {
+    if (entries_.size() >= MaxEntries) {
+        return code;
+    }
     try {
-        entries_.push_back(ErrorEntry{code, native_code, Shorten(context)});
+        entries_.push_back(ErrorEntry{code, native_code,
+                                      keep == Keep::Start ? CleanText(context, MaxContext)
+                                                          : CleanTextEnd(context, MaxContext)});
     } catch (...) {
         try {
             entries_.push_back(ErrorEntry{code, native_code, {}});
@@ -48,7 +34,7 @@ Result ErrorStack::RaiseSystem(Result code, int error, std::string_view context)
         return code;
     }
     char buffer[SystemError::BufferSize];
-    return Add(code, error, SystemError::Text(error, buffer));
+    return Add(code, error, SystemError::Text(error, buffer), Keep::Start);
 }
 
 const ErrorEntry* ErrorStack::Entry(int number) const {
@@ -56,6 +42,20 @@ const ErrorEntry* ErrorStack::Entry(int number) const {
         return nullptr;
     }
     return &entries_[static_cast<std::size_t>(number) - 1];
+}
+
+void ErrorStack::Replace(const ErrorStack& other) noexcept {
+    if (&other == this) {
+        return;
+    }
+    entries_.clear();
+    for (const ErrorEntry& entry : other.entries_) {
+        try {
+            entries_.push_back(entry);
+        } catch (...) {
+            return;
+        }
+    }
 }
 
 } // namespace engine

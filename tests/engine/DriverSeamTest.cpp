@@ -51,7 +51,6 @@ public:
     engine::Result OpenTable(const engine::TableRequest& request,
                              std::unique_ptr<engine::DriverCursor>* cursor) override {
         script_.calls.push_back("table " + std::string(request.name) +
-                                " driver=" + std::string(request.driver) +
                                 " mode=" + std::to_string(static_cast<int>(request.open_mode)));
         *cursor = std::make_unique<ScriptedCursor>(script_, context_);
         return code::Ok;
@@ -169,7 +168,7 @@ TEST_F(DriverSeamTest, RegisteredDriverGetsTheAliasTheLoginAndItsTables) {
     EXPECT_EQ(script_.calls, (std::vector<std::string>{
                                  "database Server host=db.example user=operator password=letmein",
                                  "database Server host=db.example user=operator password=letmein",
-                                 "table TakipData.DB driver=PARADOX mode=0",
+                                 "table TakipData.DB mode=0",
                                  "exact",
                                  "plain",
                                  "plain",
@@ -187,7 +186,28 @@ TEST_F(DriverSeamTest, ReadOnlyDatabaseOpensItsTablesReadOnlyWhateverTheDriver) 
     args.driver = "";
     engine::CursorHandle cursor = engine::CursorHandle::Null;
     ASSERT_EQ(engine_->OpenTable(args, &cursor), code::Ok);
-    EXPECT_EQ(script_.calls.back(), "table T driver= mode=1");
+    EXPECT_EQ(script_.calls.back(), "table T mode=1");
+}
+
+// The table driver is checked once, by the core, before any database driver is asked.
+TEST_F(DriverSeamTest, AnotherTableDriverIsRefusedBeforeTheDriverIsAsked) {
+    engine::DatabaseHandle database = engine::DatabaseHandle::Null;
+    ASSERT_EQ(engine_->OpenDatabase("Server", {}, OpenMode::ReadWrite, ShareMode::Shared, {}, {}, &database),
+              code::Ok);
+    for (const char* driver : {"DBASE", "ASCIIDRV", "paradoxx"}) {
+        engine::OpenTableArgs args;
+        args.database = database;
+        args.table_name = "T";
+        args.driver = driver;
+        const std::size_t calls = script_.calls.size();
+        engine::CursorHandle cursor = engine::CursorHandle::Null;
+        EXPECT_EQ(engine_->OpenTable(args, &cursor), code::UnknownDriver) << driver;
+        EXPECT_EQ(cursor, engine::CursorHandle::Null);
+        EXPECT_EQ(script_.calls.size(), calls) << driver;
+        engine::ErrorEntry entry;
+        EXPECT_EQ(engine_->GetErrorEntry(1, &entry), code::UnknownDriver);
+        EXPECT_EQ(entry.context, driver);
+    }
 }
 
 } // namespace

@@ -10,8 +10,24 @@ namespace engine {
 
 class ParadoxDatabase;
 
-// An open Paradox table: the table file and the name it was found under. Counting reads
-// only the header, anew on every call.
+// An open Paradox table: the table file and the name it was found under.
+//
+// Both counts read the table's header anew on every call and read no record. Each first
+// looks at the table's name in the directory: when another program has replaced the
+// file since the open, the new file is opened (read-only), checked like an open, and
+// counted; when the name is gone, or the caller may no longer read it, the count fails,
+// and it succeeds again once the table is back (also in a folder that was removed and
+// made anew). In the steady state a count is three system calls (a stat of the name, a
+// check that it may be read, and one read of the header) whatever the size of the table.
+//
+// The exact count also checks the header against the file's size (the blocks it names
+// must be in the file). A header that fails a check may be one that a writer was
+// rewriting at that moment, so the exact count reads it again, up to a few times, until
+// it passes or two reads in a row agree. The plain count is the number of records as the
+// header states it, from one read, checked on its own fields only: a header that names
+// blocks beyond the end of the file still gives its count. Both fail with TableGone;
+// TableUnreadable; CorruptHeader; NotATable; UnknownVersion; PasswordRequired (the
+// replacement is protected by a password the session lacks).
 class ParadoxCursor final : public DriverCursor {
 public:
     ParadoxCursor(const DriverContext& context, ParadoxDatabase* database, std::string table_name,

@@ -1,7 +1,6 @@
 #include "ParadoxDatabase.h"
 
 #include "ErrorStack.h"
-#include "TextCase.h"
 #include "paradox/ParadoxCursor.h"
 #include "paradox/TableFile.h"
 
@@ -11,9 +10,6 @@ ParadoxDatabase::ParadoxDatabase(const DriverContext& context, DatabaseDirectory
     : context_(context), directory_(std::move(directory)) {}
 
 Result ParadoxDatabase::OpenTable(const TableRequest& request, std::unique_ptr<DriverCursor>* cursor) {
-    if (!request.driver.empty() && !TextCase::Equal(request.driver, "PARADOX")) {
-        return context_.errors.Raise(code::UnknownDriver, 0, request.driver);
-    }
     if (!DatabaseDirectory::IsPlainName(request.name)) {
         return context_.errors.Raise(code::InvalidTableName, 0, request.name);
     }

@@ -14,10 +14,9 @@ class ParadoxDatabase final : public DriverDatabase {
 public:
     ParadoxDatabase(const DriverContext& context, DatabaseDirectory directory);
 
-    // The table driver is "PARADOX" (or empty); the table name is a plain file name in the
-    // folder, found as written first and then without regard to case. Ok; UnknownDriver;
-    // InvalidTableName; TableNotFound; AmbiguousTable; TableUnreadable; CorruptHeader;
-    // NotATable; UnknownVersion; NoWriteAccess; PasswordRequired.
+    // The table name is a plain file name in the folder, found as written first and then
+    // without regard to case. Ok; InvalidTableName; TableNotFound; AmbiguousTable; TableUnreadable;
+    // CorruptHeader; NotATable; UnknownVersion; NoWriteAccess; PasswordRequired.
     Result OpenTable(const TableRequest& request, std::unique_ptr<DriverCursor>* cursor) override;
 
     const DatabaseDirectory& Directory() const { return directory_; }

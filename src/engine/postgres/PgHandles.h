@@ -1,18 +1,21 @@
 #pragma once
 
-#include "postgres/ClientLibrary.h"
+#include "postgres/PgClient.h"
 
 #include <libpq-fe.h>
 #include <memory>
 
 namespace engine {
 
-// Owners of libpq's two kinds of object, so that every path out of a call frees them.
+// Owners of libpq's two kinds of object, so that every path out of a call frees them
+// through the client that made them.
 struct PgConnectionFree {
-    void operator()(PGconn* connection) const { Libpq().finish(connection); }
+    const PgClient* client = nullptr;
+    void operator()(PGconn* connection) const { client->Finish(connection); }
 };
 struct PgResultFree {
-    void operator()(PGresult* result) const { Libpq().clear(result); }
+    const PgClient* client = nullptr;
+    void operator()(PGresult* result) const { client->Clear(result); }
 };
 
 using PgConnection = std::unique_ptr<PGconn, PgConnectionFree>;

@@ -8,6 +8,12 @@
 
 namespace engine {
 
+PostgresDriver::PostgresDriver(const DriverContext& context)
+    : PostgresDriver(context, [](std::string* why) -> const PgClient* { return LoadLibpq(why); }) {}
+
+PostgresDriver::PostgresDriver(const DriverContext& context, ClientSource client)
+    : context_(context), client_(std::move(client)) {}
+
 std::unique_ptr<Driver> PostgresDriver::Create(const DriverContext& context) {
     return std::make_unique<PostgresDriver>(context);
 }
@@ -15,7 +21,8 @@ std::unique_ptr<Driver> PostgresDriver::Create(const DriverContext& context) {
 Result PostgresDriver::OpenDatabase(const DatabaseRequest& request,
                                     std::unique_ptr<DriverDatabase>* database) {
     std::string why;
-    if (LoadLibpq(&why) == nullptr) {
+    const PgClient* client = client_(&why);
+    if (client == nullptr) {
         return context_.errors.Raise(code::ServerConnectFailed, 0,
                                      "the PostgreSQL client library cannot be loaded: " + why);
     }
@@ -25,7 +32,7 @@ Result PostgresDriver::OpenDatabase(const DatabaseRequest& request,
         result != code::Ok) {
         return result;
     }
-    auto link = std::make_unique<ServerLink>(std::move(settings), context_.errors);
+    auto link = std::make_unique<ServerLink>(*client, std::move(settings), context_.errors);
     if (const Result result = link->Connect(); result != code::Ok) {
         return result;
     }

@@ -2,17 +2,27 @@
 
 #include "Driver.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace engine {
+
+class PgClient;
 
 // The driver of aliases of TYPE POSTGRESQL: a database on a PostgreSQL server, reached
 // through libpq with the alias's parameters and the caller's login. The session is
 // read-only on the server, and the driver sends nothing but SELECT statements.
 class PostgresDriver final : public Driver {
 public:
-    explicit PostgresDriver(const DriverContext& context) : context_(context) {}
+    // Gives the libpq to use, or null with the reason in `why`; asked at every open, so
+    // that the real library is loaded only when the first server database is opened.
+    using ClientSource = std::function<const PgClient*(std::string* why)>;
+
+    // With the process's libpq (LoadLibpq).
+    explicit PostgresDriver(const DriverContext& context);
+    PostgresDriver(const DriverContext& context, ClientSource client);
 
     // The keys of an alias of this type besides TYPE: those that ServerSettings reads.
     static constexpr std::string_view Keys[] = {
@@ -32,11 +42,12 @@ public:
     // An empty password leaves the password to libpq (its password file, say). Ok;
     // InvalidParameter (an alias value out of range); ServerConnectFailed with the
     // server's or libpq's message, a wrong password among them, or with the reason
-    // libpq itself cannot be loaded (it is loaded on the first server open).
+    // libpq itself cannot be loaded.
     Result OpenDatabase(const DatabaseRequest& request, std::unique_ptr<DriverDatabase>* database) override;
 
 private:
     DriverContext context_;
+    ClientSource client_;
 };
 
 } // namespace engine

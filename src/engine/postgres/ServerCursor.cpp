@@ -1,12 +1,11 @@
 #include "postgres/ServerCursor.h"
 
 #include "ErrorStack.h"
-#include "postgres/ClientLibrary.h"
 #include "postgres/ServerLink.h"
+#include "postgres/ServerRows.h"
+#include "server/AnswerReader.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 
 namespace engine {
 
@@ -14,7 +13,7 @@ namespace {
 
 // What the statistics say of one table; reading them and the catalogue takes no lock on
 // the table. The table's names come along, to tell whether the number still stands for it.
-constexpr ServerLink::Statement TableStatistics{"vorn_table_statistics", R"(
+constexpr const char* TableStatisticsSql = R"(
 SELECT n.nspname, c.relname,
        pg_catalog.pg_stat_get_live_tuples(c.oid),
        pg_catalog.pg_stat_get_tuples_inserted(c.oid) > 0 OR pg_catalog.pg_stat_get_tuples_updated(c.oid) > 0
@@ -23,14 +22,14 @@ SELECT n.nspname, c.relname,
            OR pg_catalog.pg_stat_get_last_autovacuum_time(c.oid) IS NOT NULL
            OR pg_catalog.pg_stat_get_last_analyze_time(c.oid) IS NOT NULL
            OR pg_catalog.pg_stat_get_last_autoanalyze_time(c.oid) IS NOT NULL,
-       pg_catalog.round(GREATEST(c.reltuples, 0)), c.reltuples >= 0 AND c.relkind <> 'v'
+       LEAST(GREATEST(c.reltuples, 0), 1e18)::pg_catalog.int8, c.reltuples >= 0 AND c.relkind <> 'v'
 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
 WHERE c.oid = $1::pg_catalog.oid
-)"};
+)";
 
 // The same summed over a table and every table below it (partitions, or tables that
 // inherit from it), as count(*) counts them.
-constexpr ServerLink::Statement TreeStatistics{"vorn_tree_statistics", R"(
+constexpr const char* TreeStatisticsSql = R"(
 WITH RECURSIVE tree(oid) AS (
     SELECT $1::pg_catalog.oid
     UNION ALL
@@ -39,20 +38,20 @@ WITH RECURSIVE tree(oid) AS (
     SELECT m.oid, m.reltuples FROM pg_catalog.pg_class m JOIN tree t ON t.oid = m.oid WHERE m.relkind <> 'p'
 )
 SELECT n.nspname, c.relname,
-       (SELECT pg_catalog.sum(pg_catalog.pg_stat_get_live_tuples(p.oid)) FROM parts p),
-       (SELECT pg_catalog.bool_or(pg_catalog.pg_stat_get_tuples_inserted(p.oid) > 0
+       (SELECT COALESCE(pg_catalog.sum(pg_catalog.pg_stat_get_live_tuples(p.oid)), 0) FROM parts p),
+       (SELECT COALESCE(pg_catalog.bool_or(pg_catalog.pg_stat_get_tuples_inserted(p.oid) > 0
                                   OR pg_catalog.pg_stat_get_tuples_updated(p.oid) > 0
                                   OR pg_catalog.pg_stat_get_tuples_deleted(p.oid) > 0
                                   OR pg_catalog.pg_stat_get_last_vacuum_time(p.oid) IS NOT NULL
                                   OR pg_catalog.pg_stat_get_last_autovacuum_time(p.oid) IS NOT NULL
                                   OR pg_catalog.pg_stat_get_last_analyze_time(p.oid) IS NOT NULL
-                                  OR pg_catalog.pg_stat_get_last_autoanalyze_time(p.oid) IS NOT NULL)
+                                  OR pg_catalog.pg_stat_get_last_autoanalyze_time(p.oid) IS NOT NULL), false)
         FROM parts p),
-       (SELECT pg_catalog.sum(pg_catalog.round(GREATEST(p.reltuples, 0))) FROM parts p),
-       (SELECT pg_catalog.bool_and(p.reltuples >= 0) FROM parts p)
+       (SELECT COALESCE(pg_catalog.sum(LEAST(GREATEST(p.reltuples, 0), 1e18)::pg_catalog.int8), 0) FROM parts p),
+       (SELECT COALESCE(pg_catalog.bool_and(p.reltuples >= 0), false) FROM parts p)
 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
 WHERE c.oid = $1::pg_catalog.oid
-)"};
+)";
 
 // The exact count, in one round trip with the check that the number still stands for the
 // table: the server counts only when its estimate allows ($2 is the limit), and gives NULL
@@ -66,26 +65,8 @@ std::string ExactCountSql(const TableLocation& location) {
            " WHERE c.oid = $1::pg_catalog.oid";
 }
 
-std::int64_t ReadInteger(const PGresult* rows, int column) {
-    const char* text = Libpq().get_value(rows, 0, column);
-    std::int64_t number = 0;
-    std::from_chars(text, text + std::strlen(text), number);
-    return number;
-}
-
-bool ReadFlag(const PGresult* rows, int column) {
-    return std::strcmp(Libpq().get_value(rows, 0, column), "t") == 0;
-}
-
-bool HasState(const PgResult& rows, const char* state) {
-    const char* found = rows ? Libpq().result_error_field(rows.get(), PG_DIAG_SQLSTATE) : nullptr;
-    return found != nullptr && std::strcmp(found, state) == 0;
-}
-
-// The count's type holds no more; a larger table shows as the largest count.
-std::int32_t Narrow(std::int64_t rows) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(rows, 0, INT32_MAX));
-}
+// A table name's length in bytes that no server's catalogue exceeds.
+constexpr std::size_t MaxNameSize = 1024;
 
 } // namespace
 
@@ -93,14 +74,36 @@ ServerCursor::ServerCursor(ServerLink& link, ErrorStack& errors, std::string req
                            TableLocation location)
     : link_(link), errors_(errors), requested_(std::move(requested)), location_(std::move(location)) {}
 
-bool ServerCursor::StandsFor(const PGresult* rows) const {
-    return Libpq().ntuples(rows) == 1 && location_.schema == Libpq().get_value(rows, 0, 0) &&
-           location_.name == Libpq().get_value(rows, 0, 1);
+Result ServerCursor::StandsFor(const ServerRows& rows, int columns, std::string_view what, bool* stands) {
+    AnswerReader reader(rows, what, errors_);
+    *stands = false;
+    if (const Result result = reader.Expect(columns, 0, 1); result != code::Ok || rows.Rows() == 0) {
+        return result;
+    }
+    std::string schema;
+    std::string name;
+    if (const Result result = reader.Text(0, 0, MaxNameSize, &schema); result != code::Ok) {
+        return result;
+    }
+    if (const Result result = reader.Text(0, 1, MaxNameSize, &name); result != code::Ok) {
+        return result;
+    }
+    *stands = schema == location_.schema && name == location_.name;
+    return code::Ok;
 }
 
 Result ServerCursor::Gone(std::string_view why) {
     errors_.Raise(code::TableGone, 0, requested_);
     return errors_.Add(code::TableGone, 0, why);
+}
+
+Result ServerCursor::Give(std::int64_t rows, std::int32_t* count) {
+    if (rows > INT32_MAX) {
+        errors_.Raise(code::CountTooLarge, 0, requested_);
+        return errors_.Add(code::CountTooLarge, 0, "the server counts " + std::to_string(rows) + " rows");
+    }
+    *count = static_cast<std::int32_t>(rows);
+    return code::Ok;
 }
 
 Result ServerCursor::Follow() {
@@ -116,19 +119,31 @@ Result ServerCursor::Follow() {
 }
 
 Result ServerCursor::Read(Statistics* statistics) {
+    const std::string what = "the statistics of table " + requested_;
     for (int attempt = 0;; ++attempt) {
-        PgResult rows;
-        const ServerLink::Statement& statement = location_.has_parts ? TreeStatistics : TableStatistics;
-        if (const Result result = link_.RunPrepared(statement, {location_.oid.c_str()}, &rows);
-            result != code::Ok) {
+        ServerRows rows;
+        const char* sql = location_.has_parts ? TreeStatisticsSql : TableStatisticsSql;
+        if (const Result result = link_.Run(sql, {location_.oid.c_str()}, 1, &rows); result != code::Ok) {
             return result;
         }
-        if (StandsFor(rows.get())) {
-            statistics->live = ReadInteger(rows.get(), 2);
-            statistics->counted = ReadFlag(rows.get(), 3) && location_.kind != 'v';
-            statistics->estimate = ReadInteger(rows.get(), 4);
-            statistics->estimated = ReadFlag(rows.get(), 5) && location_.kind != 'v';
-            return code::Ok;
+        bool stands = false;
+        if (const Result result = StandsFor(rows, 6, what, &stands); result != code::Ok) {
+            return result;
+        }
+        if (stands) {
+            AnswerReader reader(rows, what, errors_);
+            Result result = reader.Integer(0, 2, 0, INT64_MAX, &statistics->live);
+            const auto then = [&result](Result next) {
+                if (result == code::Ok) {
+                    result = next;
+                }
+            };
+            then(reader.Flag(0, 3, &statistics->counted));
+            then(reader.Integer(0, 4, 0, INT64_MAX, &statistics->estimate));
+            then(reader.Flag(0, 5, &statistics->estimated));
+            statistics->counted = statistics->counted && location_.kind != 'v';
+            statistics->estimated = statistics->estimated && location_.kind != 'v';
+            return result;
         }
         // The table under that number is gone or renamed: the name leads elsewhere now.
         if (attempt > 0) {
@@ -142,6 +157,7 @@ Result ServerCursor::Read(Statistics* statistics) {
 
 Result ServerCursor::GetExactRecordCount(std::int32_t* count) {
     const std::int64_t limit = link_.Settings().ExactCountLimit();
+    const std::string what = "the count of table " + requested_;
     for (int attempt = 0;; ++attempt) {
         // A table with parts is estimated over all of them first; its own row holds none.
         std::string allowed = std::to_string(limit);
@@ -150,20 +166,20 @@ Result ServerCursor::GetExactRecordCount(std::int32_t* count) {
             if (const Result result = Read(&statistics); result != code::Ok) {
                 return result;
             }
-            if (std::max(statistics.live, statistics.estimate) > limit) {
-                allowed = "-1";
-            } else {
-                allowed = "Infinity";
+            allowed = std::max(statistics.live, statistics.estimate) > limit ? "-1" : "Infinity";
+        }
+        const std::string sql = ExactCountSql(location_);
+        ServerRows rows;
+        const Result result = link_.Run(sql.c_str(), {location_.oid.c_str(), allowed.c_str()}, 1, &rows);
+        bool stands = false;
+        if (result == code::Ok) {
+            if (const Result checked = StandsFor(rows, 3, what, &stands); checked != code::Ok) {
+                return checked;
             }
         }
-        // Prepared under the table's number, so that a table made anew gets a statement of its own.
-        const std::string sql = ExactCountSql(location_);
-        const std::string name = "vorn_count_" + location_.oid;
-        PgResult rows;
-        const Result result = link_.RunPrepared({name, sql}, {location_.oid.c_str(), allowed.c_str()}, &rows);
         // 42P01: the name in the statement leads nowhere now.
-        const bool renamed = (result == code::ServerRejected && HasState(rows, "42P01")) ||
-                             (result == code::Ok && !StandsFor(rows.get()));
+        const bool renamed =
+            (result == code::ServerRejected && rows.State() == "42P01") || (result == code::Ok && !stands);
         if (renamed) {
             if (attempt > 0) {
                 return Gone("changed while it was being counted");
@@ -176,17 +192,18 @@ Result ServerCursor::GetExactRecordCount(std::int32_t* count) {
         if (result != code::Ok) {
             return result;
         }
-        if (Libpq().get_is_null(rows.get(), 0, 2) != 0) {
+        AnswerReader reader(rows, what, errors_);
+        std::int64_t counted = 0;
+        bool skipped = false;
+        if (const Result read = reader.IntegerOrNull(0, 2, 0, INT64_MAX, &counted, &skipped);
+            read != code::Ok) {
+            return read;
+        }
+        if (skipped) {
             errors_.Raise(code::CountSkipped, 0, requested_);
             return errors_.Add(code::CountSkipped, 0, "more than " + std::to_string(limit) + " rows");
         }
-        const std::int64_t counted = ReadInteger(rows.get(), 2);
-        if (counted > INT32_MAX) {
-            errors_.Raise(code::CountSkipped, 0, requested_);
-            return errors_.Add(code::CountSkipped, 0, "more rows than a count can hold");
-        }
-        *count = Narrow(counted);
-        return code::Ok;
+        return Give(counted, count);
     }
 }
 
@@ -196,12 +213,10 @@ Result ServerCursor::GetRecordCount(std::int32_t* count) {
         return result;
     }
     if (statistics.counted) {
-        *count = Narrow(statistics.live);
-        return code::Ok;
+        return Give(statistics.live, count);
     }
     if (statistics.estimated) {
-        *count = Narrow(statistics.estimate);
-        return code::Ok;
+        return Give(statistics.estimate, count);
     }
     errors_.Raise(code::NoStatistics, 0, requested_);
     return errors_.Add(code::NoStatistics, 0, "the server's statistics have not counted it yet");

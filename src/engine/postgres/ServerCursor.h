@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Driver.h"
-#include "postgres/PgHandles.h"
 #include "postgres/TableLocation.h"
 
 #include <cstdint>
@@ -12,10 +11,13 @@ namespace engine {
 
 class ErrorStack;
 class ServerLink;
+class ServerRows;
 
 // An open table of a server database. It keeps the name it was asked for and where
 // that name led; every count asks the server again and follows the name when the table
-// was dropped and made anew or renamed.
+// was dropped and made anew or renamed. Every answer is read through AnswerReader, so a
+// server that sends the wrong shape, a null or a number that is not one fails the count
+// with ServerAnswerInvalid instead of giving a made-up number.
 class ServerCursor final : public DriverCursor {
 public:
     ServerCursor(ServerLink& link, ErrorStack& errors, std::string requested, TableLocation location);
@@ -23,13 +25,14 @@ public:
     // `SELECT count(*)` under the count timeout. Fails with CountSkipped, without
     // counting, when the server's estimate of the rows is above the exact count limit,
     // and with ServerTimeout when the count took too long (a lock held by another
-    // program, say). Also TableGone; ServerLost; ServerRejected.
+    // program, say). Also TableGone; CountTooLarge; ServerAnswerInvalid; ServerLost;
+    // ServerRejected.
     Result GetExactRecordCount(std::int32_t* count) override;
 
     // The server's statistics for the table: its live rows, else the planner's estimate
     // after a VACUUM or ANALYZE. One short statement that takes no lock on the table.
     // NoStatistics for a view or a table the statistics never counted. Also TableGone;
-    // ServerLost; ServerRejected.
+    // CountTooLarge; ServerAnswerInvalid; ServerLost; ServerRejected.
     Result GetRecordCount(std::int32_t* count) override;
 
 private:
@@ -42,11 +45,14 @@ private:
 
     // The statistics of the table that the name leads to now.
     Result Read(Statistics* statistics);
-    // Whether a row that names a schema and a table (its first two columns) is this table's.
-    bool StandsFor(const PGresult* rows) const;
+    // Checks that `rows` has `columns` columns and at most one row, and tells whether
+    // that row names this table (its first two columns, a schema and a table).
+    Result StandsFor(const ServerRows& rows, int columns, std::string_view what, bool* stands);
     // Finds the table by its name again. Ok when it is there; TableGone otherwise.
     Result Follow();
     Result Gone(std::string_view why);
+    // A count in the 32-bit range of the caller's count; CountTooLarge otherwise.
+    Result Give(std::int64_t rows, std::int32_t* count);
 
     ServerLink& link_;
     ErrorStack& errors_;

@@ -1,8 +1,9 @@
 #include "postgres/ServerDatabase.h"
 
 #include "ErrorStack.h"
-#include "TextCase.h"
 #include "postgres/ServerCursor.h"
+#include "postgres/ServerRows.h"
+#include "server/ServerNames.h"
 
 namespace engine {
 
@@ -10,12 +11,10 @@ ServerDatabase::ServerDatabase(const DriverContext& context, std::unique_ptr<Ser
     : context_(context), link_(std::move(link)) {}
 
 Result ServerDatabase::OpenTable(const TableRequest& request, std::unique_ptr<DriverCursor>* cursor) {
-    if (!request.driver.empty() && !TextCase::Equal(request.driver, "PARADOX")) {
-        return context_.errors.Raise(code::UnknownDriver, 0, request.driver);
-    }
-    const std::string_view name = TableLocation::ServerName(request.name);
-    if (name.empty() || name.find('\0') != std::string_view::npos) {
-        return context_.errors.Raise(code::InvalidTableName, 0, request.name);
+    std::string_view name;
+    if (const Result result = ServerNames::TableName(request.name, context_.errors, &name);
+        result != code::Ok) {
+        return result;
     }
     TableLocation location;
     if (const Result result =
@@ -27,8 +26,8 @@ Result ServerDatabase::OpenTable(const TableRequest& request, std::unique_ptr<Dr
         // Rights on some of its columns may still allow a count; otherwise the server
         // says why not in its own words.
         const std::string probe = "SELECT FROM " + location.Qualified() + " LIMIT 0";
-        PgResult rows;
-        if (const Result result = link_->Run(probe.c_str(), {}, &rows); result != code::Ok) {
+        ServerRows rows;
+        if (const Result result = link_->Run(probe.c_str(), {}, 0, &rows); result != code::Ok) {
             return result;
         }
     }

@@ -12,11 +12,10 @@ class ServerDatabase final : public DriverDatabase {
 public:
     ServerDatabase(const DriverContext& context, std::unique_ptr<ServerLink> link);
 
-    // The table driver is "PARADOX" (the tables' own, kept by the callers) or empty. A
-    // trailing ".DB" is dropped; the rest is found as TableLocation::Find says. A table
-    // the login may not read fails with the server's message. Ok; UnknownDriver;
+    // The name's server form (ServerNames::TableName) is found as TableLocation::Find
+    // says. A table the login may not read fails with the server's message. Ok;
     // InvalidTableName; TableNotFound; AmbiguousTable; ServerRejected; ServerTimeout;
-    // ServerLost.
+    // ServerAnswerInvalid; ServerLost.
     Result OpenTable(const TableRequest& request, std::unique_ptr<DriverCursor>* cursor) override;
 
 private:

@@ -1,10 +1,9 @@
 #include "postgres/ServerLink.h"
 
 #include "ErrorStack.h"
-#include "TextCase.h"
-#include "postgres/ClientLibrary.h"
+#include "postgres/ServerRows.h"
+#include "server/ServerMessage.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <string>
@@ -14,6 +13,8 @@ namespace engine {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // How much longer than the server's own statement timeout an answer is awaited before
 // the connection counts as lost: enough for the cancellation to come back.
 constexpr std::chrono::milliseconds AnswerGrace{250};
@@ -22,57 +23,81 @@ bool StartsWith(const char* text, std::string_view prefix) {
     return text != nullptr && std::string_view(text).substr(0, prefix.size()) == prefix;
 }
 
-} // namespace
+// Takes a notice of the server and drops it.
+void DropNotice(void* /*argument*/, const PGresult* /*notice*/) {}
 
-ServerLink::ServerLink(std::unique_ptr<ServerSettings> settings, ErrorStack& errors)
-    : settings_(std::move(settings)), errors_(errors) {}
-
-Result ServerLink::RaiseMessage(Result code, std::string_view message) {
-    // libpq's messages run over several lines; each becomes an entry of its own.
-    bool first = true;
-    while (!message.empty()) {
-        const auto end = message.find('\n');
-        const std::string_view line = TextCase::Trim(message.substr(0, end));
-        message = end == std::string_view::npos ? std::string_view() : message.substr(end + 1);
-        if (!line.empty()) {
-            first ? errors_.Raise(code, 0, line) : errors_.Add(code, 0, line);
-            first = false;
+// A refused statement's words: its message, then its detail and hint, one a line.
+std::string RefusalText(const PgClient& client, const PGresult* result) {
+    const char* primary = client.ResultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    std::string text = primary != nullptr ? primary : client.ResultErrorMessage(result);
+    for (const int field : {PG_DIAG_MESSAGE_DETAIL, PG_DIAG_MESSAGE_HINT}) {
+        if (const char* more = client.ResultErrorField(result, field);
+            primary != nullptr && more != nullptr) {
+            text += '\n';
+            text += more;
         }
     }
-    return first ? errors_.Raise(code, 0, {}) : code;
+    return text;
+}
+
+} // namespace
+
+ServerLink::ServerLink(const PgClient& client, std::unique_ptr<ServerSettings> settings, ErrorStack& errors)
+    : client_(client), settings_(std::move(settings)), errors_(errors), connection_(nullptr, {&client}) {}
+
+std::string ServerLink::ConnectionMessage() const {
+    const char* message = connection_ ? client_.ErrorMessage(connection_.get()) : nullptr;
+    std::string text = message != nullptr ? message : std::string();
+    // libpq puts the place it tried and the server's answer on one long line
+    // ("connection to server at ... failed: FATAL: ..."); the answer gets a line of its
+    // own, so that a bounded entry cannot lose it behind the place.
+    constexpr std::string_view Failed = " failed: ";
+    for (auto at = text.find(Failed); at != std::string::npos; at = text.find(Failed, at + 1)) {
+        text[at + Failed.size() - 1] = '\n';
+    }
+    return text;
 }
 
 Result ServerLink::Connect() {
-    prepared_.clear();
-    const ServerSettings::Arrays parameters = settings_->Parameters();
-    connection_.reset(Libpq().connectdb_params(parameters.keywords.data(), parameters.values.data(), 0));
-    if (!connection_) {
-        state_ = State::Down;
-        return errors_.Raise(code::OutOfMemory, 0, "no memory for a server connection");
+    StartConnecting();
+    bool timed_out = false;
+    Clock::time_point last_step = Clock::now();
+    while (state_ == State::Connecting && polling_ != PGRES_POLLING_OK && polling_ != PGRES_POLLING_FAILED) {
+        const short events = polling_ == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+        if (!WaitFor(events, last_step + settings_->ConnectTimeout())) {
+            timed_out = true;
+            break;
+        }
+        polling_ = client_.ConnectPoll(connection_.get());
+        last_step = Clock::now();
     }
-    if (Libpq().status(connection_.get()) != CONNECTION_OK) {
-        const Result failed =
-            RaiseMessage(code::ServerConnectFailed, Libpq().error_message(connection_.get()));
-        connection_.reset();
-        state_ = State::Down;
-        return failed;
+    if (state_ == State::Connecting && polling_ == PGRES_POLLING_OK) {
+        client_.SetNonblocking(connection_.get(), 1);
+        state_ = State::Connected;
+        if (const char* address = client_.HostAddr(connection_.get())) {
+            settings_->PinAddress(address);
+        }
+        return code::Ok;
     }
-    if (const char* address = Libpq().host_addr(connection_.get())) {
-        settings_->PinAddress(address);
+    std::string message = timed_out ? "timeout expired" : ConnectionMessage();
+    if (message.empty()) {
+        message = "no connection could be started";
     }
-    Libpq().set_nonblocking(connection_.get(), 1);
-    state_ = State::Connected;
-    return code::Ok;
+    connection_.reset();
+    state_ = State::Down;
+    return ServerMessage::Raise(errors_, code::ServerConnectFailed, message);
 }
 
 void ServerLink::StartConnecting() {
-    prepared_.clear();
     const ServerSettings::Arrays parameters = settings_->Parameters();
-    connection_.reset(Libpq().connect_start_params(parameters.keywords.data(), parameters.values.data(), 0));
-    attempt_started_ = std::chrono::steady_clock::now();
+    connection_.reset(client_.ConnectStartParams(parameters.keywords.data(), parameters.values.data()));
+    attempt_started_ = Clock::now();
     polling_ = PGRES_POLLING_WRITING;
+    if (connection_) {
+        client_.SetNoticeReceiver(connection_.get(), &DropNotice, nullptr);
+    }
     state_ =
-        connection_ && Libpq().status(connection_.get()) != CONNECTION_BAD ? State::Connecting : State::Down;
+        connection_ && client_.Status(connection_.get()) != CONNECTION_BAD ? State::Connecting : State::Down;
 }
 
 Result ServerLink::Advance() {
@@ -80,12 +105,12 @@ Result ServerLink::Advance() {
         StartConnecting();
     }
     while (state_ == State::Connecting) {
-        if (std::chrono::steady_clock::now() - attempt_started_ > settings_->ConnectTimeout()) {
+        if (Clock::now() - attempt_started_ > settings_->ConnectTimeout()) {
             state_ = State::Down;
             break;
         }
         if (polling_ == PGRES_POLLING_OK) {
-            Libpq().set_nonblocking(connection_.get(), 1);
+            client_.SetNonblocking(connection_.get(), 1);
             state_ = State::Connected;
             break;
         }
@@ -94,19 +119,19 @@ Result ServerLink::Advance() {
             break;
         }
         const short events = polling_ == PGRES_POLLING_READING ? POLLIN : POLLOUT;
-        if (!WaitFor(events, std::chrono::steady_clock::now())) {
+        if (!WaitFor(events, Clock::now())) {
             break;
         }
-        polling_ = Libpq().connect_poll(connection_.get());
+        polling_ = client_.ConnectPoll(connection_.get());
     }
     if (state_ == State::Connected) {
         return code::Ok;
     }
     if (state_ == State::Down) {
         // The next statement tries again from the start.
-        const std::string message = connection_ ? Libpq().error_message(connection_.get()) : std::string();
+        const std::string message = ConnectionMessage();
         connection_.reset();
-        RaiseMessage(code::ServerLost, message);
+        ServerMessage::Raise(errors_, code::ServerLost, message);
         return errors_.Add(code::ServerLost, 0, "no connection to the server; trying again");
     }
     return errors_.Raise(code::ServerLost, 0, "connecting to the server again");
@@ -116,18 +141,24 @@ Result ServerLink::Lose(std::string_view message) {
     const std::string text(message);
     connection_.reset();
     StartConnecting();
-    RaiseMessage(code::ServerLost, text);
+    ServerMessage::Raise(errors_, code::ServerLost, text);
     return errors_.Add(code::ServerLost, 0, "connecting to the server again");
 }
 
-bool ServerLink::WaitFor(short events, std::chrono::steady_clock::time_point deadline) const {
-    pollfd socket{Libpq().socket(connection_.get()), events, 0};
+Result ServerLink::Refuse(std::string_view why) {
+    connection_.reset();
+    StartConnecting();
+    errors_.Raise(code::ServerAnswerInvalid, 0, "the server's answer cannot be read");
+    return errors_.Add(code::ServerAnswerInvalid, 0, why, ErrorStack::Keep::Start);
+}
+
+bool ServerLink::WaitFor(short events, Clock::time_point deadline) const {
+    pollfd socket{client_.Socket(connection_.get()), events, 0};
     if (socket.fd < 0) {
         return false;
     }
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         const int ready = ::poll(&socket, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
         if (ready < 0 && errno == EINTR) {
             continue;
@@ -136,89 +167,102 @@ bool ServerLink::WaitFor(short events, std::chrono::steady_clock::time_point dea
     }
 }
 
-Result ServerLink::Run(const char* sql, std::initializer_list<const char*> parameters, PgResult* result) {
+Result ServerLink::Run(const char* sql, std::initializer_list<const char*> parameters, int max_rows,
+                       ServerRows* rows) {
+    rows->Clear();
     if (const Result ready = Advance(); ready != code::Ok) {
         return ready;
     }
     const std::vector<const char*> values(parameters);
-    const int sent = Libpq().send_query_params(connection_.get(), sql, static_cast<int>(values.size()),
-                                               nullptr, values.data(), nullptr, nullptr, 0);
-    return Await(sent, result);
+    if (client_.SendQueryParams(connection_.get(), sql, static_cast<int>(values.size()), values.data()) ==
+        0) {
+        return Lose(ConnectionMessage());
+    }
+    // One result a row, so that an answer of more rows than asked for is stopped at the
+    // first one too many instead of being held whole.
+    client_.SetSingleRowMode(connection_.get());
+    return Collect(max_rows, rows);
 }
 
-Result ServerLink::RunPrepared(const Statement& statement, std::initializer_list<const char*> parameters,
-                               PgResult* result) {
-    if (const Result ready = Advance(); ready != code::Ok) {
-        return ready;
-    }
-    const std::vector<const char*> values(parameters);
-    const std::string name(statement.name);
-    if (std::find(prepared_.begin(), prepared_.end(), name) == prepared_.end()) {
-        const std::string sql(statement.sql);
-        const int sent = Libpq().send_prepare(connection_.get(), name.c_str(), sql.c_str(),
-                                              static_cast<int>(values.size()), nullptr);
-        PgResult prepared;
-        if (const Result outcome = Await(sent, &prepared); outcome != code::Ok) {
-            *result = std::move(prepared);
-            return outcome;
-        }
-        prepared_.push_back(name);
-    }
-    const int sent = Libpq().send_query_prepared(
-        connection_.get(), name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0);
-    return Await(sent, result);
-}
-
-Result ServerLink::Await(int sent, PgResult* result) {
+Result ServerLink::AwaitAnswer(Clock::time_point deadline) {
     PGconn* connection = connection_.get();
-    if (sent == 0) {
-        return Lose(Libpq().error_message(connection));
-    }
-    const auto deadline = std::chrono::steady_clock::now() + settings_->CountTimeout() + AnswerGrace;
-    for (int flushed = Libpq().flush(connection); flushed != 0; flushed = Libpq().flush(connection)) {
-        if (flushed < 0 || !WaitFor(POLLOUT | POLLIN, deadline) || Libpq().consume_input(connection) == 0) {
-            return Lose(flushed < 0 ? Libpq().error_message(connection) : "the server takes no more input");
+    for (int flushed = client_.Flush(connection); flushed != 0; flushed = client_.Flush(connection)) {
+        if (flushed < 0 || !WaitFor(POLLOUT | POLLIN, deadline) || client_.ConsumeInput(connection) == 0) {
+            return Lose(flushed < 0 ? ConnectionMessage() : "the server takes no more input");
         }
     }
-    PgResult first;
+    while (client_.IsBusy(connection) != 0) {
+        if (!WaitFor(POLLIN, deadline)) {
+            return Lose("the server did not answer in time");
+        }
+        if (client_.ConsumeInput(connection) == 0) {
+            return Lose(ConnectionMessage());
+        }
+    }
+    return code::Ok;
+}
+
+Result ServerLink::Collect(int max_rows, ServerRows* rows) {
+    const Clock::time_point deadline = Clock::now() + settings_->CountTimeout() + AnswerGrace;
+    bool ended = false;
+    PgResult refusal(nullptr, {&client_});
     for (;;) {
-        while (Libpq().is_busy(connection) != 0) {
-            if (!WaitFor(POLLIN, deadline)) {
-                return Lose("the server did not answer in time");
-            }
-            if (Libpq().consume_input(connection) == 0) {
-                return Lose(Libpq().error_message(connection));
-            }
+        if (const Result waited = AwaitAnswer(deadline); waited != code::Ok) {
+            return waited;
         }
-        PgResult next(Libpq().get_result(connection));
-        if (!next) {
+        PgResult result(client_.GetResult(connection_.get()), {&client_});
+        if (!result) {
             break;
         }
-        if (!first) {
-            first = std::move(next);
+        const ExecStatusType status = client_.ResultStatus(result.get());
+        if (status == PGRES_FATAL_ERROR || status == PGRES_NONFATAL_ERROR) {
+            if (!refusal) {
+                refusal = std::move(result);
+            }
+            continue;
         }
+        if ((status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) || ended) {
+            return Refuse(ended ? "the server sent more than one answer to one statement"
+                                : "the server sent something other than rows");
+        }
+        if (!rows->Shape(client_.Nfields(result.get()))) {
+            return Refuse("the server sent rows of different widths");
+        }
+        const int count = client_.Ntuples(result.get());
+        for (int row = 0; row < count; ++row) {
+            if (rows->Rows() >= max_rows) {
+                return Refuse("the server sent more than " + std::to_string(max_rows) +
+                              (max_rows == 1 ? " row" : " rows"));
+            }
+            if (!rows->Append(client_, result.get(), row)) {
+                return Refuse("the server sent a value longer than " + std::to_string(ServerRows::MaxCell) +
+                              " bytes");
+            }
+        }
+        ended = status == PGRES_TUPLES_OK;
     }
-    if (!first || Libpq().status(connection) == CONNECTION_BAD) {
-        return Lose(Libpq().error_message(connection));
+    if (client_.Status(connection_.get()) == CONNECTION_BAD) {
+        return Lose(ConnectionMessage());
     }
-    const ExecStatusType status = Libpq().result_status(first.get());
-    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
-        *result = std::move(first);
-        return code::Ok;
+    if (refusal) {
+        rows->Clear();
+        const char* state = client_.ResultErrorField(refusal.get(), PG_DIAG_SQLSTATE);
+        rows->SetState(state != nullptr ? state : "");
+        const std::string message = RefusalText(client_, refusal.get());
+        // 57014 is a cancelled statement, here by the statement timeout; class 08 and the
+        // 57P codes mean the connection or the server went away.
+        if (StartsWith(state, "57014")) {
+            return ServerMessage::Raise(errors_, code::ServerTimeout, message);
+        }
+        if (StartsWith(state, "08") || StartsWith(state, "57P")) {
+            return Lose(message);
+        }
+        return ServerMessage::Raise(errors_, code::ServerRejected, message);
     }
-    const char* state = Libpq().result_error_field(first.get(), PG_DIAG_SQLSTATE);
-    const char* primary = Libpq().result_error_field(first.get(), PG_DIAG_MESSAGE_PRIMARY);
-    const std::string_view message = primary != nullptr ? primary : Libpq().result_error_message(first.get());
-    // 57014 is a cancelled statement, here by the statement timeout; class 08 and the
-    // 57P codes mean the connection or the server went away.
-    if (StartsWith(state, "57014")) {
-        return RaiseMessage(code::ServerTimeout, message);
+    if (!ended) {
+        return Refuse("the server ended its answer without any rows");
     }
-    if (StartsWith(state, "08") || StartsWith(state, "57P")) {
-        return Lose(message);
-    }
-    *result = std::move(first);
-    return RaiseMessage(code::ServerRejected, message);
+    return code::Ok;
 }
 
 } // namespace engine

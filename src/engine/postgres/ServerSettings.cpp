@@ -2,24 +2,13 @@
 
 #include "ErrorStack.h"
 #include "Password.h"
-#include "TextCase.h"
+#include "server/AliasParameters.h"
 
-#include <charconv>
 #include <cstring>
 
 namespace engine {
 
 namespace {
-
-// A whole number in [low, high], written in decimal digits alone.
-bool ReadNumber(std::string_view text, std::int64_t low, std::int64_t high, std::int64_t* number) {
-    text = TextCase::Trim(text);
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-        return false;
-    }
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *number);
-    return error == std::errc() && end == text.data() + text.size() && *number >= low && *number <= high;
-}
 
 bool HoldsZeroByte(std::string_view text) {
     return text.find('\0') != std::string_view::npos;
@@ -37,76 +26,74 @@ Result ServerSettings::Read(const AliasDescription& alias, std::string_view user
                             std::string_view password, std::string_view client_name, ErrorStack& errors,
                             std::unique_ptr<ServerSettings>* settings) {
     auto read = std::make_unique<ServerSettings>();
-    const auto invalid = [&](std::string_view key) {
-        return errors.Raise(code::InvalidParameter, 0, "alias " + alias.name + ": " + std::string(key));
-    };
+    AliasParameters parameters(alias, errors);
     // Only what the alias sets is passed on, so that libpq's own defaults (its
     // environment, service and password files) fill in the rest.
     const auto pass = [&](std::string_view key, const char* keyword) {
-        const std::optional<std::string> value = alias.Param(key);
-        if (value && !value->empty()) {
-            if (HoldsZeroByte(*value)) {
-                return false;
-            }
-            read->parameters_.emplace_back(keyword, *value);
+        std::optional<std::string> value;
+        const Result result = parameters.Text(key, &value);
+        if (result == code::Ok && value) {
+            read->parameters_.emplace_back(keyword, std::move(*value));
         }
-        return true;
+        return result;
     };
-    if (!pass("SERVER NAME", "host")) {
-        return invalid("SERVER NAME");
-    }
-    if (!pass("DATABASE NAME", "dbname")) {
-        return invalid("DATABASE NAME");
-    }
-    if (!pass("SSL MODE", "sslmode")) {
-        return invalid("SSL MODE");
-    }
-    std::int64_t number = 0;
-    if (const std::optional<std::string> port = alias.Param("PORT"); port && !port->empty()) {
-        if (!ReadNumber(*port, 1, 65535, &number)) {
-            return invalid("PORT");
+    std::optional<std::string> sslmode;
+    std::optional<std::vector<std::int64_t>> ports;
+    std::optional<std::int64_t> connect_timeout;
+    std::optional<std::int64_t> count_timeout;
+    std::optional<std::int64_t> exact_limit;
+    std::optional<std::string> schema;
+    // Each value is read in turn; the first that is wrong fails the open.
+    Result result = code::Ok;
+    const auto then = [&result](auto&& read_one) {
+        if (result == code::Ok) {
+            result = read_one();
         }
-        read->parameters_.emplace_back("port", std::to_string(number));
+    };
+    then([&] { return pass("SERVER NAME", "host"); });
+    then([&] { return pass("DATABASE NAME", "dbname"); });
+    then([&] {
+        return parameters.Choice(
+            "SSL MODE", {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"}, &sslmode);
+    });
+    then([&] { return parameters.NumberList("PORT", 1, 65535, &ports); });
+    then([&] { return parameters.Number("CONNECT TIMEOUT", 1, 3600, &connect_timeout); });
+    then([&] { return parameters.Number("COUNT TIMEOUT", 1, 600'000, &count_timeout); });
+    then([&] { return parameters.Number("EXACT COUNT LIMIT", 0, INT32_MAX, &exact_limit); });
+    then([&] { return parameters.Text("SCHEMA NAME", &schema); });
+    if (result != code::Ok) {
+        return result;
     }
-    if (const std::optional<std::string> value = alias.Param("CONNECT TIMEOUT"); value && !value->empty()) {
-        if (!ReadNumber(*value, 1, 3600, &number)) {
-            return invalid("CONNECT TIMEOUT");
+    if (sslmode) {
+        read->parameters_.emplace_back("sslmode", *sslmode);
+    }
+    if (ports) {
+        std::string list;
+        for (const std::int64_t port : *ports) {
+            list += (list.empty() ? "" : ",") + std::to_string(port);
         }
-        read->connect_timeout_ = std::chrono::seconds(number);
+        read->parameters_.emplace_back("port", list);
     }
-    if (const std::optional<std::string> value = alias.Param("COUNT TIMEOUT"); value && !value->empty()) {
-        if (!ReadNumber(*value, 1, 600'000, &number)) {
-            return invalid("COUNT TIMEOUT");
-        }
-        read->count_timeout_ = std::chrono::milliseconds(number);
-    }
-    if (const std::optional<std::string> value = alias.Param("EXACT COUNT LIMIT"); value && !value->empty()) {
-        if (!ReadNumber(*value, 0, INT32_MAX, &number)) {
-            return invalid("EXACT COUNT LIMIT");
-        }
-        read->exact_count_limit_ = number;
-    }
-    if (const std::optional<std::string> schema = alias.Param("SCHEMA NAME")) {
-        if (HoldsZeroByte(*schema)) {
-            return invalid("SCHEMA NAME");
-        }
-        read->schema_ = *schema;
-    }
+    read->connect_timeout_ = connect_timeout ? std::chrono::seconds(*connect_timeout) : DefaultConnectTimeout;
+    read->count_timeout_ = count_timeout ? std::chrono::milliseconds(*count_timeout) : DefaultCountTimeout;
+    read->exact_count_limit_ = exact_limit.value_or(DefaultExactCountLimit);
+    read->schema_ = schema.value_or(std::string());
     if (!user_name.empty()) {
         if (HoldsZeroByte(user_name)) {
             return errors.Raise(code::InvalidParameter, 0, "a user name cannot hold a zero byte");
         }
         read->parameters_.emplace_back("user", std::string(user_name));
-    } else if (!pass("USER NAME", "user")) {
-        return invalid("USER NAME");
+    } else if (const Result user = pass("USER NAME", "user"); user != code::Ok) {
+        return user;
     }
     if (HoldsZeroByte(password)) {
         // The password itself never goes into an error entry.
         return errors.Raise(code::InvalidParameter, 0, "a password cannot hold a zero byte");
     }
     read->parameters_.emplace_back("connect_timeout", std::to_string(read->connect_timeout_.count()));
+    // The program's name only where the user's own (PGAPPNAME) does not say otherwise.
     if (!client_name.empty() && !HoldsZeroByte(client_name)) {
-        read->parameters_.emplace_back("application_name", std::string(client_name));
+        read->parameters_.emplace_back("fallback_application_name", std::string(client_name));
     }
     // Read-only on the server's side too, and no statement runs longer than a count may.
     // Compiling a count's plan (JIT) would cost more than the count saves, most of all

@@ -24,12 +24,12 @@ public:
     static constexpr std::chrono::milliseconds DefaultCountTimeout{100};
     static constexpr std::int64_t DefaultExactCountLimit = 1'000'000;
 
-    // Reads "SERVER NAME", "PORT", "DATABASE NAME", "USER NAME", "SCHEMA NAME",
-    // "SSL MODE", "CONNECT TIMEOUT" (seconds), "COUNT TIMEOUT" (milliseconds) and
-    // "EXACT COUNT LIMIT" (rows); each may be missing, and libpq then takes its usual
-    // defaults. A user name given at the login replaces the alias's. Ok, or
-    // InvalidParameter naming a parameter whose value is not a number in range or holds
-    // a zero byte.
+    // Reads "SERVER NAME", "PORT" (one port or a list, as the host list), "DATABASE NAME",
+    // "USER NAME", "SCHEMA NAME", "SSL MODE" (one of libpq's modes), "CONNECT TIMEOUT"
+    // (seconds), "COUNT TIMEOUT" (milliseconds) and "EXACT COUNT LIMIT" (rows) through
+    // AliasParameters; each may be missing, and libpq then takes its usual defaults. A
+    // user name given at the login replaces the alias's. Ok, or InvalidParameter naming
+    // the parameter and saying what its value must be.
     static Result Read(const AliasDescription& alias, std::string_view user_name, std::string_view password,
                        std::string_view client_name, ErrorStack& errors,
                        std::unique_ptr<ServerSettings>* settings);

@@ -1,18 +1,28 @@
 #include "postgres/TableLocation.h"
 
 #include "ErrorStack.h"
-#include "TextCase.h"
-#include "postgres/ClientLibrary.h"
 #include "postgres/ServerLink.h"
+#include "postgres/ServerRows.h"
+#include "server/AnswerReader.h"
+#include "server/ServerNames.h"
 
-#include <cstring>
+#include <cstdint>
+#include <vector>
 
 namespace engine {
 
 namespace {
 
+// The most matches the look-up asks for: enough to choose, and to name the tables of an
+// ambiguous name.
+constexpr int MaxMatches = 5;
+
+// A name's length in bytes that no server's catalogue exceeds.
+constexpr std::size_t MaxNameSize = 1024;
+
 // The names go in as parameters; only ASCII letters are folded, with translate rather
-// than lower, so that the server's locale cannot pair other letters.
+// than lower, so that the server's locale cannot pair other letters. A name as written
+// comes first wherever it is, then the rest by the order of the search path.
 constexpr const char* FindSql = R"(
 SELECT c.oid, n.nspname, c.relname, c.relkind, c.relname = $2 AS exact,
        pg_catalog.array_position(s.path, n.nspname) AS rank,
@@ -26,75 +36,86 @@ WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f')
   AND n.nspname = ANY (s.path)
   AND pg_catalog.translate(c.relname, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')
     = pg_catalog.translate($2, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')
-ORDER BY rank, c.relname
+ORDER BY exact DESC, rank, c.relname
+LIMIT $3
 )";
 
-std::string QuoteIdentifier(std::string_view name) {
-    std::string quoted = "\"";
-    for (const char c : name) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
+// One row of the look-up, read and checked.
+struct Match {
+    TableLocation location;
+    bool exact = false;
+    std::int64_t rank = 0;
+};
+
+Result ReadMatch(AnswerReader& reader, int row, Match* match) {
+    std::int64_t oid = 0;
+    std::string kind;
+    Result result = reader.Integer(row, 0, 1, UINT32_MAX, &oid);
+    const auto then = [&result](Result next) {
+        if (result == code::Ok) {
+            result = next;
         }
+    };
+    then(reader.Text(row, 1, MaxNameSize, &match->location.schema));
+    then(reader.Text(row, 2, MaxNameSize, &match->location.name));
+    then(reader.Text(row, 3, 1, &kind));
+    then(reader.Flag(row, 4, &match->exact));
+    then(reader.Integer(row, 5, 1, INT32_MAX, &match->rank));
+    then(reader.Flag(row, 6, &match->location.may_select));
+    then(reader.Flag(row, 7, &match->location.has_parts));
+    if (result == code::Ok) {
+        match->location.oid = std::to_string(oid);
+        match->location.kind = kind.empty() ? 'r' : kind.front();
     }
-    return quoted + "\"";
+    return result;
 }
 
 } // namespace
 
-std::string_view TableLocation::ServerName(std::string_view name) {
-    if (name.size() >= 3 && TextCase::Equal(name.substr(name.size() - 3), ".DB")) {
-        name.remove_suffix(3);
-    }
-    return name;
-}
-
 std::string TableLocation::Qualified() const {
-    return QuoteIdentifier(schema) + "." + QuoteIdentifier(name);
+    return ServerNames::QuoteIdentifier(schema, "\"") + "." + ServerNames::QuoteIdentifier(name, "\"");
 }
 
 Result TableLocation::Find(ServerLink& link, std::string_view schema, std::string_view name,
                            ErrorStack& errors, TableLocation* location) {
     const std::string schema_text(schema);
     const std::string name_text(name);
-    PgResult rows;
-    if (const Result result = link.Run(FindSql, {schema_text.c_str(), name_text.c_str()}, &rows);
+    const std::string limit = std::to_string(MaxMatches);
+    ServerRows rows;
+    if (const Result result =
+            link.Run(FindSql, {schema_text.c_str(), name_text.c_str(), limit.c_str()}, MaxMatches, &rows);
         result != code::Ok) {
         return result;
     }
-    const int count = Libpq().ntuples(rows.get());
-    const auto is_exact = [&](int row) {
-        return std::strcmp(Libpq().get_value(rows.get(), row, 4), "t") == 0;
-    };
-    int chosen = -1;
-    for (int row = 0; row < count && chosen < 0; ++row) {
-        if (is_exact(row)) {
-            chosen = row;
-        }
+    AnswerReader reader(rows, "the look-up of table " + name_text, errors);
+    if (const Result result = reader.Expect(8, 0, MaxMatches); result != code::Ok) {
+        return result;
     }
-    if (chosen < 0 && count > 0) {
-        // Rows come by schema in the order of the search path; matches within the first
-        // schema that has any must be unique.
-        const std::string_view first_rank = Libpq().get_value(rows.get(), 0, 5);
-        if (count > 1 && first_rank == Libpq().get_value(rows.get(), 1, 5)) {
-            errors.Raise(code::AmbiguousTable, 0, name);
-            return errors.Add(code::AmbiguousTable, 0,
-                              std::string(Libpq().get_value(rows.get(), 0, 2)) + ", " +
-                                  Libpq().get_value(rows.get(), 1, 2));
-        }
-        chosen = 0;
-    }
-    if (chosen < 0) {
+    if (rows.Rows() == 0) {
         errors.Raise(code::TableNotFound, 0, name);
         return errors.Add(code::TableNotFound, 0,
                           schema.empty() ? "in the search path" : "in schema " + schema_text);
     }
-    location->oid = Libpq().get_value(rows.get(), chosen, 0);
-    location->schema = Libpq().get_value(rows.get(), chosen, 1);
-    location->name = Libpq().get_value(rows.get(), chosen, 2);
-    location->kind = Libpq().get_value(rows.get(), chosen, 3)[0];
-    location->may_select = std::strcmp(Libpq().get_value(rows.get(), chosen, 6), "t") == 0;
-    location->has_parts = std::strcmp(Libpq().get_value(rows.get(), chosen, 7), "t") == 0;
+    std::vector<Match> matches(static_cast<std::size_t>(rows.Rows()));
+    for (int row = 0; row < rows.Rows(); ++row) {
+        if (const Result result = ReadMatch(reader, row, &matches[static_cast<std::size_t>(row)]);
+            result != code::Ok) {
+            return result;
+        }
+    }
+    // Without a match as written, the matches in the first schema that has any must be one.
+    const Match& first = matches.front();
+    if (!first.exact && matches.size() > 1 && matches[1].rank == first.rank) {
+        std::string named;
+        for (const Match& match : matches) {
+            if (match.rank == first.rank) {
+                named += (named.empty() ? "" : ", ") + match.location.schema + "." + match.location.name;
+            }
+        }
+        errors.Raise(code::AmbiguousTable, 0, name);
+        return errors.Add(code::AmbiguousTable, 0, "matching tables: " + named, ErrorStack::Keep::Start);
+    }
+    *location = first.location;
     return code::Ok;
 }
 

@@ -21,13 +21,12 @@ struct TableLocation {
     bool may_select = false;
     bool has_parts = false; // partitions or inheriting tables, which count(*) counts too
 
-    // `name` without a trailing ".DB" (any case), the local form of a table's name.
-    // Empty when nothing is left.
-    static std::string_view ServerName(std::string_view name);
-
-    // Finds `name` (already in its server form): as written first, then without regard
-    // to case. With an empty `schema`, the first schema of the search path that holds it
-    // wins. Ok; TableNotFound; AmbiguousTable; or what ServerLink::Run gives.
+    // Finds `name` (already in its server form, ServerNames::TableName): as written
+    // first, then without regard to case. With an empty `schema`, the first schema of the
+    // search path that holds it wins. The server is asked for the few rows that decide
+    // this, and every one is checked (AnswerReader). Ok; TableNotFound; AmbiguousTable,
+    // naming the matching tables and their schema; ServerAnswerInvalid; or what
+    // ServerLink::Run gives.
     static Result Find(ServerLink& link, std::string_view schema, std::string_view name, ErrorStack& errors,
                        TableLocation* location);
 

@@ -11,11 +11,13 @@ TEST(ClientLibraryTest, TheInstalledLibpqGivesEveryFunction) {
     std::string why;
     const std::unique_ptr<ClientLibrary> library = ClientLibrary::Open("libpq.so.5", &why);
     ASSERT_NE(library, nullptr) << why;
-    EXPECT_NE(library->status, nullptr);
-    EXPECT_NE(library->connectdb_params, nullptr);
+    // Its keywords are asked of the library itself, as a newer libpq's are.
+    EXPECT_TRUE(library->KnowsKeyword("host"));
+    EXPECT_TRUE(library->KnowsKeyword("channel_binding"));
+    EXPECT_FALSE(library->KnowsKeyword("no_such_keyword"));
     // The process-wide library is the same one, loaded once.
     EXPECT_NE(engine::LoadLibpq(&why), nullptr) << why;
-    EXPECT_EQ(engine::LoadLibpq(&why), &engine::Libpq());
+    EXPECT_EQ(engine::LoadLibpq(&why), engine::LoadLibpq(&why));
 }
 
 // Either failure names what could not be had, so the open's message says what to install.

@@ -1,0 +1,45 @@
+#include "postgres/ServerRows.h"
+
+namespace engine {
+
+std::string_view ServerRows::Text(int row, int column) const {
+    const std::optional<std::string>& cell = Cell(row, column);
+    return cell ? std::string_view(*cell) : std::string_view();
+}
+
+bool ServerRows::Shape(int columns) {
+    if (columns_ < 0) {
+        columns_ = columns;
+    }
+    return columns_ == columns;
+}
+
+bool ServerRows::Append(const PgClient& client, const PGresult* result, int row) {
+    if (columns_ <= 0) {
+        // A row without columns holds nothing; it is only counted.
+        cells_.emplace_back();
+        return true;
+    }
+    for (int column = 0; column < columns_; ++column) {
+        if (client.GetIsNull(result, row, column) != 0) {
+            cells_.emplace_back();
+            continue;
+        }
+        const char* value = client.GetValue(result, row, column);
+        const int length = client.GetLength(result, row, column);
+        if (length < 0 || static_cast<std::size_t>(length) > MaxCell) {
+            return false;
+        }
+        cells_.emplace_back(value != nullptr ? std::string(value, static_cast<std::size_t>(length))
+                                             : std::string());
+    }
+    return true;
+}
+
+void ServerRows::Clear() {
+    columns_ = -1;
+    cells_.clear();
+    state_.clear();
+}
+
+} // namespace engine
