@@ -1,8 +1,10 @@
 // The ODBC driver's counts of MariaDB tables of 10^4, 10^6 and 10^7 rows over the Unix
 // socket, beside the same SELECT COUNT(*) through the `mariadb` client and through a
 // bare ODBC program, and a bare ODBC round trip (SELECT 1); one whole tick (three counts
-// as the monitor makes them) over three tables of each size; and the worst time one tick
-// holds the caller while the server is frozen (SIGSTOP).
+// as the monitor makes them, with the monitor's settings) over three tables of each size;
+// and the worst time one tick holds the caller while the server is frozen (SIGSTOP). The
+// single counts are measured by an engine that waits for every answer, with COUNT TIMEOUT
+// and EXACT COUNT LIMIT above every table, so that the exact count is made at every size.
 //
 // Goals: the plain count within twice a bare round trip; the exact count within 1.1 times
 // the server's own COUNT(*); no tick held past COUNT TIMEOUT + 10 ms, ever.
@@ -38,18 +40,24 @@ std::string TableName(int rows) {
     return "rows_" + std::to_string(rows);
 }
 
-// The server, its tables (filled and analysed once per run), and a started engine with
-// an open database on it through a private odbc.ini.
-class Bench {
+// An engine with an open database on the benchmark's server, and the cursors it opens.
+class EngineSide {
 public:
-    static Bench& Instance() {
-        static Bench bench;
-        return bench;
+    EngineSide(const engine::EngineOptions& options, const std::string& alias)
+        : engine_(engine::CreateEngineWith(options)) {
+        engine::SessionHandle session = engine::SessionHandle::Null;
+        if (engine::StartSession(*engine_, &session) != engine::code::Ok ||
+            engine::OpenNamedDatabase(*engine_, alias, "root", {}, &database_) != engine::code::Ok) {
+            throw std::runtime_error("cannot open the ODBC database " + alias);
+        }
     }
+    ~EngineSide() {
+        engine_->CloseDatabase(&database_);
+        engine_->Exit();
+    }
+    EngineSide(const EngineSide&) = delete;
+    EngineSide& operator=(const EngineSide&) = delete;
 
-    MariaDbServer& Server() { return *server_; }
-    OdbcSql& Direct() { return *direct_; }
-    MariaClient& Client() { return *client_; }
     engine::Engine& Engine() { return *engine_; }
 
     engine::CursorHandle Cursor(const std::string& table) {
@@ -63,6 +71,27 @@ public:
         }
         return cursor;
     }
+
+private:
+    std::unique_ptr<engine::Engine> engine_;
+    engine::DatabaseHandle database_ = engine::DatabaseHandle::Null;
+};
+
+// The server, its tables (filled and analysed once per run), and two engines on it
+// through a private odbc.ini: one that measures, which waits for every count and counts
+// exactly at every size, and one set up as the monitor is, for the ticks.
+class Bench {
+public:
+    static Bench& Instance() {
+        static Bench bench;
+        return bench;
+    }
+
+    MariaDbServer& Server() { return *server_; }
+    OdbcSql& Direct() { return *direct_; }
+    MariaClient& Client() { return *client_; }
+    EngineSide& Measuring() { return *measuring_; }
+    EngineSide& Monitor() { return *monitor_; }
 
 private:
     Bench() {
@@ -92,20 +121,19 @@ private:
         direct_ = std::make_unique<OdbcSql>(server_->AdminConnection() + "DATABASE=bench;");
         client_ = std::make_unique<MariaClient>(server_->Socket());
         client_->Ask("USE bench; SELECT 1");
-        // A limit above every table, so that the exact count is made at every size.
         std::ofstream(folder_ + "/aliases.conf")
-            << "[Vorn2002]\nTYPE = ODBC\nODBC DSN = bench\nUSER NAME = root\nCOUNT TIMEOUT = "
-            << CountTimeoutMs << "\nEXACT COUNT LIMIT = 100000000\n";
+            << "[Measure]\nTYPE = ODBC\nODBC DSN = bench\nCOUNT TIMEOUT = 600000\nEXACT COUNT LIMIT = "
+               "100000000\n"
+            << "[Vorn2002]\nTYPE = ODBC\nODBC DSN = bench\nCOUNT TIMEOUT = " << CountTimeoutMs << "\n";
         ::setenv("DBENGINE_CONFIG", (folder_ + "/aliases.conf").c_str(), 1);
-        engine::SessionHandle session = engine::SessionHandle::Null;
-        if (engine::StartSession(*engine_, &session) != engine::code::Ok ||
-            engine::OpenNamedDatabase(*engine_, "Vorn2002", "root", {}, &database_) != engine::code::Ok) {
-            throw std::runtime_error("cannot open the ODBC database");
-        }
+        engine::EngineOptions waits{"odbc_bench"};
+        waits.count_wait_per_second = std::chrono::milliseconds(0);
+        measuring_ = std::make_unique<EngineSide>(waits, "Measure");
+        monitor_ = std::make_unique<EngineSide>(engine::EngineOptions{"odbc_bench"}, "Vorn2002");
     }
     ~Bench() {
-        engine_->CloseDatabase(&database_);
-        engine_->Exit();
+        monitor_.reset();
+        measuring_.reset();
         client_.reset();
         direct_.reset();
         server_.reset();
@@ -117,8 +145,8 @@ private:
     std::unique_ptr<MariaDbServer> server_;
     std::unique_ptr<OdbcSql> direct_;
     std::unique_ptr<MariaClient> client_;
-    std::unique_ptr<engine::Engine> engine_ = engine::CreateEngineFor("odbc_bench");
-    engine::DatabaseHandle database_ = engine::DatabaseHandle::Null;
+    std::unique_ptr<EngineSide> measuring_;
+    std::unique_ptr<EngineSide> monitor_;
 };
 
 void BareRoundTrip(benchmark::State& state) {
@@ -147,45 +175,46 @@ void ClientCount(benchmark::State& state) {
 }
 
 void ExactCount(benchmark::State& state) {
-    cursorcounts::Count(state, Bench::Instance(), TableName(static_cast<int>(state.range(0))), true);
+    cursorcounts::Count(state, Bench::Instance().Measuring(), TableName(static_cast<int>(state.range(0))),
+                        true);
 }
 
 void PlainCount(benchmark::State& state) {
-    cursorcounts::Count(state, Bench::Instance(), TableName(static_cast<int>(state.range(0))), false);
+    cursorcounts::Count(state, Bench::Instance().Measuring(), TableName(static_cast<int>(state.range(0))),
+                        false);
 }
 
 // Three tables of one size, counted as a tick counts them: exact, else plain, else -1.
 void Tick(benchmark::State& state) {
     const std::string table = TableName(static_cast<int>(state.range(0)));
-    cursorcounts::Tick(state, Bench::Instance(), {table, table, table});
+    cursorcounts::Tick(state, Bench::Instance().Monitor(), {table, table, table});
 }
 
 // Ticks over three tables of 10^4 rows while the server is frozen, one every 1.5 s as
 // the window makes them; the counter is the worst time one tick held the caller.
 void FrozenTick(benchmark::State& state) {
     Bench& bench = Bench::Instance();
+    EngineSide& monitor = bench.Monitor();
     const std::string table = TableName(10'000);
-    std::vector<engine::CursorHandle> cursors = {bench.Cursor(table), bench.Cursor(table),
-                                                 bench.Cursor(table)};
+    std::vector<engine::CursorHandle> cursors = {monitor.Cursor(table), monitor.Cursor(table),
+                                                 monitor.Cursor(table)};
     bench.Server().Freeze();
     double worst = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (const engine::CursorHandle cursor : cursors) {
-            benchmark::DoNotOptimize(engine::CountRecords(bench.Engine(), cursor));
+            benchmark::DoNotOptimize(engine::CountRecords(monitor.Engine(), cursor));
         }
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         worst = std::max(worst, took.count() * 1000);
-        state.PauseTiming();
         std::this_thread::sleep_for(std::chrono::milliseconds(1500) - took);
-        state.ResumeTiming();
     }
     bench.Server().Thaw();
     state.counters["worst_ms"] = worst;
     state.counters["bound_ms"] = CountTimeoutMs + 10;
     for (engine::CursorHandle& cursor : cursors) {
-        bench.Engine().CloseCursor(&cursor);
+        monitor.Engine().CloseCursor(&cursor);
     }
 }
 

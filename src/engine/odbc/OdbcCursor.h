@@ -5,34 +5,45 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace engine {
 
 class ErrorStack;
+class OdbcConnection;
+class OdbcSession;
 class OdbcTable;
-class OdbcWorker;
 
-// An open table of an ODBC data source. Each count is handed to the database's worker
-// thread and awaited at most the count's wait; the table itself lives with the jobs.
+// An open table of an ODBC data source. Each count is handed to the database's session
+// and awaited at most the alias's COUNT TIMEOUT, and no longer than the engine's wait
+// budget allows: a count that has no answer by then fails with ServerBusy, and the answer
+// that comes later goes to the next count of the same table. The table itself lives with
+// the jobs, on the session's thread.
+//
+// The exact count is SELECT COUNT(*), skipped with CountSkipped where the driver's
+// estimate is above the alias's EXACT COUNT LIMIT. The plain count is that estimate
+// (SQLStatistics), NoStatistics where the driver gives none. A count above 2,147,483,647
+// fails with CountTooLarge; an answer not of the shape asked for with ServerAnswerInvalid;
+// the server's own refusal with ServerRejected (ServerTimeout past the driver's timeout);
+// a connection lost and not made again with ServerLost or ServerConnectFailed.
 class OdbcCursor final : public DriverCursor {
 public:
-    OdbcCursor(OdbcWorker& worker, ErrorStack& errors, std::shared_ptr<OdbcTable> table,
+    OdbcCursor(OdbcSession& session, const DriverContext& context, std::shared_ptr<OdbcTable> table,
                std::chrono::milliseconds wait);
 
-    // OdbcTable::Exact, or ServerTimeout when no answer came within the wait (an answer
-    // that comes later is given to the next exact count of this table).
     Result GetExactRecordCount(std::int32_t* count) override;
-
-    // OdbcTable::Plain, awaited the same way.
     Result GetRecordCount(std::int32_t* count) override;
 
 private:
-    OdbcWorker& worker_;
-    ErrorStack& errors_;
+    using CountOf = Result (OdbcTable::*)(OdbcConnection&, ErrorStack&, std::int64_t*);
+    Result Count(const std::string& key, CountOf count_of, std::int32_t* count);
+
+    OdbcSession& session_;
+    DriverContext context_;
     std::shared_ptr<OdbcTable> table_;
     std::chrono::milliseconds wait_;
-    std::uint64_t exact_question_;
-    std::uint64_t plain_question_;
+    std::string exact_key_;
+    std::string plain_key_;
 };
 
 } // namespace engine

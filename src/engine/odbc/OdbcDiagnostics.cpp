@@ -1,7 +1,7 @@
 #include "odbc/OdbcDiagnostics.h"
 
 #include "ErrorStack.h"
-#include "TextCase.h"
+#include "server/ServerMessage.h"
 
 #include <array>
 
@@ -37,12 +37,12 @@ std::string OdbcDiagnostics::Carry(const OdbcLibrary& odbc, const OdbcHandle& ha
             break;
         }
         const std::string_view state_text = Filled(state);
-        const std::string_view message_text = Filled(message);
         if (record == 1) {
             first_state = std::string(state_text);
         }
-        errors.Add(code, static_cast<int>(native),
-                   "[" + std::string(state_text) + "] " + std::string(TextCase::Trim(message_text)));
+        // A driver's message may run over several lines; each is an entry of its own,
+        // cleaned and bounded, the record's state before its first.
+        ServerMessage::Add(errors, code, "[" + std::string(state_text) + "] " + std::string(Filled(message)));
     }
     return first_state;
 }

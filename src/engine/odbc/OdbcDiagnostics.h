@@ -10,7 +10,7 @@ namespace engine {
 class ErrorStack;
 
 // The diagnostic records that a failed call left on its handle, carried to the error
-// stack: each record one entry, "[SQLSTATE] message" with the driver's native code.
+// stack: each record "[SQLSTATE] message", a line an entry, as ServerMessage words it.
 class OdbcDiagnostics {
 public:
     // More records than this are left off; one failure rarely has more than two.

@@ -4,10 +4,8 @@
 #include "odbc/OdbcConnection.h"
 #include "odbc/OdbcDatabase.h"
 #include "odbc/OdbcLibrary.h"
+#include "odbc/OdbcSession.h"
 #include "odbc/OdbcSettings.h"
-#include "odbc/OdbcWorker.h"
-
-#include <algorithm>
 
 namespace engine {
 
@@ -19,8 +17,8 @@ Result OdbcDriver::OpenDatabase(const DatabaseRequest& request, std::unique_ptr<
     std::string why;
     const OdbcLibrary* odbc = LoadOdbc(&why);
     if (odbc == nullptr) {
-        return context_.errors.Raise(code::ServerConnectFailed, 0,
-                                     "the ODBC driver manager cannot be loaded: " + why);
+        context_.errors.Raise(code::ServerConnectFailed, 0, "the ODBC driver manager cannot be loaded");
+        return context_.errors.Add(code::ServerConnectFailed, 0, why);
     }
     std::unique_ptr<OdbcSettings> read;
     if (const Result result =
@@ -30,25 +28,24 @@ Result OdbcDriver::OpenDatabase(const DatabaseRequest& request, std::unique_ptr<
     }
     std::shared_ptr<const OdbcSettings> settings = std::move(read);
     const std::chrono::milliseconds open_wait = settings->ConnectTimeout() + std::chrono::seconds(1);
-    const std::chrono::milliseconds count_wait =
-        std::min(settings->CountTimeout(), OdbcDatabase::LongestCountWait);
-    auto worker = std::make_unique<OdbcWorker>(std::make_unique<OdbcConnection>(*odbc, settings));
+    auto session = std::make_unique<OdbcSession>(*odbc, settings);
     std::int64_t unused = 0;
-    const Result result = worker->Run(
-        0,
+    const Result result = session->Run(
+        "the connection",
         [](OdbcConnection& connection, ErrorStack& errors, std::int64_t*) {
             return connection.Connect(errors);
         },
-        open_wait, context_.errors, &unused);
-    if (result == code::ServerTimeout) {
+        open_wait, nullptr, context_.errors, &unused);
+    if (result == code::ServerBusy) {
         context_.errors.Raise(code::ServerConnectFailed, 0, "cannot connect to the ODBC data source");
-        return context_.errors.Add(code::ServerConnectFailed, 0,
-                                   "no answer within the alias's CONNECT TIMEOUT");
+        context_.errors.Add(code::ServerConnectFailed, 0, "no answer within the alias's CONNECT TIMEOUT");
     }
     if (result != code::Ok) {
-        return result;
+        OdbcSession::Close(std::move(session));
+        return result == code::ServerBusy ? code::ServerConnectFailed : result;
     }
-    *database = std::make_unique<OdbcDatabase>(context_, std::move(worker), open_wait, count_wait);
+    *database =
+        std::make_unique<OdbcDatabase>(context_, std::move(session), open_wait, settings->CountTimeout());
     return code::Ok;
 }
 

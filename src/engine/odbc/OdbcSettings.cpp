@@ -2,27 +2,12 @@
 
 #include "ErrorStack.h"
 #include "Password.h"
-#include "TextCase.h"
 #include "odbc/ConnectionString.h"
+#include "server/AliasParameters.h"
 
-#include <charconv>
 #include <cstring>
 
 namespace engine {
-
-namespace {
-
-// A whole number in [low, high], written in decimal digits alone.
-bool ReadNumber(std::string_view text, std::int64_t low, std::int64_t high, std::int64_t* number) {
-    text = TextCase::Trim(text);
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-        return false;
-    }
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *number);
-    return error == std::errc() && end == text.data() + text.size() && *number >= low && *number <= high;
-}
-
-} // namespace
 
 OdbcSettings::~OdbcSettings() {
     if (password_) {
@@ -34,54 +19,49 @@ Result OdbcSettings::Read(const AliasDescription& alias, std::string_view user_n
                           std::string_view password, ErrorStack& errors,
                           std::unique_ptr<OdbcSettings>* settings) {
     auto read = std::make_unique<OdbcSettings>();
-    const auto invalid = [&](std::string_view key) {
-        return errors.Raise(code::InvalidParameter, 0, "alias " + alias.name + ": " + std::string(key));
-    };
+    AliasParameters parameters(alias, errors);
     const auto text = [&](std::string_view key, std::string* field) {
-        const std::optional<std::string> value = alias.Param(key);
-        if (value) {
-            *field = std::string(TextCase::Trim(*value));
+        std::optional<std::string> value;
+        if (const Result result = parameters.Text(key, &value); result != code::Ok) {
+            return result;
         }
-        return ConnectionString::Passable(*field);
+        if (value && !ConnectionString::Passable(*value)) {
+            return parameters.Invalid(key, "cannot hold a ';', which would add a setting to the connection");
+        }
+        *field = value.value_or(std::string());
+        return code::Ok;
     };
-    for (const auto& [key, field] : {std::pair{"ODBC DSN", &read->dsn_},
-                                     {"ODBC DRIVER", &read->driver_},
-                                     {"SERVER NAME", &read->server_},
-                                     {"DATABASE NAME", &read->database_},
-                                     {"USER NAME", &read->user_},
-                                     {"SCHEMA NAME", &read->schema_}}) {
-        if (!text(key, field)) {
-            return invalid(key);
+    std::optional<std::int64_t> port;
+    std::optional<std::int64_t> connect_timeout;
+    std::optional<std::int64_t> count_timeout;
+    std::optional<std::int64_t> exact_limit;
+    // Each value is read in turn; the first that is wrong fails the open.
+    Result result = code::Ok;
+    const auto then = [&result](auto&& read_one) {
+        if (result == code::Ok) {
+            result = read_one();
         }
+    };
+    then([&] { return text("ODBC DSN", &read->dsn_); });
+    then([&] { return text("ODBC DRIVER", &read->driver_); });
+    then([&] { return text("SERVER NAME", &read->server_); });
+    then([&] { return text("DATABASE NAME", &read->database_); });
+    then([&] { return text("USER NAME", &read->user_); });
+    then([&] { return text("SCHEMA NAME", &read->schema_); });
+    then([&] { return parameters.Number("PORT", 1, 65535, &port); });
+    then([&] { return parameters.Number("CONNECT TIMEOUT", 1, 3600, &connect_timeout); });
+    then([&] { return parameters.Number("COUNT TIMEOUT", 1, 600'000, &count_timeout); });
+    then([&] { return parameters.Number("EXACT COUNT LIMIT", 0, INT32_MAX, &exact_limit); });
+    if (result != code::Ok) {
+        return result;
     }
     if (read->dsn_.empty() && read->driver_.empty()) {
-        return invalid("ODBC DSN or ODBC DRIVER");
+        return parameters.Invalid("ODBC DSN", "or ODBC DRIVER is needed to reach a database");
     }
-    std::int64_t number = 0;
-    if (const std::optional<std::string> port = alias.Param("PORT"); port && !TextCase::Trim(*port).empty()) {
-        if (!ReadNumber(*port, 1, 65535, &number)) {
-            return invalid("PORT");
-        }
-        read->port_ = std::to_string(number);
-    }
-    if (const std::optional<std::string> value = alias.Param("CONNECT TIMEOUT"); value && !value->empty()) {
-        if (!ReadNumber(*value, 1, 3600, &number)) {
-            return invalid("CONNECT TIMEOUT");
-        }
-        read->connect_timeout_ = std::chrono::seconds(number);
-    }
-    if (const std::optional<std::string> value = alias.Param("COUNT TIMEOUT"); value && !value->empty()) {
-        if (!ReadNumber(*value, 1, 600'000, &number)) {
-            return invalid("COUNT TIMEOUT");
-        }
-        read->count_timeout_ = std::chrono::milliseconds(number);
-    }
-    if (const std::optional<std::string> value = alias.Param("EXACT COUNT LIMIT"); value && !value->empty()) {
-        if (!ReadNumber(*value, 0, INT32_MAX, &number)) {
-            return invalid("EXACT COUNT LIMIT");
-        }
-        read->exact_count_limit_ = number;
-    }
+    read->port_ = port ? std::to_string(*port) : std::string();
+    read->connect_timeout_ = connect_timeout ? std::chrono::seconds(*connect_timeout) : DefaultConnectTimeout;
+    read->count_timeout_ = count_timeout ? std::chrono::milliseconds(*count_timeout) : DefaultCountTimeout;
+    read->exact_count_limit_ = exact_limit.value_or(DefaultExactCountLimit);
     if (!user_name.empty()) {
         if (!ConnectionString::Passable(user_name)) {
             return errors.Raise(code::InvalidParameter, 0, "a user name cannot hold a ';' or a zero byte");

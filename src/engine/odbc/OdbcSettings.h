@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine.h"
+#include "postgres/ServerSettings.h"
 
 #include <chrono>
 #include <cstdint>
@@ -19,16 +20,17 @@ class ErrorStack;
 // part of a text that could be shown.
 class OdbcSettings {
 public:
-    static constexpr std::chrono::seconds DefaultConnectTimeout{5};
-    static constexpr std::chrono::milliseconds DefaultCountTimeout{100};
-    static constexpr std::int64_t DefaultExactCountLimit = 1'000'000;
+    // The limits mean what they mean for a PostgreSQL alias, with the same defaults.
+    static constexpr std::chrono::seconds DefaultConnectTimeout = ServerSettings::DefaultConnectTimeout;
+    static constexpr std::chrono::milliseconds DefaultCountTimeout = ServerSettings::DefaultCountTimeout;
+    static constexpr std::int64_t DefaultExactCountLimit = ServerSettings::DefaultExactCountLimit;
 
     // Reads "ODBC DSN", "ODBC DRIVER", "SERVER NAME", "PORT", "DATABASE NAME", "USER NAME",
     // "SCHEMA NAME", "CONNECT TIMEOUT" (seconds), "COUNT TIMEOUT" (milliseconds) and
-    // "EXACT COUNT LIMIT" (rows). One of "ODBC DSN" and "ODBC DRIVER" is needed. A user name
-    // given at the login replaces the alias's. Ok, or InvalidParameter naming the
-    // parameter (or the login) whose value is missing, out of range, or holds ";" or a
-    // zero byte, which no connection string can carry safely.
+    // "EXACT COUNT LIMIT" (rows) through AliasParameters. One of "ODBC DSN" and "ODBC
+    // DRIVER" is needed. A user name given at the login replaces the alias's. Ok, or
+    // InvalidParameter naming the parameter (or the login) whose value is out of range or
+    // holds ";" or a zero byte, which no connection string can carry safely.
     static Result Read(const AliasDescription& alias, std::string_view user_name, std::string_view password,
                        ErrorStack& errors, std::unique_ptr<OdbcSettings>* settings);
 

@@ -1,9 +1,10 @@
 #include "odbc/OdbcTable.h"
 
 #include "ErrorStack.h"
+#include "odbc/OdbcAnswer.h"
 #include "odbc/OdbcConnection.h"
-#include "odbc/OdbcRows.h"
 #include "odbc/OdbcSettings.h"
+#include "server/AnswerReader.h"
 
 #include <algorithm>
 #include <optional>
@@ -28,6 +29,11 @@ Result Execute(OdbcConnection& connection, const OdbcHandle& statement, const st
 }
 
 } // namespace
+
+Result OdbcTable::TooLarge(std::int64_t rows, ErrorStack& errors) const {
+    errors.Raise(code::CountTooLarge, 0, requested_);
+    return errors.Add(code::CountTooLarge, 0, std::to_string(rows) + " rows, more than a count can hold");
+}
 
 Result OdbcTable::Open(OdbcConnection& connection, std::string_view name, ErrorStack& errors,
                        OdbcTableLocation* location) {
@@ -83,43 +89,45 @@ Result OdbcTable::Estimate(OdbcConnection& connection, ErrorStack& errors, std::
         result != code::Ok) {
         return result;
     }
-    OdbcRows answer(connection, statement, errors);
-    if (const Result result = answer.Expect(11); result != code::Ok) {
+    // The standard's first eleven columns; NON_UNIQUE is the 4th, TYPE the 7th and
+    // CARDINALITY the 11th.
+    OdbcAnswer answer;
+    if (const Result result = answer.Fetch(connection, statement, 11, MaxStatisticsRows, errors);
+        result != code::Ok) {
+        return result;
+    }
+    const std::string what = "the statistics of " + requested_;
+    AnswerReader reader(answer, what, errors);
+    if (const Result result = reader.Expect(11, 0, MaxStatisticsRows); result != code::Ok) {
         return result;
     }
     std::optional<std::int64_t> table_rows;
     std::optional<std::int64_t> unique_rows;
-    bool row = false;
-    for (int read = 0; read < MaxStatisticsRows; ++read) {
-        if (const Result result = answer.Next(&row); result != code::Ok) {
+    for (int row = 0; row < answer.Rows(); ++row) {
+        std::int64_t type = 0;
+        std::int64_t non_unique = 1;
+        std::int64_t cardinality = 0;
+        bool no_type = false;
+        bool no_flag = false;
+        bool no_cardinality = false;
+        if (const Result result = reader.IntegerOrNull(row, 6, 0, 3, &type, &no_type); result != code::Ok) {
             return result;
         }
-        if (!row) {
-            break;
-        }
-        std::optional<std::string> type;
-        std::optional<std::string> non_unique;
-        std::optional<std::string> cardinality;
-        if (const Result result = answer.Text(4, &non_unique); result != code::Ok) {
+        if (const Result result = reader.IntegerOrNull(row, 3, 0, 1, &non_unique, &no_flag);
+            result != code::Ok) {
             return result;
         }
-        if (const Result result = answer.Text(7, &type); result != code::Ok) {
+        if (const Result result = reader.IntegerOrNull(row, 10, 0, INT64_MAX, &cardinality, &no_cardinality);
+            result != code::Ok) {
             return result;
         }
-        if (const Result result = answer.Text(11, &cardinality); result != code::Ok) {
-            return result;
-        }
-        if (!cardinality || !type) {
+        if (no_type || no_cardinality) {
             continue;
         }
-        std::int64_t number = 0;
-        if (const Result result = answer.Count(*cardinality, &number); result != code::Ok) {
-            return result;
-        }
-        if (*type == "0") {
-            table_rows = number;
-        } else if (non_unique && *non_unique == "0") {
-            unique_rows = std::max(unique_rows.value_or(0), number);
+        if (type == SQL_TABLE_STAT) {
+            table_rows = cardinality;
+        } else if (!no_flag && non_unique == 0) {
+            unique_rows = std::max(unique_rows.value_or(0), cardinality);
         }
     }
     if (table_rows || unique_rows) {
@@ -155,28 +163,21 @@ Result OdbcTable::ExactOnce(OdbcConnection& connection, ErrorStack& errors, std:
         result != code::Ok) {
         return result;
     }
-    OdbcRows answer(connection, statement, errors);
-    bool row = false;
+    OdbcAnswer answer;
+    if (const Result result = answer.Fetch(connection, statement, 1, 1, errors); result != code::Ok) {
+        return result;
+    }
+    const std::string what = "the count of " + requested_;
+    AnswerReader reader(answer, what, errors);
     std::int64_t counted = 0;
-    if (const Result result = answer.Expect(1); result != code::Ok) {
+    if (const Result result = reader.Expect(1, 1, 1); result != code::Ok) {
         return result;
     }
-    if (const Result result = answer.Next(&row); result != code::Ok) {
-        return result;
-    }
-    if (!row) {
-        errors.Raise(code::ServerRejected, 0, requested_);
-        return errors.Add(code::ServerRejected, 0, "the count's answer has no row");
-    }
-    if (const Result result = answer.Count(1, &counted); result != code::Ok) {
-        return result;
-    }
-    if (const Result result = answer.End(); result != code::Ok) {
+    if (const Result result = reader.Integer(0, 0, 0, INT64_MAX, &counted); result != code::Ok) {
         return result;
     }
     if (counted > INT32_MAX) {
-        errors.Raise(code::CountSkipped, 0, requested_);
-        return errors.Add(code::CountSkipped, 0, "more rows than a count can hold");
+        return TooLarge(counted, errors);
     }
     check_estimate_ = counted > limit / 2;
     *count = counted;
@@ -223,8 +224,7 @@ Result OdbcTable::Plain(OdbcConnection& connection, ErrorStack& errors, std::int
             return errors.Add(code::NoStatistics, 0, "the ODBC driver gives no estimate of its rows");
         }
         if (*count > INT32_MAX) {
-            errors.Raise(code::CountSkipped, 0, requested_);
-            return errors.Add(code::CountSkipped, 0, "more rows than a count can hold");
+            return TooLarge(*count, errors);
         }
         return code::Ok;
     }

@@ -23,16 +23,19 @@ public:
     static Result Open(OdbcConnection& connection, std::string_view name, ErrorStack& errors,
                        OdbcTableLocation* location);
 
+    const std::string& Name() const { return requested_; }
+
     // `SELECT COUNT(*)`, stopped by the driver after the count timeout. Skipped with
-    // CountSkipped when the driver's estimate is above the exact count limit or the count
-    // does not fit in 32 bits. A connection found lost is made anew and the count tried
+    // CountSkipped when the driver's estimate is above the exact count limit; CountTooLarge
+    // when the count does not fit in 32 bits. A connection found lost is made anew and the count tried
     // once more; a table dropped and made anew is found again by its name.
     Result Exact(OdbcConnection& connection, ErrorStack& errors, std::int64_t* count);
 
-    // The driver's estimate (Estimate); NoStatistics when it gives none.
+    // The driver's estimate (Estimate); NoStatistics when it gives none; CountTooLarge.
     Result Plain(OdbcConnection& connection, ErrorStack& errors, std::int64_t* count);
 
 private:
+    Result TooLarge(std::int64_t rows, ErrorStack& errors) const;
     Result ExactOnce(OdbcConnection& connection, ErrorStack& errors, std::int64_t* count);
     // The table-statistics row of SQLStatistics (SQL_QUICK), or failing that the largest
     // cardinality of a unique index, which holds one entry a row. `*known` false when the

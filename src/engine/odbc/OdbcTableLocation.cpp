@@ -2,10 +2,11 @@
 
 #include "ErrorStack.h"
 #include "TextCase.h"
+#include "odbc/OdbcAnswer.h"
 #include "odbc/OdbcConnection.h"
-#include "odbc/OdbcRows.h"
+#include "server/AnswerReader.h"
+#include "server/ServerNames.h"
 
-#include <optional>
 #include <vector>
 
 namespace engine {
@@ -64,18 +65,9 @@ bool OdbcTableLocation::Qualified(const OdbcConnection& connection, std::string*
                 return false;
             }
             *text += part;
-            continue;
+        } else {
+            *text += ServerNames::QuoteIdentifier(part, quote);
         }
-        *text += quote;
-        for (std::size_t at = 0; at < part.size(); ++at) {
-            *text += part[at];
-            if (part.compare(at, quote.size(), quote) == 0) {
-                text->append(part, at + 1, quote.size() - 1);
-                *text += quote;
-                at += quote.size() - 1;
-            }
-        }
-        *text += quote;
     }
     return true;
 }
@@ -103,46 +95,49 @@ Result OdbcTableLocation::Find(OdbcConnection& connection, std::string_view sche
         result != code::Ok) {
         return result;
     }
-    OdbcRows rows(connection, statement, errors);
-    if (const Result result = rows.Expect(3); result != code::Ok) {
-        return result;
-    }
+    const std::string what = "the catalogue's tables";
+    OdbcAnswer answer;
+    AnswerReader reader(answer, what, errors);
     std::vector<OdbcTableLocation> exact;
     std::vector<OdbcTableLocation> folded;
     bool row = false;
     for (long read = 0; read < MaxCatalogueRows; ++read) {
-        if (const Result result = rows.Next(&row); result != code::Ok) {
+        if (const Result result = answer.Next(connection, statement, 3, errors, &row); result != code::Ok) {
             return result;
         }
         if (!row) {
             break;
         }
-        std::optional<std::string> found_catalog;
-        std::optional<std::string> found_schema;
-        std::optional<std::string> found_name;
-        bool cut = false;
-        if (const Result result = rows.Text(3, &found_name, &cut); result != code::Ok) {
+        if (const Result result = reader.Expect(3, 1, 1); result != code::Ok) {
             return result;
         }
-        // A cut name matches nothing: what was read of it is not its whole.
-        if (!found_name || cut || !TextCase::Equal(*found_name, name)) {
+        // A null or cut name matches nothing: what was read of it is not its whole.
+        if (reader.IsNull(0, 2) || answer.Text(0, 2).size() > OdbcAnswer::MaxCell ||
+            !TextCase::Equal(answer.Text(0, 2), name)) {
             continue;
         }
-        std::vector<OdbcTableLocation>& matches = *found_name == name ? exact : folded;
+        const std::string found_name(answer.Text(0, 2));
+        std::vector<OdbcTableLocation>& matches = found_name == name ? exact : folded;
         if (matches.size() >= 2) {
             continue;
         }
-        if (const Result result = rows.Text(1, &found_catalog); result != code::Ok) {
-            return result;
+        OdbcTableLocation found{{}, {}, found_name};
+        if (!reader.IsNull(0, 0)) {
+            if (const Result result = reader.Text(0, 0, OdbcAnswer::MaxCell, &found.catalog);
+                result != code::Ok) {
+                return result;
+            }
         }
-        if (const Result result = rows.Text(2, &found_schema); result != code::Ok) {
-            return result;
+        if (!reader.IsNull(0, 1)) {
+            if (const Result result = reader.Text(0, 1, OdbcAnswer::MaxCell, &found.schema);
+                result != code::Ok) {
+                return result;
+            }
         }
-        matches.push_back(
-            OdbcTableLocation{found_catalog.value_or(""), found_schema.value_or(""), *found_name});
+        matches.push_back(std::move(found));
     }
     if (row) {
-        errors.Raise(code::ServerRejected, 0, name);
+        errors.Raise(code::ServerRejected, 0, name, ErrorStack::Keep::Start);
         return errors.Add(code::ServerRejected, 0, "the catalogue lists too many tables to look through");
     }
     const std::vector<OdbcTableLocation>& chosen = exact.empty() ? folded : exact;
