@@ -9,13 +9,18 @@
 
 namespace engine {
 
+OdbcDriver::OdbcDriver(const DriverContext& context) : OdbcDriver(context, &LoadOdbc) {}
+
+OdbcDriver::OdbcDriver(const DriverContext& context, LibrarySource library)
+    : context_(context), library_(std::move(library)) {}
+
 std::unique_ptr<Driver> OdbcDriver::Create(const DriverContext& context) {
     return std::make_unique<OdbcDriver>(context);
 }
 
 Result OdbcDriver::OpenDatabase(const DatabaseRequest& request, std::unique_ptr<DriverDatabase>* database) {
     std::string why;
-    const OdbcLibrary* odbc = LoadOdbc(&why);
+    const OdbcLibrary* odbc = library_(&why);
     if (odbc == nullptr) {
         context_.errors.Raise(code::ServerConnectFailed, 0, "the ODBC driver manager cannot be loaded");
         return context_.errors.Add(code::ServerConnectFailed, 0, why);

@@ -2,10 +2,14 @@
 
 #include "Driver.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace engine {
+
+class OdbcLibrary;
 
 // The driver of aliases of TYPE ODBC: any data source that unixODBC reaches, named by a
 // data source name from odbc.ini or by a driver and its server, with the caller's login.
@@ -29,7 +33,13 @@ public:
         "EXACT COUNT LIMIT", // rows
     };
 
-    explicit OdbcDriver(const DriverContext& context) : context_(context) {}
+    // Gives the driver manager to use, or null with the reason in `why`; asked at every
+    // open, so that the real one is loaded only when the first ODBC alias is opened.
+    using LibrarySource = std::function<const OdbcLibrary*(std::string* why)>;
+
+    // With the process's driver manager (LoadOdbc).
+    explicit OdbcDriver(const DriverContext& context);
+    OdbcDriver(const DriverContext& context, LibrarySource library);
 
     static std::unique_ptr<Driver> Create(const DriverContext& context);
 
@@ -42,6 +52,7 @@ public:
 
 private:
     DriverContext context_;
+    LibrarySource library_;
 };
 
 } // namespace engine

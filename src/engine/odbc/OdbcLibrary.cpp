@@ -65,7 +65,9 @@ std::unique_ptr<OdbcLibrary> OdbcLibrary::Open(const char* file, std::string* wh
 }
 
 OdbcLibrary::~OdbcLibrary() {
-    ::dlclose(handle_);
+    if (handle_ != nullptr) {
+        ::dlclose(handle_);
+    }
 }
 
 const OdbcLibrary* LoadOdbc(std::string* why) {

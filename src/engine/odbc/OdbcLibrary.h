@@ -16,6 +16,8 @@ public:
     // `why` (the file is missing, or lacks one of the functions, which is named).
     static std::unique_ptr<OdbcLibrary> Open(const char* file, std::string* why);
 
+    // One without a library, whose functions the caller fills in (a test's, say).
+    OdbcLibrary() = default;
     ~OdbcLibrary();
     OdbcLibrary(const OdbcLibrary&) = delete;
     OdbcLibrary& operator=(const OdbcLibrary&) = delete;
@@ -41,7 +43,7 @@ public:
 private:
     explicit OdbcLibrary(void* handle) : handle_(handle) {}
 
-    void* handle_;
+    void* handle_ = nullptr;
 };
 
 // The process's driver manager ("libodbc.so.2"), loaded on the first call, which says in
