@@ -1,20 +1,8 @@
 #include "odbc/OdbcLibrary.h"
 
-#include <dlfcn.h>
-
 namespace engine {
 
 namespace {
-
-// Resolves one function into `field`; false, with the reason in `why`, when it is missing.
-template <class Function> bool Resolve(void* handle, const char* name, Function* field, std::string* why) {
-    *field = reinterpret_cast<Function>(::dlsym(handle, name));
-    if (*field == nullptr) {
-        *why = std::string("it has no function ") + name;
-        return false;
-    }
-    return true;
-}
 
 struct Loaded {
     std::unique_ptr<OdbcLibrary> library;
@@ -33,30 +21,29 @@ const Loaded& ProcessOdbc() {
 } // namespace
 
 std::unique_ptr<OdbcLibrary> OdbcLibrary::Open(const char* file, std::string* why) {
-    void* handle = ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* reason = ::dlerror();
-        *why = reason != nullptr ? reason : std::string(file) + ": cannot be loaded";
+    std::unique_ptr<SharedLibrary> shared = SharedLibrary::Open(file, why);
+    if (!shared) {
         return nullptr;
     }
-    std::unique_ptr<OdbcLibrary> library(new OdbcLibrary(handle));
-    const bool complete = Resolve(handle, "SQLAllocHandle", &library->alloc_handle, why) &&
-                          Resolve(handle, "SQLCloseCursor", &library->close_cursor, why) &&
-                          Resolve(handle, "SQLDisconnect", &library->disconnect, why) &&
-                          Resolve(handle, "SQLDriverConnect", &library->driver_connect, why) &&
-                          Resolve(handle, "SQLExecDirect", &library->exec_direct, why) &&
-                          Resolve(handle, "SQLFetch", &library->fetch, why) &&
-                          Resolve(handle, "SQLFreeHandle", &library->free_handle, why) &&
-                          Resolve(handle, "SQLGetConnectAttr", &library->get_connect_attr, why) &&
-                          Resolve(handle, "SQLGetData", &library->get_data, why) &&
-                          Resolve(handle, "SQLGetDiagRec", &library->get_diag_rec, why) &&
-                          Resolve(handle, "SQLGetInfo", &library->get_info, why) &&
-                          Resolve(handle, "SQLNumResultCols", &library->num_result_cols, why) &&
-                          Resolve(handle, "SQLSetConnectAttr", &library->set_connect_attr, why) &&
-                          Resolve(handle, "SQLSetEnvAttr", &library->set_env_attr, why) &&
-                          Resolve(handle, "SQLSetStmtAttr", &library->set_stmt_attr, why) &&
-                          Resolve(handle, "SQLStatistics", &library->statistics, why) &&
-                          Resolve(handle, "SQLTables", &library->tables, why);
+    const SharedLibrary& h = *shared;
+    std::unique_ptr<OdbcLibrary> library(new OdbcLibrary(std::move(shared)));
+    const bool complete = h.Resolve("SQLAllocHandle", &library->alloc_handle, why) &&
+                          h.Resolve("SQLCloseCursor", &library->close_cursor, why) &&
+                          h.Resolve("SQLDisconnect", &library->disconnect, why) &&
+                          h.Resolve("SQLDriverConnect", &library->driver_connect, why) &&
+                          h.Resolve("SQLExecDirect", &library->exec_direct, why) &&
+                          h.Resolve("SQLFetch", &library->fetch, why) &&
+                          h.Resolve("SQLFreeHandle", &library->free_handle, why) &&
+                          h.Resolve("SQLGetConnectAttr", &library->get_connect_attr, why) &&
+                          h.Resolve("SQLGetData", &library->get_data, why) &&
+                          h.Resolve("SQLGetDiagRec", &library->get_diag_rec, why) &&
+                          h.Resolve("SQLGetInfo", &library->get_info, why) &&
+                          h.Resolve("SQLNumResultCols", &library->num_result_cols, why) &&
+                          h.Resolve("SQLSetConnectAttr", &library->set_connect_attr, why) &&
+                          h.Resolve("SQLSetEnvAttr", &library->set_env_attr, why) &&
+                          h.Resolve("SQLSetStmtAttr", &library->set_stmt_attr, why) &&
+                          h.Resolve("SQLStatistics", &library->statistics, why) &&
+                          h.Resolve("SQLTables", &library->tables, why);
     if (!complete) {
         *why = std::string(file) + ": " + *why;
         return nullptr;
@@ -64,11 +51,7 @@ std::unique_ptr<OdbcLibrary> OdbcLibrary::Open(const char* file, std::string* wh
     return library;
 }
 
-OdbcLibrary::~OdbcLibrary() {
-    if (handle_ != nullptr) {
-        ::dlclose(handle_);
-    }
-}
+OdbcLibrary::~OdbcLibrary() = default;
 
 const OdbcLibrary* LoadOdbc(std::string* why) {
     const Loaded& loaded = ProcessOdbc();

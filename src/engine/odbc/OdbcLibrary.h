@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SharedLibrary.h"
+
 #include <memory>
 #include <sql.h>
 #include <sqlext.h>
@@ -41,9 +43,9 @@ public:
     decltype(&::SQLTables) tables = nullptr;
 
 private:
-    explicit OdbcLibrary(void* handle) : handle_(handle) {}
+    explicit OdbcLibrary(std::unique_ptr<SharedLibrary> library) : library_(std::move(library)) {}
 
-    void* handle_ = nullptr;
+    std::unique_ptr<SharedLibrary> library_;
 };
 
 // The process's driver manager ("libodbc.so.2"), loaded on the first call, which says in
