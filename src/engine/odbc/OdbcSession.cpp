@@ -19,6 +19,25 @@ Result OdbcSession::Run(const std::string& key, Job job, std::chrono::millisecon
                         WaitBudget* budget, ErrorStack& errors, std::int64_t* value) {
     using Clock = WaitBudget::Clock;
     const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + longest;
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        const Result result =
+            RunOnce(key, job, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now), budget,
+                    errors, value);
+        // A call without a budget (an open) may wait its whole time, also for a count
+        // that another call left under way; a count never waits behind another.
+        if (result != code::ServerBusy || budget != nullptr || Clock::now() >= deadline) {
+            return result;
+        }
+        std::this_thread::sleep_for(RetryPause);
+    }
+}
+
+Result OdbcSession::RunOnce(const std::string& key, const Job& job, std::chrono::milliseconds longest,
+                            WaitBudget* budget, ErrorStack& errors, std::int64_t* value) {
+    using Clock = WaitBudget::Clock;
+    const Clock::time_point start = Clock::now();
     std::chrono::milliseconds wait = longest;
     if (budget != nullptr) {
         if (const std::optional<Clock::duration> allowance = budget->Allowance(start)) {
@@ -31,7 +50,7 @@ Result OdbcSession::Run(const std::string& key, Job job, std::chrono::millisecon
     std::any answer;
     const Result result = worker_.Call(
         key,
-        [this, job = std::move(job)](std::any& number) {
+        [this, job](std::any& number) {
             std::int64_t counted = 0;
             const Result code = job(connection_, worker_.ThreadErrors(), &counted);
             number = counted;

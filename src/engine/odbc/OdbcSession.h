@@ -34,8 +34,9 @@ public:
 
     // Runs `job` under `key` (ServerWorker::Call says how keys share answers) and waits
     // for its answer at most `longest`, and no more than `budget` allows when given (the
-    // wait is booked there). The job's code, entries and value; ServerBusy when no answer
-    // came in time.
+    // wait is booked there). Without a budget the call also waits, within `longest`, for
+    // a call of another key that is still under way. The job's code, entries and value;
+    // ServerBusy when no answer came in time.
     Result Run(const std::string& key, Job job, std::chrono::milliseconds longest, WaitBudget* budget,
                ErrorStack& errors, std::int64_t* value);
 
@@ -43,6 +44,11 @@ public:
     static void Close(std::unique_ptr<OdbcSession> session);
 
 private:
+    static constexpr std::chrono::milliseconds RetryPause{10};
+
+    Result RunOnce(const std::string& key, const Job& job, std::chrono::milliseconds longest,
+                   WaitBudget* budget, ErrorStack& errors, std::int64_t* value);
+
     OdbcConnection connection_;
     // Set from a call's start until its job has returned.
     std::atomic<bool> busy_{false};
