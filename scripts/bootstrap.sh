@@ -14,8 +14,9 @@ packages=(
     fonts-wine
     libbenchmark-dev libxcb-damage0-dev valgrind
     lintian desktop-file-utils groff man-db
-    libpq-dev postgresql
-    unixodbc-dev odbc-mariadb libsqliteodbc mariadb-server mariadb-client
+    libpq-dev postgresql libssl-dev
+    unixodbc-dev odbc-mariadb libsqliteodbc mariadb-server mariadb-client sqlite3
+    clang libclang-rt-14-dev
 )
 
 missing=()

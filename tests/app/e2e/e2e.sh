@@ -80,10 +80,7 @@ if [ "$case" = missing_table ]; then
     step "the failed open of TakipData2.DB is reported"
     box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vorn2002$' | head -n 1) ||
         fail "no error box titled Vorn2002 appeared"
-    press "$box" Return
-    deadline=$((SECONDS + 5))
-    while boxes | grep -qx "$box" && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-    boxes | grep -qx "$box" && fail "Return did not dismiss the error box"
+    dismiss_box "$box"
     win=$(main_window) || fail "the monitor window did not appear"
     alive || fail "VornChart ended after the error box"
 
@@ -93,16 +90,7 @@ if [ "$case" = missing_table ]; then
     alive || fail "VornChart ended"
 
     step "dismiss the report and close the window"
-    # A new report may come with every tick and blocks the window's close while it is
-    # up, so each attempt dismisses what is shown and closes straight after.
-    for _ in 1 2 3; do
-        for box in $(boxes); do press "$box" Return; done
-        "$probe" close "$win" || true
-        deadline=$((SECONDS + 2))
-        while alive && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-        alive || break
-    done
-    expect_exit_zero 3
+    close_through_boxes
     echo "e2e $case passed"
     exit 0
 fi

@@ -91,6 +91,28 @@ press() {
     focus "$1"
     xdotool key --clearmodifiers "$2"
 }
+# Dismisses error box $1 with Return, as a user would, and checks that it is gone.
+dismiss_box() {
+    press "$1" Return
+    local deadline=$((SECONDS + 5))
+    while boxes | grep -qx "$1" && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+    boxes | grep -qx "$1" && fail "Return did not dismiss the error box"
+    return 0
+}
+# Closes the monitor window win while error boxes keep coming: a new report may come with
+# every tick and blocks the window's close while it is up, so each attempt dismisses what
+# is shown and closes straight after. Then checks the exit code.
+close_through_boxes() {
+    local box deadline
+    for _ in 1 2 3; do
+        for box in $(boxes); do press "$box" Return; done
+        "$probe" close "$win" || true
+        deadline=$((SECONDS + 2))
+        while alive && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+        alive || break
+    done
+    expect_exit_zero 3
+}
 # Waits until the process ends, at most $1 seconds, and checks its exit code.
 expect_exit_zero() {
     local deadline=$((SECONDS + $1))

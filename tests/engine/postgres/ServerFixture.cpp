@@ -1,6 +1,7 @@
 #include "ServerFixture.h"
 
 #include "ClusterEnvironment.h"
+#include "ErrorTexts.h"
 
 namespace pgtest {
 
@@ -72,15 +73,7 @@ std::int32_t ServerFixture::Count(engine::CursorHandle cursor) {
 }
 
 std::string ServerFixture::ErrorTexts(engine::Result result) {
-    std::string text;
-    engine_->GetErrorText(result, &text);
-    engine::ErrorEntry entry;
-    for (int i = 1; engine_->GetErrorEntry(i, &entry) != code::Ok; ++i) {
-        std::string entry_text;
-        engine_->GetErrorText(entry.code, &entry_text);
-        text += " | " + entry_text + " " + entry.context;
-    }
-    return text;
+    return ::ErrorTexts(*engine_, result, " | ");
 }
 
 } // namespace pgtest
