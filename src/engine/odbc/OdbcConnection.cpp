@@ -5,6 +5,7 @@
 #include "odbc/ConnectionString.h"
 #include "odbc/OdbcDiagnostics.h"
 #include "odbc/OdbcSettings.h"
+#include "Password.h"
 
 #include <array>
 
@@ -83,7 +84,7 @@ Result OdbcConnection::Connect(ErrorStack& errors) {
             connection_.Get(), nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.Text())),
             static_cast<SQLSMALLINT>(text.Size()), completed.data(),
             static_cast<SQLSMALLINT>(completed.size()), &completed_size, SQL_DRIVER_NOPROMPT);
-        completed.fill(0);
+        WipeMemory(completed.data(), completed.size());
         if (!SQL_SUCCEEDED(returned)) {
             return failed(connection_, "cannot connect to the ODBC data source");
         }
@@ -92,9 +93,29 @@ Result OdbcConnection::Connect(ErrorStack& errors) {
     // Drivers that cannot make a session read-only say so and go on; the engine sends
     // them nothing but SELECT statements and catalogue calls all the same.
     odbc_.set_connect_attr(connection_.Get(), SQL_ATTR_ACCESS_MODE, Number(SQL_MODE_READ_ONLY), 0);
-    odbc_.set_connect_attr(connection_.Get(), SQL_ATTR_AUTOCOMMIT, Number(SQL_AUTOCOMMIT_ON), 0);
+    if (!Autocommitting()) {
+        // Inside one transaction a count could keep showing the rows of its first
+        // snapshot, so such a session is not used.
+        errors.Raise(code::ServerConnectFailed, 0, "the ODBC data source keeps the session in a transaction");
+        OdbcDiagnostics::Carry(odbc_, connection_, code::ServerConnectFailed, errors);
+        Disconnect();
+        return code::ServerConnectFailed;
+    }
     ReadInfo();
     return code::Ok;
+}
+
+bool OdbcConnection::Autocommitting() const {
+    if (SQL_SUCCEEDED(
+            odbc_.set_connect_attr(connection_.Get(), SQL_ATTR_AUTOCOMMIT, Number(SQL_AUTOCOMMIT_ON), 0))) {
+        return true;
+    }
+    // A driver that cannot be told may still be in autocommit, which is ODBC's default;
+    // only one that says it is not is refused.
+    SQLUINTEGER mode = SQL_AUTOCOMMIT_ON;
+    return !SQL_SUCCEEDED(
+               odbc_.get_connect_attr(connection_.Get(), SQL_ATTR_AUTOCOMMIT, &mode, sizeof mode, nullptr)) ||
+           mode == SQL_AUTOCOMMIT_ON;
 }
 
 std::string OdbcConnection::InfoText(SQLUSMALLINT info) const {
@@ -110,10 +131,8 @@ std::string OdbcConnection::InfoText(SQLUSMALLINT info) const {
 void OdbcConnection::ReadInfo() {
     // A blank quote character means that the driver quotes no identifiers.
     quote_ = std::string(TextCase::Trim(InfoText(SQL_IDENTIFIER_QUOTE_CHAR)));
-    catalog_separator_ = InfoText(SQL_CATALOG_NAME_SEPARATOR);
-    if (catalog_separator_.empty()) {
-        catalog_separator_ = ".";
-    }
+    std::string separator = InfoText(SQL_CATALOG_NAME_SEPARATOR);
+    catalog_separator_ = separator.empty() ? std::string(1, '.') : std::move(separator);
     SQLUINTEGER usage = 0;
     catalogs_in_statements_ =
         SQL_SUCCEEDED(odbc_.get_info(connection_.Get(), SQL_CATALOG_USAGE, &usage, sizeof usage, nullptr)) &&

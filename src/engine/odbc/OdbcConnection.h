@@ -23,8 +23,9 @@ public:
     OdbcConnection& operator=(const OdbcConnection&) = delete;
 
     // Connects when there is no usable connection, waiting at most the connect timeout.
-    // The session is read-only and in autocommit where the driver honours it. Ok, or
-    // ServerConnectFailed with the driver's diagnostics.
+    // The session is read-only where the driver honours it, and in autocommit: a driver
+    // that says it stays in a transaction is refused. Ok, or ServerConnectFailed with the
+    // driver's diagnostics.
     Result Connect(ErrorStack& errors);
 
     // A statement whose every execution the driver stops after the count timeout,
@@ -54,6 +55,8 @@ public:
 
 private:
     void Disconnect();
+    // Puts the session in autocommit; false only when the driver says it is not.
+    bool Autocommitting() const;
     // Reads what the driver tells of itself, for the look-up and the count statement.
     void ReadInfo();
     std::string InfoText(SQLUSMALLINT info) const;

@@ -5,15 +5,21 @@
 #include "odbc/ConnectionString.h"
 #include "server/AliasParameters.h"
 
-#include <cstring>
+#include <span>
 
 namespace engine {
 
-OdbcSettings::~OdbcSettings() {
-    if (password_) {
-        WipeMemory(password_.get(), password_size_);
-    }
+namespace {
+
+std::string_view AsText(std::span<const unsigned char> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
+
+} // namespace
+
+OdbcSettings::OdbcSettings() = default;
+
+OdbcSettings::~OdbcSettings() = default;
 
 Result OdbcSettings::Read(const AliasDescription& alias, std::string_view user_name,
                           std::string_view password, ErrorStack& errors,
@@ -68,14 +74,15 @@ Result OdbcSettings::Read(const AliasDescription& alias, std::string_view user_n
         }
         read->user_ = std::string(user_name);
     }
+    // The password itself never goes into an error entry.
     if (!ConnectionString::Passable(password)) {
-        // The password itself never goes into an error entry.
         return errors.Raise(code::InvalidParameter, 0, "a password cannot hold a ';' or a zero byte");
     }
+    if (password.size() > Password::MaxSize) {
+        return errors.Raise(code::InvalidParameter, 0, "the password is too long");
+    }
     if (!password.empty()) {
-        read->password_ = std::make_unique<char[]>(password.size() + 1);
-        std::memcpy(read->password_.get(), password.data(), password.size());
-        read->password_size_ = password.size();
+        read->password_ = std::make_unique<Password>(password);
     }
     *settings = std::move(read);
     return code::Ok;
@@ -89,7 +96,7 @@ bool OdbcSettings::Write(ConnectionString* text) const {
     };
     return add("DSN", dsn_) && add("DRIVER", driver_) && add("SERVER", server_) && add("PORT", port_) &&
            add("DATABASE", database_) && add("UID", user_) &&
-           (password_size_ == 0 || text->Add("PWD", std::string_view(password_.get(), password_size_)));
+           (!password_ || text->Add("PWD", AsText(password_->Bytes())));
 }
 
 } // namespace engine

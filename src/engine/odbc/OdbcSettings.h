@@ -13,11 +13,12 @@ namespace engine {
 
 class ConnectionString;
 class ErrorStack;
+class Password;
 
 // How to reach one ODBC data source, from the alias and the login: a data source name or
 // a driver with its server, port and database, and the limits of a count. The password is
-// held in a buffer of its own that is overwritten when the settings go away; it is never
-// part of a text that could be shown.
+// held as a Password, overwritten when the settings go away; it is never part of a text
+// that could be shown.
 class OdbcSettings {
 public:
     // The limits mean what they mean for a PostgreSQL alias, with the same defaults.
@@ -30,11 +31,12 @@ public:
     // "EXACT COUNT LIMIT" (rows) through AliasParameters. One of "ODBC DSN" and "ODBC
     // DRIVER" is needed. A user name given at the login replaces the alias's. Ok, or
     // InvalidParameter naming the parameter (or the login) whose value is out of range or
-    // holds ";" or a zero byte, which no connection string can carry safely.
+    // holds ";" or a zero byte, which no connection string can carry safely, or a password
+    // longer than Password::MaxSize.
     static Result Read(const AliasDescription& alias, std::string_view user_name, std::string_view password,
                        ErrorStack& errors, std::unique_ptr<OdbcSettings>* settings);
 
-    OdbcSettings() = default;
+    OdbcSettings();
     ~OdbcSettings();
     OdbcSettings(const OdbcSettings&) = delete;
     OdbcSettings& operator=(const OdbcSettings&) = delete;
@@ -56,8 +58,7 @@ private:
     std::string database_;
     std::string user_;
     std::string schema_;
-    std::unique_ptr<char[]> password_;
-    std::size_t password_size_ = 0;
+    std::unique_ptr<Password> password_;
     std::chrono::seconds connect_timeout_ = DefaultConnectTimeout;
     std::chrono::milliseconds count_timeout_ = DefaultCountTimeout;
     std::int64_t exact_count_limit_ = DefaultExactCountLimit;

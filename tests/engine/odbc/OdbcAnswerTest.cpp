@@ -155,5 +155,32 @@ TEST_F(OdbcAnswerTest, TheCataloguesAnswerFindsOneTableOrSaysWhyNot) {
     }
 }
 
+// In a transaction a count could show its first snapshot for ever, so a session that the
+// driver keeps in one is refused; one that cannot be told is used when it may be in
+// autocommit, ODBC's default.
+TEST_F(OdbcAnswerTest, ASessionThatIsNotInAutocommitIsRefused) {
+    using Autocommit = ScriptedOdbc::Autocommit;
+    const struct {
+        Autocommit mode;
+        engine::Result expected;
+    } cases[] = {
+        {Autocommit::Set, code::Ok},
+        {Autocommit::CannotSetIsOn, code::Ok},
+        {Autocommit::CannotSetSaysNothing, code::Ok},
+        {Autocommit::CannotSetIsOff, code::ServerConnectFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        ScriptedOdbc::AutocommitMode() = c.mode;
+        database_.reset();
+        errors_.Clear();
+        EXPECT_EQ(OpenDatabase(), c.expected) << Entries();
+        EXPECT_EQ(database_ != nullptr, c.expected == code::Ok);
+        if (c.expected != code::Ok) {
+            EXPECT_NE(Entries().find("transaction"), std::string::npos) << Entries();
+        }
+    }
+}
+
 } // namespace
 } // namespace odbctest

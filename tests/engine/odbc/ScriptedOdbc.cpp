@@ -15,6 +15,7 @@ struct State {
     Reply statistics;
     Reply count;
     Reply probe{1, {}};
+    ScriptedOdbc::Autocommit autocommit = ScriptedOdbc::Autocommit::Set;
     std::vector<std::string> statements;
 };
 
@@ -65,8 +66,10 @@ SQLRETURN DriverConnect(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSM
                         SQLUSMALLINT) {
     return Succeed();
 }
-SQLRETURN SetConnectAttr(SQLHDBC, SQLINTEGER, SQLPOINTER, SQLINTEGER) {
-    return Succeed();
+SQLRETURN SetConnectAttr(SQLHDBC, SQLINTEGER attribute, SQLPOINTER, SQLINTEGER) {
+    return attribute == SQL_ATTR_AUTOCOMMIT && Script().autocommit != ScriptedOdbc::Autocommit::Set
+               ? SQL_ERROR
+               : SQL_SUCCESS;
 }
 SQLRETURN SetEnvAttr(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER) {
     return Succeed();
@@ -103,6 +106,15 @@ SQLRETURN GetInfo(SQLHDBC, SQLUSMALLINT info, SQLPOINTER value, SQLSMALLINT size
 }
 
 SQLRETURN GetConnectAttr(SQLHDBC, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER size, SQLINTEGER*) {
+    using Autocommit = ScriptedOdbc::Autocommit;
+    if (attribute == SQL_ATTR_AUTOCOMMIT) {
+        const Autocommit mode = Script().autocommit;
+        if (mode == Autocommit::CannotSetSaysNothing) {
+            return SQL_ERROR;
+        }
+        *static_cast<SQLUINTEGER*>(value) = mode == Autocommit::CannotSetIsOff ? SQL_AUTOCOMMIT_OFF : SQL_AUTOCOMMIT_ON;
+        return SQL_SUCCESS;
+    }
     if (attribute != SQL_ATTR_CURRENT_CATALOG) {
         return SQL_ERROR;
     }
@@ -191,6 +203,7 @@ void ScriptedOdbc::Reset() {
                         {{"db", std::nullopt, "TakipData", "0", std::nullopt, "PRIMARY", "3", "1", "id", "A",
                           "3", std::nullopt, std::nullopt}}};
     state.count = {1, {{"3"}}};
+    state.autocommit = Autocommit::Set;
     state.statements.clear();
 }
 
@@ -207,6 +220,9 @@ ScriptedOdbc::Reply& ScriptedOdbc::Statistics() {
 }
 ScriptedOdbc::Reply& ScriptedOdbc::Count() {
     return Script().count;
+}
+ScriptedOdbc::Autocommit& ScriptedOdbc::AutocommitMode() {
+    return Script().autocommit;
 }
 std::vector<std::string>& ScriptedOdbc::Statements() {
     return Script().statements;

@@ -22,6 +22,11 @@ public:
         std::vector<std::vector<std::optional<std::string>>> rows;
     };
 
+    // How the driver takes the engine's asking for autocommit: it sets it, or it cannot
+    // be told and says, when asked, that the session is in autocommit, that it is not,
+    // or nothing at all.
+    enum class Autocommit { Set, CannotSetIsOn, CannotSetIsOff, CannotSetSaysNothing };
+
     // Well-formed answers about a table TakipData of 3 rows in the database "db".
     static void Reset();
     // The driver manager whose functions answer from the replies below.
@@ -30,6 +35,7 @@ public:
     static Reply& Tables();     // SQLTables
     static Reply& Statistics(); // SQLStatistics
     static Reply& Count();      // SELECT COUNT(*)
+    static Autocommit& AutocommitMode();
     // Every statement's text, in order.
     static std::vector<std::string>& Statements();
 };
