@@ -1,11 +1,11 @@
 #include "odbc/OdbcConnection.h"
 
 #include "ErrorStack.h"
+#include "Password.h"
 #include "TextCase.h"
 #include "odbc/ConnectionString.h"
 #include "odbc/OdbcDiagnostics.h"
 #include "odbc/OdbcSettings.h"
-#include "Password.h"
 
 #include <array>
 
@@ -34,7 +34,7 @@ std::string Filled(const char* buffer, std::size_t size) {
 } // namespace
 
 OdbcConnection::OdbcConnection(const OdbcLibrary& odbc, std::shared_ptr<const OdbcSettings> settings)
-    : odbc_(odbc), settings_(std::move(settings)) {}
+    : odbc_(odbc), settings_(std::move(settings)), watch_(odbc) {}
 
 OdbcConnection::~OdbcConnection() {
     Disconnect();
@@ -165,6 +165,13 @@ Result OdbcConnection::NewStatement(OdbcHandle* statement, ErrorStack& errors) {
     return code::Ok;
 }
 
+SQLRETURN OdbcConnection::Watched(const OdbcHandle& statement, const std::function<SQLRETURN()>& call) {
+    watch_.Start(statement.Get(), settings_->CountTimeout());
+    const SQLRETURN returned = call();
+    watch_.Stop();
+    return returned;
+}
+
 Result OdbcConnection::Check(SQLRETURN returned, const OdbcHandle& handle, Result failure,
                              std::string_view context, ErrorStack& errors) {
     if (SQL_SUCCEEDED(returned)) {
@@ -174,11 +181,12 @@ Result OdbcConnection::Check(SQLRETURN returned, const OdbcHandle& handle, Resul
     const std::string state = OdbcDiagnostics::Carry(odbc_, handle, failure, detail);
     last_state_ = state;
     Result code = failure;
-    // Class 08 is a connection's failure; HYT00 and HYT01 are the driver's timeouts.
+    // Class 08 is a connection's failure; HYT00 and HYT01 are the driver's timeouts, HY008
+    // a call that the watch cancelled.
     if (state.starts_with("08")) {
         lost_ = true;
         code = code::ServerLost;
-    } else if (state == "HYT00" || state == "HYT01") {
+    } else if (state == "HYT00" || state == "HYT01" || state == "HY008") {
         code = code::ServerTimeout;
     }
     errors.Raise(code, 0, context);

@@ -2,7 +2,9 @@
 
 #include "Engine.h"
 #include "odbc/OdbcHandle.h"
+#include "odbc/StatementWatch.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,9 +34,14 @@ public:
     // rounded up to whole seconds as ODBC counts them. Ok or ServerLost.
     Result NewStatement(OdbcHandle* statement, ErrorStack& errors);
 
+    // Makes `call`, one call of the driver on `statement`, and cancels it from another
+    // thread once the count timeout has passed (StatementWatch). The call's code.
+    SQLRETURN Watched(const OdbcHandle& statement, const std::function<SQLRETURN()>& call);
+
     // Ok when `returned` is a success. Otherwise raises `failure` with `context` and the
     // handle's diagnostics: ServerLost instead when they say the connection is gone (it is
-    // then made anew by the next Connect), ServerTimeout when the driver's timeout ran out.
+    // then made anew by the next Connect), ServerTimeout when the driver's timeout ran out
+    // or the call was cancelled past it.
     Result Check(SQLRETURN returned, const OdbcHandle& handle, Result failure, std::string_view context,
                  ErrorStack& errors);
 
@@ -63,6 +70,7 @@ private:
 
     const OdbcLibrary& odbc_;
     std::shared_ptr<const OdbcSettings> settings_;
+    StatementWatch watch_;
     OdbcHandle environment_;
     OdbcHandle connection_;
     bool connected_ = false;

@@ -28,6 +28,7 @@ std::unique_ptr<OdbcLibrary> OdbcLibrary::Open(const char* file, std::string* wh
     const SharedLibrary& h = *shared;
     std::unique_ptr<OdbcLibrary> library(new OdbcLibrary(std::move(shared)));
     const bool complete = h.Resolve("SQLAllocHandle", &library->alloc_handle, why) &&
+                          h.Resolve("SQLCancel", &library->cancel, why) &&
                           h.Resolve("SQLCloseCursor", &library->close_cursor, why) &&
                           h.Resolve("SQLDisconnect", &library->disconnect, why) &&
                           h.Resolve("SQLDriverConnect", &library->driver_connect, why) &&

@@ -25,6 +25,7 @@ public:
     OdbcLibrary& operator=(const OdbcLibrary&) = delete;
 
     decltype(&::SQLAllocHandle) alloc_handle = nullptr;
+    decltype(&::SQLCancel) cancel = nullptr;
     decltype(&::SQLCloseCursor) close_cursor = nullptr;
     decltype(&::SQLDisconnect) disconnect = nullptr;
     decltype(&::SQLDriverConnect) driver_connect = nullptr;

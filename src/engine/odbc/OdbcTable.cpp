@@ -23,9 +23,11 @@ SQLCHAR* Argument(const std::string& text) {
 // Runs one statement of the engine's own text.
 Result Execute(OdbcConnection& connection, const OdbcHandle& statement, const std::string& sql,
                std::string_view context, ErrorStack& errors) {
-    return connection.Check(
-        connection.Odbc().exec_direct(statement.Get(), Argument(sql), static_cast<SQLINTEGER>(sql.size())),
-        statement, code::ServerRejected, context, errors);
+    const SQLRETURN returned = connection.Watched(statement, [&] {
+        return connection.Odbc().exec_direct(statement.Get(), Argument(sql),
+                                             static_cast<SQLINTEGER>(sql.size()));
+    });
+    return connection.Check(returned, statement, code::ServerRejected, context, errors);
 }
 
 } // namespace
@@ -81,9 +83,11 @@ Result OdbcTable::Estimate(OdbcConnection& connection, ErrorStack& errors, std::
     }
     const auto argument = [](std::string& text) { return text.empty() ? nullptr : Argument(text); };
     const auto size = [](const std::string& text) { return static_cast<SQLSMALLINT>(text.size()); };
-    const SQLRETURN returned = connection.Odbc().statistics(
-        statement.Get(), argument(location_.catalog), size(location_.catalog), argument(location_.schema),
-        size(location_.schema), Argument(location_.name), size(location_.name), SQL_INDEX_ALL, SQL_QUICK);
+    const SQLRETURN returned = connection.Watched(statement, [&] {
+        return connection.Odbc().statistics(
+            statement.Get(), argument(location_.catalog), size(location_.catalog), argument(location_.schema),
+            size(location_.schema), Argument(location_.name), size(location_.name), SQL_INDEX_ALL, SQL_QUICK);
+    });
     if (const Result result =
             connection.Check(returned, statement, code::ServerRejected, "the table's statistics", errors);
         result != code::Ok) {

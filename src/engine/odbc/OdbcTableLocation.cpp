@@ -87,9 +87,11 @@ Result OdbcTableLocation::Find(OdbcConnection& connection, std::string_view sche
         return result;
     }
     const std::string all = "%";
-    const SQLRETURN returned = connection.Odbc().tables(
-        statement.Get(), Argument(catalog_argument), Size(catalog_argument), Argument(schema_argument),
-        Size(schema_argument), Argument(all), Size(all), nullptr, 0);
+    const SQLRETURN returned = connection.Watched(statement, [&] {
+        return connection.Odbc().tables(statement.Get(), Argument(catalog_argument), Size(catalog_argument),
+                                        Argument(schema_argument), Size(schema_argument), Argument(all),
+                                        Size(all), nullptr, 0);
+    });
     if (const Result result = connection.Check(returned, statement, code::ServerRejected,
                                                "looking up " + std::string(name), errors);
         result != code::Ok) {

@@ -28,8 +28,10 @@ protected:
     }
 
     // Asks for both counts, as the components do in a tick, for `during`, and gives the
-    // longest that one count held the caller; every count must have failed.
-    std::chrono::milliseconds WorstWait(std::chrono::milliseconds during) {
+    // longest that one count held the caller. Every exact count must have failed, and
+    // every plain one unless `plain_may_answer`: a lock on a table leaves the statistics
+    // that the plain count reads free.
+    std::chrono::milliseconds WorstWait(std::chrono::milliseconds during, bool plain_may_answer = false) {
         std::chrono::milliseconds worst{0};
         const auto end = Clock::now() + during;
         while (Clock::now() < end) {
@@ -40,7 +42,9 @@ protected:
                                                          : engine_->GetRecordCount(cursor_, &count);
                 worst = std::max(worst,
                                  std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start));
-                EXPECT_NE(result, code::Ok) << count;
+                if (which == 0 || !plain_may_answer) {
+                    EXPECT_NE(result, code::Ok) << count;
+                }
             }
         }
         return worst;
@@ -59,7 +63,17 @@ TEST_P(OdbcFaultTest, ALockedTableNeverHoldsTheCaller) {
         other->Exec("BEGIN EXCLUSIVE");
     }
     other->InsertIds("TakipData", 10, 2);
-    EXPECT_LE(WorstWait(std::chrono::milliseconds(1500)), CountTimeout + Slack);
+    EXPECT_LE(WorstWait(std::chrono::milliseconds(3000), OnMariaDb()), CountTimeout + Slack);
+    if (OnMariaDb()) {
+        // The count that the lock holds up is cancelled once COUNT TIMEOUT has passed,
+        // so the server is not left with statements that no one waits for, and the
+        // worker is free for the next tick's count. (MariaDB's driver takes no notice of
+        // ODBC's query time-out, which counts in whole seconds in any case.)
+        const std::int64_t oldest = Admin().Number(
+            "SELECT COALESCE(MAX(TIME_MS), 0) FROM information_schema.PROCESSLIST WHERE USER = '" + Login() +
+            "' AND COMMAND <> 'Sleep'");
+        EXPECT_LT(oldest, 1000);
+    }
     other->Exec(OnMariaDb() ? "UNLOCK TABLES" : "COMMIT");
     EXPECT_EQ(CountUntil(cursor_, 5, std::chrono::seconds(30)), 5);
 }

@@ -56,6 +56,9 @@ SQLRETURN Succeed() {
     return SQL_SUCCESS;
 }
 
+SQLRETURN Cancel(SQLHSTMT) {
+    return Succeed();
+}
 SQLRETURN CloseCursor(SQLHSTMT) {
     return Succeed();
 }
@@ -112,7 +115,8 @@ SQLRETURN GetConnectAttr(SQLHDBC, SQLINTEGER attribute, SQLPOINTER value, SQLINT
         if (mode == Autocommit::CannotSetSaysNothing) {
             return SQL_ERROR;
         }
-        *static_cast<SQLUINTEGER*>(value) = mode == Autocommit::CannotSetIsOff ? SQL_AUTOCOMMIT_OFF : SQL_AUTOCOMMIT_ON;
+        *static_cast<SQLUINTEGER*>(value) =
+            mode == Autocommit::CannotSetIsOff ? SQL_AUTOCOMMIT_OFF : SQL_AUTOCOMMIT_ON;
         return SQL_SUCCESS;
     }
     if (attribute != SQL_ATTR_CURRENT_CATALOG) {
@@ -175,6 +179,7 @@ SQLRETURN GetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT, SQLPOINTER 
 std::unique_ptr<engine::OdbcLibrary> MakeLibrary() {
     auto library = std::make_unique<engine::OdbcLibrary>();
     library->alloc_handle = &AllocHandle;
+    library->cancel = &Cancel;
     library->close_cursor = &CloseCursor;
     library->disconnect = &Disconnect;
     library->driver_connect = &DriverConnect;
