@@ -150,7 +150,16 @@ void OdbcConnection::ReadInfo() {
     }
 }
 
-Result OdbcConnection::NewStatement(OdbcHandle* statement, ErrorStack& errors) {
+std::chrono::milliseconds OdbcConnection::OpenLimit() const {
+    return settings_->ConnectTimeout();
+}
+
+std::chrono::milliseconds OdbcConnection::CountLimit() const {
+    return settings_->CountTimeout();
+}
+
+Result OdbcConnection::NewStatement(OdbcHandle* statement, std::chrono::milliseconds longest,
+                                    ErrorStack& errors) {
     if (!connected_) {
         return errors.Raise(code::ServerLost, 0, "not connected");
     }
@@ -160,13 +169,13 @@ Result OdbcConnection::NewStatement(OdbcHandle* statement, ErrorStack& errors) {
         lost_ = true;
         return code::ServerLost;
     }
-    odbc_.set_stmt_attr(statement->Get(), SQL_ATTR_QUERY_TIMEOUT, Number(Seconds(settings_->CountTimeout())),
-                        0);
+    odbc_.set_stmt_attr(statement->Get(), SQL_ATTR_QUERY_TIMEOUT, Number(Seconds(longest)), 0);
     return code::Ok;
 }
 
-SQLRETURN OdbcConnection::Watched(const OdbcHandle& statement, const std::function<SQLRETURN()>& call) {
-    watch_.Start(statement.Get(), settings_->CountTimeout());
+SQLRETURN OdbcConnection::Watched(const OdbcHandle& statement, std::chrono::milliseconds longest,
+                                  const std::function<SQLRETURN()>& call) {
+    watch_.Start(statement.Get(), longest);
     const SQLRETURN returned = call();
     watch_.Stop();
     return returned;

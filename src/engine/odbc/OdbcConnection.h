@@ -4,6 +4,7 @@
 #include "odbc/OdbcHandle.h"
 #include "odbc/StatementWatch.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,13 +31,19 @@ public:
     // driver's diagnostics.
     Result Connect(ErrorStack& errors);
 
-    // A statement whose every execution the driver stops after the count timeout,
+    // A statement whose every execution the driver is asked to stop after `longest`,
     // rounded up to whole seconds as ODBC counts them. Ok or ServerLost.
-    Result NewStatement(OdbcHandle* statement, ErrorStack& errors);
+    Result NewStatement(OdbcHandle* statement, std::chrono::milliseconds longest, ErrorStack& errors);
 
     // Makes `call`, one call of the driver on `statement`, and cancels it from another
-    // thread once the count timeout has passed (StatementWatch). The call's code.
-    SQLRETURN Watched(const OdbcHandle& statement, const std::function<SQLRETURN()>& call);
+    // thread once `longest` has passed (StatementWatch). The call's code.
+    SQLRETURN Watched(const OdbcHandle& statement, std::chrono::milliseconds longest,
+                      const std::function<SQLRETURN()>& call);
+
+    // How long one statement may run: while a table is opened (the connect timeout),
+    // and while it is counted (the count timeout).
+    std::chrono::milliseconds OpenLimit() const;
+    std::chrono::milliseconds CountLimit() const;
 
     // Ok when `returned` is a success. Otherwise raises `failure` with `context` and the
     // handle's diagnostics: ServerLost instead when they say the connection is gone (it is

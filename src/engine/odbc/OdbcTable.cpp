@@ -21,9 +21,9 @@ SQLCHAR* Argument(const std::string& text) {
 }
 
 // Runs one statement of the engine's own text.
-Result Execute(OdbcConnection& connection, const OdbcHandle& statement, const std::string& sql,
-               std::string_view context, ErrorStack& errors) {
-    const SQLRETURN returned = connection.Watched(statement, [&] {
+Result Execute(OdbcConnection& connection, const OdbcHandle& statement, std::chrono::milliseconds longest,
+               const std::string& sql, std::string_view context, ErrorStack& errors) {
+    const SQLRETURN returned = connection.Watched(statement, longest, [&] {
         return connection.Odbc().exec_direct(statement.Get(), Argument(sql),
                                              static_cast<SQLINTEGER>(sql.size()));
     });
@@ -42,8 +42,8 @@ Result OdbcTable::Open(OdbcConnection& connection, std::string_view name, ErrorS
     if (const Result result = connection.Connect(errors); result != code::Ok) {
         return result;
     }
-    if (const Result result =
-            OdbcTableLocation::Find(connection, connection.Settings().Schema(), name, errors, location);
+    if (const Result result = OdbcTableLocation::Find(connection, connection.Settings().Schema(), name,
+                                                      connection.OpenLimit(), errors, location);
         result != code::Ok) {
         return result;
     }
@@ -55,16 +55,18 @@ Result OdbcTable::Open(OdbcConnection& connection, std::string_view name, ErrorS
     // A catalogue may list tables that the login cannot read; the server then says why
     // in its own words. The probe reads no row.
     OdbcHandle statement;
-    if (const Result result = connection.NewStatement(&statement, errors); result != code::Ok) {
+    if (const Result result = connection.NewStatement(&statement, connection.OpenLimit(), errors);
+        result != code::Ok) {
         return result;
     }
-    return Execute(connection, statement, "SELECT 1 FROM " + qualified + " WHERE 1 = 0", name, errors);
+    return Execute(connection, statement, connection.OpenLimit(),
+                   "SELECT 1 FROM " + qualified + " WHERE 1 = 0", name, errors);
 }
 
 Result OdbcTable::Follow(OdbcConnection& connection, ErrorStack& errors) {
     OdbcTableLocation found;
-    const Result result =
-        OdbcTableLocation::Find(connection, connection.Settings().Schema(), requested_, errors, &found);
+    const Result result = OdbcTableLocation::Find(connection, connection.Settings().Schema(), requested_,
+                                                  connection.CountLimit(), errors, &found);
     if (result == code::TableNotFound || result == code::AmbiguousTable) {
         errors.Raise(code::TableGone, 0, requested_);
         return errors.Add(code::TableGone, 0, "no longer in the database");
@@ -78,12 +80,13 @@ Result OdbcTable::Follow(OdbcConnection& connection, ErrorStack& errors) {
 Result OdbcTable::Estimate(OdbcConnection& connection, ErrorStack& errors, std::int64_t* rows, bool* known) {
     *known = false;
     OdbcHandle statement;
-    if (const Result result = connection.NewStatement(&statement, errors); result != code::Ok) {
+    if (const Result result = connection.NewStatement(&statement, connection.CountLimit(), errors);
+        result != code::Ok) {
         return result;
     }
     const auto argument = [](std::string& text) { return text.empty() ? nullptr : Argument(text); };
     const auto size = [](const std::string& text) { return static_cast<SQLSMALLINT>(text.size()); };
-    const SQLRETURN returned = connection.Watched(statement, [&] {
+    const SQLRETURN returned = connection.Watched(statement, connection.CountLimit(), [&] {
         return connection.Odbc().statistics(
             statement.Get(), argument(location_.catalog), size(location_.catalog), argument(location_.schema),
             size(location_.schema), Argument(location_.name), size(location_.name), SQL_INDEX_ALL, SQL_QUICK);
@@ -159,11 +162,12 @@ Result OdbcTable::ExactOnce(OdbcConnection& connection, ErrorStack& errors, std:
         return errors.Raise(code::InvalidTableName, 0, requested_);
     }
     OdbcHandle statement;
-    if (const Result result = connection.NewStatement(&statement, errors); result != code::Ok) {
+    if (const Result result = connection.NewStatement(&statement, connection.CountLimit(), errors);
+        result != code::Ok) {
         return result;
     }
-    if (const Result result =
-            Execute(connection, statement, "SELECT COUNT(*) FROM " + qualified, requested_, errors);
+    if (const Result result = Execute(connection, statement, connection.CountLimit(),
+                                      "SELECT COUNT(*) FROM " + qualified, requested_, errors);
         result != code::Ok) {
         return result;
     }

@@ -73,7 +73,8 @@ bool OdbcTableLocation::Qualified(const OdbcConnection& connection, std::string*
 }
 
 Result OdbcTableLocation::Find(OdbcConnection& connection, std::string_view schema, std::string_view name,
-                               ErrorStack& errors, OdbcTableLocation* location) {
+                               std::chrono::milliseconds longest, ErrorStack& errors,
+                               OdbcTableLocation* location) {
     // A driver without schemas (MariaDB, whose databases are catalogs) takes the alias's
     // schema as the catalog to look in.
     std::string catalog_argument = connection.CurrentCatalog();
@@ -83,11 +84,11 @@ Result OdbcTableLocation::Find(OdbcConnection& connection, std::string_view sche
         schema_argument.clear();
     }
     OdbcHandle statement;
-    if (const Result result = connection.NewStatement(&statement, errors); result != code::Ok) {
+    if (const Result result = connection.NewStatement(&statement, longest, errors); result != code::Ok) {
         return result;
     }
     const std::string all = "%";
-    const SQLRETURN returned = connection.Watched(statement, [&] {
+    const SQLRETURN returned = connection.Watched(statement, longest, [&] {
         return connection.Odbc().tables(statement.Get(), Argument(catalog_argument), Size(catalog_argument),
                                         Argument(schema_argument), Size(schema_argument), Argument(all),
                                         Size(all), nullptr, 0);

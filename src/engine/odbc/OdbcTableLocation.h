@@ -2,6 +2,7 @@
 
 #include "Engine.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,10 @@ struct OdbcTableLocation {
     // Finds `name` (already without ".DB") through the driver's catalogue (SQLTables),
     // in the connection's own database or the alias's schema: as written first, then
     // without regard to case. Only the matches are kept, whatever the catalogue sends. Ok;
-    // TableNotFound; AmbiguousTable (the entries name the matches); or the driver's failure.
+    // TableNotFound; AmbiguousTable (the entries name the matches); or the driver's failure,
+    // ServerTimeout among them when the catalogue has not answered within `longest`.
     static Result Find(OdbcConnection& connection, std::string_view schema, std::string_view name,
-                       ErrorStack& errors, OdbcTableLocation* location);
+                       std::chrono::milliseconds longest, ErrorStack& errors, OdbcTableLocation* location);
 
     // The name for a statement's text: each part the driver can take in a statement,
     // quoted with its own quote character, every quote inside doubled. A driver that

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace odbctest {
 namespace {
@@ -153,6 +154,31 @@ TEST_F(OdbcAnswerTest, TheCataloguesAnswerFindsOneTableOrSaysWhyNot) {
         ScriptedOdbc::Tables() = c.reply;
         EXPECT_EQ(OpenTable(), c.expected) << Entries();
     }
+}
+
+// A call of the driver that runs past its time is cancelled on the database's own
+// thread: a count's once COUNT TIMEOUT has passed, and the next tick counts again. The
+// look-up and the probe of an open have the connect timeout instead, so that a slow
+// catalogue still opens the table.
+TEST_F(OdbcAnswerTest, CallsPastTheirTimeAreCancelledAndAnOpenHasTheConnectTimeout) {
+    using std::chrono::milliseconds;
+    alias_.params.emplace_back("COUNT TIMEOUT", "100");
+    alias_.params.emplace_back("CONNECT TIMEOUT", "2");
+    ASSERT_EQ(OpenDatabase(), code::Ok) << Entries();
+    ScriptedOdbc::SetDelay(milliseconds(400));
+    ASSERT_EQ(OpenTable(), code::Ok) << Entries();
+    EXPECT_EQ(ScriptedOdbc::Cancelled(), 0);
+
+    std::int32_t count = -1;
+    EXPECT_NE(cursor_->GetExactRecordCount(&count), code::Ok);
+    EXPECT_EQ(count, -1);
+    ScriptedOdbc::SetDelay(milliseconds(0));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (cursor_->GetExactRecordCount(&count) != code::Ok && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(ScriptedOdbc::Cancelled(), 1);
 }
 
 // In a transaction a count could show its first snapshot for ever, so a session that the

@@ -1,8 +1,10 @@
 #include "ScriptedOdbc.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace odbctest {
 
@@ -18,6 +20,35 @@ struct State {
     ScriptedOdbc::Autocommit autocommit = ScriptedOdbc::Autocommit::Set;
     std::vector<std::string> statements;
 };
+
+// The delay of the calls and the cancels, shared with the engine's watch thread.
+struct Timing {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::chrono::milliseconds delay{0};
+    bool cancel_asked = false;
+    int cancelled = 0;
+};
+
+Timing& Clock() {
+    static Timing timing;
+    return timing;
+}
+
+// Waits out the delay of one call; false when the call was cancelled meanwhile.
+bool Take() {
+    Timing& timing = Clock();
+    std::unique_lock lock(timing.mutex);
+    timing.cancel_asked = false;
+    if (timing.delay.count() == 0) {
+        return true;
+    }
+    if (timing.changed.wait_for(lock, timing.delay, [&] { return timing.cancel_asked; })) {
+        ++timing.cancelled;
+        return false;
+    }
+    return true;
+}
 
 State& Script() {
     static State state;
@@ -57,6 +88,11 @@ SQLRETURN Succeed() {
 }
 
 SQLRETURN Cancel(SQLHSTMT) {
+    {
+        const std::lock_guard lock(Clock().mutex);
+        Clock().cancel_asked = true;
+    }
+    Clock().changed.notify_all();
     return Succeed();
 }
 SQLRETURN CloseCursor(SQLHSTMT) {
@@ -129,6 +165,9 @@ SQLRETURN GetConnectAttr(SQLHDBC, SQLINTEGER attribute, SQLPOINTER value, SQLINT
 SQLRETURN ExecDirect(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER size) {
     const std::string sql(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
     Script().statements.push_back(sql);
+    if (!Take()) {
+        return SQL_ERROR;
+    }
     static_cast<Statement*>(handle)->reply =
         sql.starts_with("SELECT COUNT(*)") ? &Script().count : &Script().probe;
     return SQL_SUCCESS;
@@ -136,12 +175,18 @@ SQLRETURN ExecDirect(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER size) {
 
 SQLRETURN Tables(SQLHSTMT handle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
                  SQLCHAR*, SQLSMALLINT) {
+    if (!Take()) {
+        return SQL_ERROR;
+    }
     static_cast<Statement*>(handle)->reply = &Script().tables;
     return SQL_SUCCESS;
 }
 
 SQLRETURN Statistics(SQLHSTMT handle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
                      SQLUSMALLINT, SQLUSMALLINT) {
+    if (!Take()) {
+        return SQL_ERROR;
+    }
     static_cast<Statement*>(handle)->reply = &Script().statistics;
     return SQL_SUCCESS;
 }
@@ -210,6 +255,19 @@ void ScriptedOdbc::Reset() {
     state.count = {1, {{"3"}}};
     state.autocommit = Autocommit::Set;
     state.statements.clear();
+    const std::lock_guard lock(Clock().mutex);
+    Clock().delay = std::chrono::milliseconds(0);
+    Clock().cancelled = 0;
+}
+
+void ScriptedOdbc::SetDelay(std::chrono::milliseconds delay) {
+    const std::lock_guard lock(Clock().mutex);
+    Clock().delay = delay;
+}
+
+int ScriptedOdbc::Cancelled() {
+    const std::lock_guard lock(Clock().mutex);
+    return Clock().cancelled;
 }
 
 const engine::OdbcLibrary& ScriptedOdbc::Library() {

@@ -2,6 +2,7 @@
 
 #include "odbc/OdbcLibrary.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ public:
     static Reply& Statistics(); // SQLStatistics
     static Reply& Count();      // SELECT COUNT(*)
     static Autocommit& AutocommitMode();
+    // How long each statement, catalogue call and statistics call takes, unless it is
+    // cancelled first; it then fails. Set before the calls it is meant for.
+    static void SetDelay(std::chrono::milliseconds delay);
+    // How many calls SQLCancel has stopped since Reset.
+    static int Cancelled();
     // Every statement's text, in order.
     static std::vector<std::string>& Statements();
 };
