@@ -1,6 +1,6 @@
 #include "odbc/OdbcLibrary.h"
 
-#include "EngineAnswers.h"
+#include "ErrorTexts.h"
 #include "TempFolder.h"
 #include "engine/Engine.h"
 
@@ -58,7 +58,7 @@ TEST(OdbcLibraryTest, AParadoxCountNeverLoadsTheDriverManager) {
     EXPECT_EQ(engine->OpenDatabase({}, folder.Path(), engine::OpenMode::ReadWrite, engine::ShareMode::Shared,
                                    {}, {}, &database),
               engine::code::Ok)
-        << engineanswers::ErrorTexts(*engine, engine::code::Ok);
+        << ErrorTexts(*engine, engine::code::Ok, " | ");
     engine::OpenTableArgs args;
     args.database = database;
     args.table_name = "TakipData.DB";

@@ -1,6 +1,7 @@
 #include "OdbcFixture.h"
 
 #include "EngineAnswers.h"
+#include "ErrorTexts.h"
 #include "MariaDbServer.h"
 #include "OdbcEnvironment.h"
 
@@ -102,7 +103,7 @@ std::int32_t OdbcFixture::CountUntil(engine::CursorHandle cursor, std::int32_t e
 }
 
 std::string OdbcFixture::ErrorTexts(engine::Result result) {
-    return engineanswers::ErrorTexts(*engine_, result);
+    return ::ErrorTexts(*engine_, result, " | ");
 }
 
 void OdbcFixture::CreateTable(const std::string& name, std::int64_t rows) {
