@@ -190,14 +190,17 @@ void Tick(benchmark::State& state) {
     cursorcounts::Tick(state, Bench::Instance().Monitor(), {table, table, table});
 }
 
-// Ticks over three tables of 10^4 rows while the server is frozen, one every 1.5 s as
-// the window makes them; the counter is the worst time one tick held the caller.
+// Ticks over three tables while the server is frozen, one every 1.5 s as the window
+// makes them; the counter is the worst time one tick held the caller. The tables are
+// three different ones, as the window's are: counts of one table share their answer, so
+// three cursors on one table would each wait for the same late answer in turn.
 void FrozenTick(benchmark::State& state) {
     Bench& bench = Bench::Instance();
     EngineSide& monitor = bench.Monitor();
-    const std::string table = TableName(10'000);
-    std::vector<engine::CursorHandle> cursors = {monitor.Cursor(table), monitor.Cursor(table),
-                                                 monitor.Cursor(table)};
+    std::vector<engine::CursorHandle> cursors;
+    for (const int rows : Sizes) {
+        cursors.push_back(monitor.Cursor(TableName(rows)));
+    }
     bench.Server().Freeze();
     double worst = 0;
     for (auto _ : state) {
