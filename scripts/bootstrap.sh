@@ -14,9 +14,10 @@ packages=(
     fonts-wine
     libbenchmark-dev libxcb-damage0-dev valgrind
     lintian desktop-file-utils groff man-db
-    libpq-dev postgresql libssl-dev
+    dpkg-dev librsvg2-bin appstream
+    libpq-dev postgresql libssl-dev pgbouncer
     unixodbc-dev odbc-mariadb libsqliteodbc mariadb-server mariadb-client sqlite3
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-tidy clang-format
 )
 
 missing=()

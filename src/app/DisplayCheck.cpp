@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string_view>
 #include <vector>
-#include <xcb/xcb.h>
 
 namespace app {
 
@@ -15,9 +14,20 @@ std::string Environment(const char* name) {
     return value ? value : "";
 }
 
+// A name from the environment as it may stand in a line on a terminal: printable ASCII
+// only, and short enough to read.
+std::string Shown(std::string_view text) {
+    constexpr std::size_t Longest = 64;
+    std::string shown;
+    for (const char c : text.substr(0, Longest))
+        shown += c >= ' ' && c <= '~' ? c : '?';
+    if (text.size() > Longest)
+        shown += "...";
+    return shown;
+}
+
 // The platforms Qt tries, in its order: those QT_QPA_PLATFORM lists (each may carry
-// ":arguments"), else X11 when DISPLAY is set, wayland when the session is one, and
-// X11 as the default when neither is.
+// ":arguments"), else wayland in a wayland session with X11 after it, else X11.
 std::vector<std::string> PlatformCandidates() {
     std::vector<std::string> names;
     const std::string chosen = Environment("QT_QPA_PLATFORM");
@@ -29,37 +39,31 @@ std::vector<std::string> PlatformCandidates() {
             if (!entry.empty())
                 names.emplace_back(entry.substr(0, entry.find(':')));
         }
-        return names;
+    } else if (Environment("XDG_SESSION_TYPE") == "wayland") {
+        names = {"wayland", "xcb"};
     }
-    if (!Environment("DISPLAY").empty())
-        names.emplace_back("xcb");
-    if (!Environment("WAYLAND_DISPLAY").empty() || Environment("XDG_SESSION_TYPE") == "wayland")
-        names.emplace_back("wayland");
     if (names.empty())
         names.emplace_back("xcb");
     return names;
 }
 
-bool XDisplayOpens() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool opened = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return opened;
-}
-
 } // namespace
 
-std::optional<std::string> DisplayProblem() {
-    for (const std::string& platform : PlatformCandidates()) {
-        if (platform != "xcb")
-            return std::nullopt;
-    }
+std::string DisplayProblem() {
+    const std::vector<std::string> platforms = PlatformCandidates();
     const std::string display = Environment("DISPLAY");
-    if (display.empty())
-        return "VornChart: cannot open the display: DISPLAY is not set";
-    if (!XDisplayOpens())
-        return "VornChart: cannot open the display " + display;
-    return std::nullopt;
+    const std::string x11 = display.empty() ? "DISPLAY is not set" : "cannot open " + Shown(display);
+    if (std::all_of(platforms.begin(), platforms.end(),
+                    [](const std::string& name) { return name == "xcb"; }))
+        return display.empty() ? "VornChart: cannot open the display: " + x11
+                               : "VornChart: cannot open the display " + Shown(display);
+    // Qt names no reason for a plugin it lacks or that failed; X11's is the display.
+    std::string tried;
+    for (const std::string& platform : platforms) {
+        tried += tried.empty() ? "" : "; ";
+        tried += platform == "xcb" ? "xcb: " + x11 : Shown(platform);
+    }
+    return "VornChart: cannot open the display: no Qt platform plugin could start (" + tried + ")";
 }
 
 } // namespace app

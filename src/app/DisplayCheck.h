@@ -1,14 +1,12 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace app {
 
-// Why the window could not be shown, as one line for standard error; empty when Qt
-// can be given the display. Qt itself aborts the process when its platform cannot
-// reach a display, so this is asked before the application is made. Only the X11
-// platform is checked: other platforms (offscreen, wayland) are Qt's to judge.
-std::optional<std::string> DisplayProblem();
+// Why Qt could not start the platform that shows the window, as one line for standard
+// error; asked once Qt has refused. It names the display or the platforms that were
+// tried, from the environment alone, so that finding it costs no connection of its own.
+std::string DisplayProblem();
 
 } // namespace app

@@ -1,11 +1,12 @@
 #include "Startup.h"
 
-#include "DisplayCheck.h"
+#include "PlatformGuard.h"
 #include "forms/TApplication.h"
 #include "monitor/Unit1.h"
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 namespace app {
@@ -13,16 +14,17 @@ namespace app {
 int Run(const char* program_name, tables::TSession::EngineFactory make_engine,
         forms::ApplicationSettings settings) noexcept {
     try {
-        // Nothing can be shown, so the run fails, and says so in its exit code.
-        if (const std::optional<std::string> problem = DisplayProblem()) {
-            std::fprintf(stderr, "%s\n", problem->c_str());
-            return 1;
-        }
         // Made before the application so that it outlives it: the session ends as the
         // application's last exit procedure, once the window has closed its tables.
         tables::TSession session(std::move(make_engine));
-        forms::TApplication application(program_name && *program_name ? program_name : "VornChart",
-                                        std::move(settings));
+        // Without a display nothing can be shown: the guard ends the run there, with the
+        // cause on standard error and exit code 1, and the display is not asked twice.
+        const std::unique_ptr<forms::TApplication> started = [&] {
+            const PlatformGuard guard;
+            return std::make_unique<forms::TApplication>(
+                program_name && *program_name ? program_name : "VornChart", std::move(settings));
+        }();
+        forms::TApplication& application = *started;
         try {
             // Logout, shutdown, Ctrl-C and a closed terminal end the run as closing the
             // window does, with the tables, the database and the engine closed in order.

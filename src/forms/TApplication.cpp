@@ -1,19 +1,23 @@
 #include "TApplication.h"
 
-#include "report/ErrorText.h"
 #include "Exception.h"
+#include "TForm.h"
+#include "platform/DisplayWatch.h"
 #include "platform/FontFace.h"
 #include "platform/MainIcon.h"
 #include "platform/QtApplication.h"
 #include "platform/ScreenScale.h"
 #include "platform/SignalPipe.h"
-#include "TForm.h"
+#include "report/ErrorText.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 #include <QWidget>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 namespace forms {
 
@@ -92,11 +96,40 @@ void TApplication::Run() {
     if (!main_form_ || terminated_)
         return;
     main_form_->Show();
+    std::unique_ptr<DisplayWatch> watch;
+    if (QGuiApplication::platformName() == "xcb") {
+        // A main window that another program destroyed ends the run as closing it does.
+        watch = std::make_unique<DisplayWatch>(
+            [this](WId window) {
+                if (main_form_ && main_form_->Widget()->internalWinId() == window)
+                    Terminate();
+            },
+            [] { TearDownAtExit(); });
+    }
     running_ = true;
     QCoreApplication::exec();
     running_ = false;
     quitting_ = false;
     terminated_ = true;
+}
+
+void TApplication::TearDownAtExit() {
+    // Qt ends the process with exit(1) straight after it tells of a broken connection to
+    // the display, deep inside its event loop, so the teardown is left to run from the
+    // exit itself. Registered only now, it runs before the destructors of the static
+    // objects made until now, ours and Qt's, which the teardown may still use.
+    static std::atomic<bool> registered{false};
+    if (registered.exchange(true))
+        return;
+    std::atexit([] {
+        TApplication* application = current_application;
+        if (!application || !application->running_ || QThread::currentThread() != application->qt_->thread())
+            return;
+        application->running_ = false;
+        // No box could be answered now: failures of the teardown go to standard error.
+        application->quitting_ = true;
+        application->ShutDown();
+    });
 }
 
 void TApplication::Terminate() {
@@ -150,7 +183,7 @@ void TApplication::ShowReport(const std::exception& failure) noexcept {
     try {
         if (QWidget* grabber = QWidget::mouseGrabber())
             grabber->releaseMouse();
-        const std::string text = ErrorReportText(failure.what());
+        const std::string text = BoxText(ErrorReportText(failure.what()));
 
         QPointer<QWidget> active = QApplication::activeWindow();
         std::vector<QPointer<QWidget>> disabled;

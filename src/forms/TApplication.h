@@ -116,6 +116,9 @@ private:
     void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> clear_reference);
     void ShowErrorBox(const std::string& text);
     void ShutDown() noexcept;
+    // Makes the process's exit tear the application down in order first, if its loop
+    // still runs then: for the exit that Qt makes itself when the display is lost.
+    static void TearDownAtExit();
     void ShowReport(const std::exception& failure) noexcept;
     void WriteReport(const std::string& text) const noexcept;
 

@@ -119,7 +119,7 @@ void TCGauge::SetAccessibleName(std::string name) {
     if (name == accessible_name_)
         return;
     accessible_name_ = std::move(name);
-    if (AccessibleHandle::Listening())
+    if (AccessibleHandle::Listening(Window()))
         AccessibleHandle::NameChanged(AccessibleInterface());
 }
 
@@ -130,7 +130,7 @@ QAccessibleInterface* TCGauge::AccessibleInterface() {
 }
 
 void TCGauge::TellValueChanged() {
-    if (AccessibleHandle::Listening())
+    if (AccessibleHandle::Listening(Window()))
         AccessibleHandle::ValueChanged(AccessibleInterface(), progress_);
 }
 

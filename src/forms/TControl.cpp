@@ -61,8 +61,12 @@ void TControl::Invalidate() {
     InvalidateRect(bounds_);
 }
 
+QWidget* TControl::Window() const {
+    return parent_ ? parent_->Widget() : nullptr;
+}
+
 void TControl::Repaint() {
-    if (QWidget* widget = parent_ ? parent_->Widget() : nullptr)
+    if (QWidget* widget = Window())
         widget->repaint(bounds_);
 }
 

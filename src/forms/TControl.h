@@ -7,6 +7,7 @@
 
 class QAccessibleInterface;
 class QPainter;
+class QWidget;
 
 namespace forms {
 
@@ -62,6 +63,8 @@ public:
     virtual QAccessibleInterface* AccessibleInterface() { return nullptr; }
 
 protected:
+    // The native window the control is drawn in, or null while it has none.
+    QWidget* Window() const;
     // Sets a look setting; a changed one marks the control for the next paint.
     template <class T> void SetLook(T& field, T value) {
         if (field == value)

@@ -66,7 +66,7 @@ void TLabel::SetCaption(std::string caption) {
     caption_ = std::move(caption);
     AdjustBounds();
     Invalidate();
-    if (AccessibleHandle::Listening())
+    if (AccessibleHandle::Listening(Window()))
         AccessibleHandle::NameChanged(AccessibleInterface());
 }
 

@@ -7,6 +7,8 @@
 //   TERM, INT, HUP  the process sends itself that signal once the window is shown
 //   prompt-TERM     "TakipData.DB" asks for a password; the process sends itself
 //                   SIGTERM once the prompt is shown
+//   stay       the window stays up, its native id said as "window ID", until something
+//              from outside ends the run (on the X11 platform, which it then keeps)
 #include "ScriptedEngine.h"
 #include "app/Startup.h"
 #include "forms/TApplication.h"
@@ -98,6 +100,8 @@ void Started() {
             Say(std::string("running ") + (form->Widget()->isVisible() ? "visible" : "hidden"));
             if (const int signal_number = ModeSignal(mode))
                 std::raise(signal_number);
+            else if (mode == "stay")
+                Say("window " + std::to_string(form->Widget()->winId()));
             else
                 form->Close();
         }
@@ -107,8 +111,9 @@ void Started() {
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     mode = argc > 1 ? argv[1] : "run";
+    if (mode != "stay")
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static tables::test::Script script;
     script.tables["TakipData.DB"].records = 3;
     script.tables["TakipData2.DB"].records = 5;

@@ -117,7 +117,8 @@ void PrintTo(const NoDisplayCase& c, std::ostream* os) {
 
 class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
 
-// Qt would abort with a core dump; the program itself says why it cannot start.
+// Qt would abort with a core dump, after notes of its own; the program itself says in
+// one line why it cannot start, and exits with 1.
 TEST_P(NoDisplay, TheProgramNamesTheCauseAndFails) {
     const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE") +
                                 " -u QT_QPA_PLATFORM " + GetParam().environment + " " + VORNCHART + " 2>&1";
@@ -128,13 +129,26 @@ TEST_P(NoDisplay, TheProgramNamesTheCauseAndFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, NoDisplay,
-    testing::Values(NoDisplayCase{"Unset", "", "VornChart: cannot open the display: DISPLAY is not set"},
-                    NoDisplayCase{"UnsetWithX11Chosen", "QT_QPA_PLATFORM=xcb",
-                                  "VornChart: cannot open the display: DISPLAY is not set"},
-                    NoDisplayCase{"PointingNowhere", "DISPLAY=:9999",
-                                  "VornChart: cannot open the display :9999"},
-                    NoDisplayCase{"PointingNowhereWithArguments", "DISPLAY=:9999 QT_QPA_PLATFORM=xcb:nograb",
-                                  "VornChart: cannot open the display :9999"}),
+    testing::Values(
+        NoDisplayCase{"Unset", "", "VornChart: cannot open the display: DISPLAY is not set"},
+        NoDisplayCase{"UnsetWithX11Chosen", "QT_QPA_PLATFORM=xcb",
+                      "VornChart: cannot open the display: DISPLAY is not set"},
+        NoDisplayCase{"PointingNowhere", "DISPLAY=:9999", "VornChart: cannot open the display :9999"},
+        NoDisplayCase{"PointingNowhereWithArguments", "DISPLAY=:9999 QT_QPA_PLATFORM=xcb:nograb",
+                      "VornChart: cannot open the display :9999"},
+        NoDisplayCase{"UnknownPlatform", "QT_QPA_PLATFORM=bogus",
+                      "VornChart: cannot open the display: no Qt platform plugin could start (bogus)"},
+        NoDisplayCase{"PlatformListNoneStarts", "DISPLAY=:9999 'QT_QPA_PLATFORM=bogus;xcb'",
+                      "VornChart: cannot open the display: no Qt platform plugin could start "
+                      "(bogus; xcb: cannot open :9999)"},
+        // Qt tries wayland first in a wayland session, then X11.
+        NoDisplayCase{"WaylandSessionWithoutX11", "XDG_SESSION_TYPE=wayland",
+                      "VornChart: cannot open the display: no Qt platform plugin could start "
+                      "(wayland; xcb: DISPLAY is not set)"},
+        // A name from the environment reaches the terminal as printable text only.
+        NoDisplayCase{"UnprintablePlatformName", "QT_QPA_PLATFORM=\"$(printf 'bo\\033[2J\\007gus')\"",
+                      "VornChart: cannot open the display: no Qt platform plugin could start "
+                      "(bo?[2J?gus)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Another platform is Qt's to judge: the offscreen one needs no display at all.

@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -154,5 +156,65 @@ TEST_F(FailingTicks, TheRealBoxHasTheTitleAStopIconAndOneOkButton) {
     EXPECT_EQ(seen.boxes, 1);
     EXPECT_FALSE(forms::Application()->ReportShowing());
 }
+
+struct ScreenfulCase {
+    const char* name;
+    std::string message;
+};
+
+void PrintTo(const ScreenfulCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string Repeated(int count, const std::string& line) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += line + std::to_string(i) + "\n";
+    return text;
+}
+
+class RealBox : public testing::TestWithParam<ScreenfulCase> {};
+
+// Whatever a server sends, the real box fits a 1024 x 768 screen, with room left for a
+// panel and the window manager's title bar, and it stands on the screen there is, its OK
+// button within reach.
+TEST_P(RealBox, FitsAScreenfulWithItsOkButtonReachable) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect box_frame, ok_button;
+    QString text;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        box_frame = box->frameGeometry();
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        ok_button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+        text = box->text();
+        ok->click();
+    });
+    poll.start();
+    forms::Application()->HandleException(forms::Exception(GetParam().message));
+    poll.stop();
+    ASSERT_FALSE(box_frame.isNull()) << "no box was seen";
+    EXPECT_LE(box_frame.width(), 1024);
+    EXPECT_LE(box_frame.height(), 768 - 64);
+    EXPECT_TRUE(screen.contains(box_frame)) << "box " << box_frame.width() << "x" << box_frame.height() << "+"
+                                            << box_frame.x() << "+" << box_frame.y();
+    EXPECT_TRUE(screen.contains(ok_button));
+    EXPECT_TRUE(text.startsWith(QString::fromStdString(GetParam().message.substr(0, 10))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, RealBox,
+                         testing::Values(ScreenfulCase{"AThousandShortLines", Repeated(1000, "DETAIL: row ")},
+                                         ScreenfulCase{"AThousandLinesThatWrap",
+                                                       Repeated(1000, std::string(40, 'w') + " " +
+                                                                          std::string(40, 'w') + " ")},
+                                         ScreenfulCase{"SixtyFiveLinesOfAServer",
+                                                       Repeated(65, "DETAIL: " + std::string(290, 'd'))},
+                                         ScreenfulCase{"OneEndlessWord", std::string(100000, 'Z')},
+                                         ScreenfulCase{"OneEndlessSentence", Repeated(20000, "word ")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -191,7 +191,10 @@ TEST_F(MonitorTest, TheSameCountsAgainRedrawTheGaugesInOneFrame) {
 
 // What the screen holds of the window, and the window drawn afresh from its values.
 QImage OnScreen(QWidget& window) {
-    return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 QImage DrawnAfresh(QWidget& window) {
     return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -204,8 +207,8 @@ TEST_F(MonitorTest, EveryTickOfGrowingTablesReachesTheScreenAsOneFrameOfItsValue
     monitor::TForm1& form = Build();
     QWidget& window = *form.Widget();
     forms_test::ShowAndDraw(window);
-    const Triple growth[] = {{3, 4, 5}, {3, 9, 5}, {20, 9, 5}, {20, 9, 40}, {41, 60, 40}, {41, 61, 40},
-                             {150, 151, 152}, {1500, 151, 152}, {1500, 1500, 1499}};
+    const Triple growth[] = {{3, 4, 5},    {3, 9, 5},       {20, 9, 5},       {20, 9, 40},       {41, 60, 40},
+                             {41, 61, 40}, {150, 151, 152}, {1500, 151, 152}, {1500, 1500, 1499}};
     for (const Triple& counts : growth) {
         SCOPED_TRACE(std::to_string(counts[0]) + " " + std::to_string(counts[1]) + " " +
                      std::to_string(counts[2]));
@@ -249,6 +252,8 @@ TEST_F(MonitorTest, ATableThatFailedToOpenFailsEveryTickAndChangesNothing) {
 TEST_F(MonitorTest, ATickIsHeardAndReadUnderTheLegend) {
     Hold({3, 9, 5});
     monitor::TForm1& form = Build();
+    // Assistive technology hears of a window's changes once it is on screen.
+    form.Show();
     support::AccessibilityListener listener;
     form.Timer1Timer(nullptr);
 

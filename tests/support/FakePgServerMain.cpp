@@ -18,7 +18,8 @@ const std::string TerminalAttack = "\x1b]0;owned\x07\x1b[2J\x1b[31mred\x1b[0m \x
                                    "2J\x07 end";
 
 const fakepg::FakePgServerCatalog& Catalog() {
-    static const fakepg::FakePgServerCatalog catalog({{"TakipData", 3}, {"TakipData2", 5}, {"TakipData4", 7}});
+    static const fakepg::FakePgServerCatalog catalog(
+        {{"TakipData", 3}, {"TakipData2", 5}, {"TakipData4", 7}});
     return catalog;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Engine.h"
-#include "postgres/ServerSettings.h"
+#include "server/ServerLimits.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,9 +22,9 @@ class Password;
 class OdbcSettings {
 public:
     // The limits mean what they mean for a PostgreSQL alias, with the same defaults.
-    static constexpr std::chrono::seconds DefaultConnectTimeout = ServerSettings::DefaultConnectTimeout;
-    static constexpr std::chrono::milliseconds DefaultCountTimeout = ServerSettings::DefaultCountTimeout;
-    static constexpr std::int64_t DefaultExactCountLimit = ServerSettings::DefaultExactCountLimit;
+    static constexpr std::chrono::seconds DefaultConnectTimeout = ServerLimits::ConnectTimeout;
+    static constexpr std::chrono::milliseconds DefaultCountTimeout = ServerLimits::CountTimeout;
+    static constexpr std::int64_t DefaultExactCountLimit = ServerLimits::ExactCountLimit;
 
     // Reads "ODBC DSN", "ODBC DRIVER", "SERVER NAME", "PORT", "DATABASE NAME", "USER NAME",
     // "SCHEMA NAME", "CONNECT TIMEOUT" (seconds), "COUNT TIMEOUT" (milliseconds) and

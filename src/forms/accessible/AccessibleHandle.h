@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QWidget>
 #include <memory>
 
 namespace forms {
@@ -25,9 +26,14 @@ public:
         return Register(make());
     }
 
-    // Whether assistive technology listens. Change events are made only then, so that
-    // a change costs nothing more while none does.
-    static bool Listening() { return QAccessible::isActive(); }
+    // Whether assistive technology listens to a control in `window`. Change events are
+    // made only then, so that a change costs nothing more while none does. Nothing can
+    // have read a control before its window is shown (showing it tells the listeners of
+    // all there is), and asking Qt starts its link to assistive technology, a round trip
+    // to the session bus, which would otherwise hold up the window's first appearance.
+    static bool Listening(const QWidget* window) {
+        return window && window->isVisible() && QAccessible::isActive();
+    }
 
     // Tells the listeners that the control's name changed.
     static void NameChanged(QAccessibleInterface* control);

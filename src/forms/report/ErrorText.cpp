@@ -2,6 +2,8 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 
 namespace forms {
 
@@ -22,6 +24,79 @@ std::string ErrorReportText(std::string_view message) {
     if (!text.empty() && LastCharacterCode(text) > U'.')
         text += '.';
     return text;
+}
+
+namespace {
+
+// About this many characters of a line fit in a box's width before it wraps.
+constexpr qsizetype WrapLength = 60;
+
+// The lines a text line takes in the box as it wraps.
+int BoxLinesOf(const QString& line) {
+    return static_cast<int>(std::max<qsizetype>(1, (line.size() + WrapLength - 1) / WrapLength));
+}
+
+// The box wraps lines between words only, so a longer run without a space (a path, a
+// hex dump) would widen it past the screen: such a run is broken after every
+// BoxWordLength characters, a character outside the basic plane kept whole.
+QString WithLongWordsBroken(const QString& line) {
+    QString broken;
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > BoxWordLength && !c.isLowSurrogate()) {
+            broken += u'\n';
+            run = 1;
+        }
+        broken += c;
+    }
+    return broken;
+}
+
+QString Shortened(QString line) {
+    // A line break's CR stays with its line, so that the text keeps its own line ends.
+    const bool carriage_return = line.endsWith(u'\r');
+    if (carriage_return)
+        line.chop(1);
+    if (line.size() > BoxLineLength) {
+        qsizetype keep = BoxLineLength - 1;
+        if (line[keep - 1].isHighSurrogate())
+            --keep;
+        line = line.left(keep) + QChar(0x2026);
+    }
+    line = WithLongWordsBroken(line);
+    if (carriage_return)
+        line += u'\r';
+    return line;
+}
+
+} // namespace
+
+std::string BoxText(std::string_view text) {
+    const QStringList lines =
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).split(u'\n');
+    QStringList shown;
+    int used = 0;
+    bool changed = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = Shortened(lines[i]);
+        changed = changed || line.size() != lines[i].size();
+        const int needs = BoxLinesOf(line);
+        // The last line that fits is given to the count of those left out, unless it is
+        // the last line there is.
+        const bool last = i + 1 == lines.size();
+        if (used + needs > BoxLines - (last ? 0 : 1)) {
+            const qsizetype left_out = lines.size() - i;
+            shown.append(QString("(%1 more line%2 not shown)").arg(left_out).arg(left_out == 1 ? "" : "s"));
+            changed = true;
+            break;
+        }
+        shown.append(line);
+        used += needs;
+    }
+    // A text shown whole stays byte for byte as it came.
+    return changed ? shown.join(u'\n').toStdString() : std::string(text);
 }
 
 } // namespace forms

@@ -15,4 +15,15 @@ char32_t LastCharacterCode(std::string_view utf8);
 // ")", ",", "-", a space or a line feed are left as they are.
 std::string ErrorReportText(std::string_view message);
 
+// The text as an error box shows it, at most a screenful whatever came from outside,
+// such as a server's message of many lines: its first lines as long as they fill about
+// BoxLines lines of the box (a long line takes more than one as it wraps), then a line
+// telling how many lines were left out. A line ends after BoxLineLength characters in
+// "…", and a run of more than BoxWordLength characters without a space, which would
+// not wrap, is broken into lines of that length. Shorter texts are shown as they are.
+inline constexpr int BoxLines = 20;
+inline constexpr int BoxLineLength = 300;
+inline constexpr int BoxWordLength = 60;
+std::string BoxText(std::string_view text);
+
 } // namespace forms

@@ -14,6 +14,10 @@
 #                  tables' counts as values, and the count labels follow a write
 #   signal         SIGTERM to the running monitor ends it with exit code 0, without a
 #                  box or a failure reported
+#   destroyed      another client destroys the window (xdotool windowclose): the
+#                  monitor ends as closing it does, with exit code 0
+#   display_lost   the X server ends under the running monitor: it ends too, by an exit
+#                  rather than an abort or a crash
 # Exits 77 (skipped) when the X tools it needs are not installed.
 set -euo pipefail
 case=$1
@@ -97,6 +101,25 @@ fi
 
 step "the monitor window comes up with its title"
 win=$(main_window) || fail "no window titled '$title' appeared"
+
+if [ "$case" = destroyed ] || [ "$case" = display_lost ]; then
+    sleep 2
+    alive || fail "VornChart ended before the display went away"
+    if [ "$case" = destroyed ]; then
+        step "another client destroys the window: the process ends with exit code 0"
+        xdotool windowclose "$win"
+        expect_exit_zero 5
+    else
+        step "the X server ends: so does the process, by an exit"
+        stop $xvfb_pid
+        xvfb_pid=
+        wait_for_exit 5 "the X server ended"
+        expect_an_exit
+    fi
+    grep -q '^Vorn2002: ' "$work/app.log" && fail "VornChart reported a failure while it ended"
+    echo "e2e $case passed"
+    exit 0
+fi
 
 if [ "$case" = signal ]; then
     step "SIGTERM, as at logout: the process ends with exit code 0"

@@ -113,17 +113,27 @@ close_through_boxes() {
     done
     expect_exit_zero 3
 }
-# Waits until the process ends, at most $1 seconds, and checks its exit code.
-expect_exit_zero() {
+# Waits until the process ends, at most $1 seconds after what $2 names, and sets
+# exit_status to its exit code.
+wait_for_exit() {
     local deadline=$((SECONDS + $1))
     while alive && [ $SECONDS -lt $deadline ]; do
         sleep 0.1
     done
-    alive && fail "VornChart still runs $1 s after its window was closed"
-    local status=0
-    wait "$app_pid" || status=$?
+    alive && fail "VornChart still runs $1 s after $2"
+    exit_status=0
+    wait "$app_pid" || exit_status=$?
     app_pid=
-    [ "$status" -eq 0 ] || fail "VornChart exited with $status"
+}
+# Waits until the process ends, at most $1 seconds, and checks its exit code.
+expect_exit_zero() {
+    wait_for_exit "$1" "its window was closed"
+    [ "$exit_status" -eq 0 ] || fail "VornChart exited with $exit_status"
+}
+# Checks that the process, ended by wait_for_exit, ended by an exit of its own rather
+# than by a signal (an abort or a crash).
+expect_an_exit() {
+    [ "$exit_status" -lt 128 ] || fail "VornChart ended by signal $((exit_status - 128))"
 }
 # Finds the monitor window, checks its title and finds its labels.
 expect_main_window() {

@@ -55,6 +55,15 @@ Answerer Twice() {
     };
 }
 
+// The healthy answer, then the same again as a second answer to the one statement.
+Answerer TwoAnswers() {
+    return [](const Statement& statement) {
+        Reply reply = HostileServerFixture::Catalog().Answer(statement);
+        reply.twice = true;
+        return reply;
+    };
+}
+
 // The healthy answer with cell `column` of its row replaced by `value`.
 Answerer WithCell(std::size_t column, const Cell& value) {
     return [column, value](const Statement& statement) {
@@ -75,7 +84,9 @@ Answerer Empty() {
 }
 
 // One wrong answer and what the engine makes of it: the open's code, and, when the
-// table opened, the codes of its exact and its plain count.
+// table opened, the codes of its exact and its plain count. When the exact count's
+// answer made the engine drop the connection (`remade`), the plain count meets either
+// the connection still being made (ServerLost) or, once it is back, the same answer.
 struct WrongAnswer {
     const char* name;
     std::vector<Asked> spoiled;
@@ -83,7 +94,10 @@ struct WrongAnswer {
     engine::Result open = code::Ok;
     engine::Result exact = code::ServerAnswerInvalid;
     engine::Result plain = code::ServerAnswerInvalid;
+    bool remade = false;
 };
+
+constexpr bool Remade = true;
 
 const std::vector<Asked> Counts = {Asked::Count, Asked::Statistics};
 
@@ -107,8 +121,11 @@ const WrongAnswer WrongAnswers[] = {
     {"CountsOfNoColumns", Counts, Narrowed(0)},
     {"CountsOfOneColumn", Counts, Narrowed(1)},
     {"CountsOfTwoColumns", Counts, Narrowed(2)},
-    // Rows past those asked for are not read: the connection is dropped and made anew.
-    {"CountsOfTwoRows", Counts, Twice(), code::Ok, code::ServerAnswerInvalid, code::ServerLost},
+    // Rows or answers past those asked for are not read: the connection is dropped and made anew.
+    {"CountsOfTwoRows", Counts, Twice(), code::Ok, code::ServerAnswerInvalid, code::ServerAnswerInvalid,
+     Remade},
+    {"CountsInTwoAnswers", Counts, TwoAnswers(), code::Ok, code::ServerAnswerInvalid,
+     code::ServerAnswerInvalid, Remade},
     {"CountsOfMinusOne", Counts, Saying("-1")},
     {"CountsOfMinusFive", Counts, Saying("-5")},
     {"CountsOfWord", Counts, Saying("abc")},
@@ -150,7 +167,9 @@ TEST_P(HostileAnswerTest, FailsWithItsOwnCodeAndNeverMakesUpACount) {
         EXPECT_EQ(TerminalControls(ErrorTexts(exact_code)), "");
         std::int32_t plain = -1;
         const engine::Result plain_code = engine_->GetRecordCount(cursor, &plain);
-        EXPECT_EQ(plain_code, wrong.plain) << ErrorTexts(plain_code);
+        if (!wrong.remade || plain_code != code::ServerLost) {
+            EXPECT_EQ(plain_code, wrong.plain) << ErrorTexts(plain_code);
+        }
         EXPECT_EQ(plain, plain_code == code::Ok ? 3 : -1);
     } else {
         EXPECT_EQ(cursor, engine::CursorHandle::Null);
@@ -295,11 +314,14 @@ TEST_F(HostileAnswerTest, ALookUpOfAMillionRowsIsNotHeld) {
     const ToolRun healthy = Count("TakipData.DB");
     ASSERT_EQ(healthy.status, 0) << healthy.err;
 
-    Serve(Spoiling({Asked::LookUp}, [](const Statement& statement) {
-        Reply reply = Catalog().Answer(statement);
-        reply.repeat = 1'000'000;
-        return reply;
-    }));
+    // With time enough to take in the whole answer, as the tool took 361 MB with it.
+    Serve(Spoiling({Asked::LookUp},
+                   [](const Statement& statement) {
+                       Reply reply = Catalog().Answer(statement);
+                       reply.repeat = 1'000'000;
+                       return reply;
+                   }),
+          "SSL MODE = disable\nCOUNT TIMEOUT = 5000\n");
     ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
     engine::CursorHandle cursor = engine::CursorHandle::Null;
     const engine::Result opened = Open("TakipData.DB", &cursor);

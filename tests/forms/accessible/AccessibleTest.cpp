@@ -142,6 +142,7 @@ TEST_F(AccessibleForm, ChildrenLieWhereTheyAreDrawn) {
 }
 
 TEST_F(AccessibleForm, ChangesReachListenersAsEvents) {
+    form.Show();
     AccessibilityListener listener;
     gauge->SetMaxValue(80);
     gauge->SetProgress(20);
@@ -172,6 +173,7 @@ TEST_F(AccessibleForm, ChangesReachListenersAsEvents) {
 }
 
 TEST_F(AccessibleForm, WhatChangesNothingTellsNothing) {
+    form.Show();
     AccessibilityListener listener;
     // The same maximum redraws the gauge, as its rules say, but no value changed.
     gauge->SetMaxValue(40);
@@ -184,6 +186,27 @@ TEST_F(AccessibleForm, WhatChangesNothingTellsNothing) {
     ASSERT_EQ(listener.Events().size(), 1u);
     EXPECT_EQ(listener.Events()[0].value.toInt(), 40);
     EXPECT_EQ(gauge->Progress(), 40);
+}
+
+// Nothing can have read a window that was never shown, so its changes make no events
+// (and do not start Qt's link to assistive technology before the window is up); what
+// they changed is read all the same, and the events come once the window is shown.
+TEST_F(AccessibleForm, AWindowNotYetShownTellsNothingButReadsTheSame) {
+    AccessibilityListener listener;
+    gauge->SetProgress(20);
+    count->SetCaption("20");
+    gauge->SetAccessibleName("Örnek No : 2");
+    EXPECT_TRUE(listener.Events().empty());
+    EXPECT_EQ(gauge->AccessibleInterface()->valueInterface()->currentValue().toInt(), 20);
+    EXPECT_EQ(count->AccessibleInterface()->text(QAccessible::Name), QStringLiteral("20"));
+    EXPECT_EQ(gauge->AccessibleInterface()->text(QAccessible::Name), QStringLiteral("Örnek No : 2"));
+
+    form.Show();
+    listener.Clear();
+    gauge->SetProgress(21);
+    ASSERT_EQ(listener.Events().size(), 1u);
+    EXPECT_EQ(listener.Events()[0].type, QAccessible::ValueChanged);
+    EXPECT_EQ(listener.Events()[0].value.toInt(), 21);
 }
 
 TEST_F(AccessibleForm, AControlThatGoesLeavesTheTree) {

@@ -1,6 +1,7 @@
 #include "report/ErrorText.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -52,5 +53,66 @@ INSTANTIATE_TEST_SUITE_P(Sequences, LastCharacterCodeTest,
                                          CodeCase{"x€", 0x20AC}, CodeCase{"\xF0\x9F\x98\x80", 0x1F600},
                                          CodeCase{"a\x80", 0xFFFD}, CodeCase{"\xC0\xAF", 0xFFFD},
                                          CodeCase{"\xED\xA0\x80", 0xFFFD}, CodeCase{"a\xE2\x82", 0xFFFD}));
+
+std::string Lines(int count, const std::string& line, const char* end = "\n") {
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += line + std::to_string(i) + (i < count ? end : "");
+    return text;
+}
+
+struct BoxCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BoxTextTest : public testing::TestWithParam<BoxCase> {};
+
+TEST_P(BoxTextTest, KeepsTheStartOfATextWithinAScreenful) {
+    EXPECT_EQ(forms::BoxText(GetParam().text), GetParam().shown);
+}
+
+// Words of ten characters with a space after each, `count` characters in all.
+std::string Words(std::size_t count) {
+    std::string text;
+    while (text.size() < count)
+        text += text.size() % 10 == 9 ? ' ' : static_cast<char>('a' + text.size() % 10);
+    return text;
+}
+
+const std::string Sixty(60, 'z');
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BoxTextTest,
+    testing::Values(
+        BoxCase{"Short", "Table1: Cannot open.", "Table1: Cannot open."},
+        // Bytes that are not UTF-8 reach the box as they came when nothing is left out.
+        BoxCase{"ShortAndMalformed", "broken \xC4.", "broken \xC4."},
+        BoxCase{"AsManyLinesAsFit", Lines(20, "line "), Lines(20, "line ")},
+        BoxCase{"OneLineTooMany", Lines(21, "line "), Lines(19, "line ") + "\n(2 more lines not shown)"},
+        BoxCase{"AThousandLines", Lines(1000, "detail "),
+                Lines(19, "detail ") + "\n(981 more lines not shown)"},
+        // The engine joins its texts with CR LF; the lines shown keep them.
+        BoxCase{"CrLfLines", Lines(25, "entry ", "\r\n"),
+                Lines(19, "entry ", "\r\n") + "\r\n(6 more lines not shown)"},
+        // Lines that wrap take the room of several.
+        BoxCase{"LongLinesWrap", Lines(12, Words(90)), Lines(9, Words(90)) + "\n(3 more lines not shown)"},
+        BoxCase{"ALineJustShortEnough", Words(300), Words(300)},
+        BoxCase{"ALineTooLong", Words(301), Words(299) + "\u2026"},
+        // A character outside the basic plane is never cut in half.
+        BoxCase{"CutBeforeAnEmoji", Words(298) + "\U0001F600 tail", Words(298) + "\u2026"},
+        BoxCase{"ALongWordIsBroken", "path " + std::string(130, 'p') + " end",
+                "path " + std::string(60, 'p') + "\n" + std::string(60, 'p') + "\n" + std::string(10, 'p') +
+                    " end"},
+        BoxCase{"ABreakAfterAnEmoji", std::string(59, 'e') + "\U0001F600e",
+                std::string(59, 'e') + "\U0001F600\ne"},
+        BoxCase{"OneEndlessWord", std::string(100000, 'z'),
+                Sixty + "\n" + Sixty + "\n" + Sixty + "\n" + Sixty + "\n" + std::string(59, 'z') + "\u2026"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
