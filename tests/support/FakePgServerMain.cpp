@@ -48,6 +48,16 @@ Reply Flooding(const Statement& statement) {
     return reply;
 }
 
+// Every table found, and no count ever answered: the connection stays open, silent.
+Reply Silent(const Statement& statement) {
+    Reply reply = Catalog().Answer(statement);
+    const Asked asked = fakepg::Classify(statement.sql);
+    if (asked == Asked::Count || asked == Asked::Statistics) {
+        reply.fate = fakepg::Fate::Silence;
+    }
+    return reply;
+}
+
 } // namespace
 
 // A fake PostgreSQL server for the end-to-end checks, which start it as a program of its
@@ -57,10 +67,11 @@ int main(int argc, char** argv) {
     const std::map<std::string, Reply (*)(const Statement&)> scenarios = {
         {"refusing-look-ups", RefusingLookUps},
         {"flooding", Flooding},
+        {"silent", Silent},
     };
     const auto chosen = argc == 2 ? scenarios.find(argv[1]) : scenarios.end();
     if (chosen == scenarios.end()) {
-        std::cerr << "usage: vorn-fake-pg-server refusing-look-ups|flooding\n";
+        std::cerr << "usage: vorn-fake-pg-server refusing-look-ups|flooding|silent\n";
         return 2;
     }
     // Blocked before the server's threads start, so that they inherit it and only the

@@ -8,6 +8,10 @@
 #   flooding           thousands of notices of terminal controls come before every answer:
 #                      the labels show 3, 5 and 7, no box, and VornChart's output stays short
 #                      and clean
+#   silent             the server finds every table and never answers a count, under a
+#                      COUNT TIMEOUT of ten minutes: the window comes up, shows -1 on every
+#                      label without an error box while it goes on ticking, and closes at
+#                      once, its process ending with exit code 0
 #
 # Usage: e2e_hostile.sh CASE VORNCHART PROBE FAKE_SERVER
 # Exits 77 (skipped) when the X tools it needs are not installed.
@@ -37,6 +41,9 @@ DATABASE NAME = vorn
 SSL MODE = disable
 CONNECT TIMEOUT = 5
 INI
+if [ "$case" = silent ]; then
+    echo "COUNT TIMEOUT = 600000" >>"$work/engine.ini"
+fi
 
 env -u PGHOST -u PGPORT -u PGUSER -u PGDATABASE -u PGOPTIONS -u PGAPPNAME DBENGINE_CONFIG="$work/engine.ini" \
     QT_QPA_PLATFORM=xcb "$app" >"$work/app.log" 2>&1 &
@@ -79,6 +86,21 @@ fi
 
 step "the monitor window comes up with its title"
 expect_main_window
+
+if [ "$case" = silent ]; then
+    step "-1 on every label, no error box, over two ticks"
+    minus_ones() { showing - - - && same_text; }
+    wait_labels "showing -1, -1, -1" minus_ones
+    sleep 3
+    wait_labels "still showing -1, -1, -1" minus_ones
+    expect_clean_output
+
+    step "close the window while the server holds its answer: the process ends at once, exit code 0"
+    close_main_window
+    expect_exit_zero 5
+    echo "e2e hostile $case passed"
+    exit 0
+fi
 
 step "the labels show 3, 5 and 7 through the flood: three different texts"
 all_different() {
