@@ -252,6 +252,11 @@ Result ServerLink::Collect(int max_rows, ServerRows* rows) {
         const char* state = client_.ResultErrorField(refusal.get(), PG_DIAG_SQLSTATE);
         rows->SetState(state != nullptr ? state : "");
         const std::string message = RefusalText(client_, refusal.get());
+        // A server's error always names its SQLSTATE; one without is libpq's own, made
+        // when it could not read the answer (a row of another width than described).
+        if (state == nullptr || *state == '\0') {
+            return Refuse(message);
+        }
         // 57014 is a cancelled statement, here by the statement timeout; class 08 and the
         // 57P codes mean the connection or the server went away.
         if (StartsWith(state, "57014")) {
