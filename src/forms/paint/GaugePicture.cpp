@@ -4,6 +4,8 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRect>
+#include <algorithm>
 #include <cstdint>
 
 namespace forms {
@@ -46,27 +48,45 @@ const QImage& GaugePicture::Compose(QSize size, int percent, const Look& look, c
     // Until this composition completes the picture shows nothing that can be given again.
     composed_ = false;
     EnsureImage(picture_, size, QImage::Format_RGB32);
-    picture_.fill(look.back);
 
     const int w = size.width();
     const int h = size.height();
-    QPainter painter(&picture_);
+    // Each pixel is written once, row by row, with no painter to set up: a gauge is
+    // composed anew on every change of its percentage, up to twice a refresh.
+    QRect bar;
     if (look.bar == Bar::Vertical) {
         if (const int reach = BarReach(percent, h); reach > 1)
-            painter.fillRect(0, h + 1 - reach, w, reach - 1, look.fore);
+            bar = QRect(0, h + 1 - reach, w, reach - 1);
     } else if (look.bar == Bar::Horizontal) {
         if (const int reach = BarReach(percent, w); reach > 1)
-            painter.fillRect(0, 0, reach - 1, h, look.fore);
+            bar = QRect(0, 0, reach - 1, h);
     }
-    painter.end();
+    const QRgb back = look.back.rgb();
+    const QRgb fore = look.fore.rgb();
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture_.scanLine(y));
+        if (y < bar.top() || y > bar.bottom()) {
+            std::fill(row, row + w, back);
+            continue;
+        }
+        std::fill(row, row + bar.left(), back);
+        std::fill(row + bar.left(), row + bar.right() + 1, fore);
+        std::fill(row + bar.right() + 1, row + w, back);
+    }
     if (look.show_text)
         ComplementGlyphs(GlyphsFor(percent, font));
     if (look.border) {
-        painter.begin(&picture_);
-        painter.fillRect(0, 0, w, 1, Qt::black);
-        painter.fillRect(0, h - 1, w, 1, Qt::black);
-        painter.fillRect(0, 0, 1, h, Qt::black);
-        painter.fillRect(w - 1, 0, 1, h, Qt::black);
+        // The outermost pixels, over the bar and the text alike.
+        const QRgb black = qRgb(0, 0, 0);
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(picture_.scanLine(y));
+            if (y == 0 || y == h - 1) {
+                std::fill(row, row + w, black);
+            } else {
+                row[0] = black;
+                row[w - 1] = black;
+            }
+        }
     }
     percent_ = percent;
     look_ = look;
