@@ -7,6 +7,8 @@
 #include <QRect>
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <utility>
 
 namespace forms {
 
@@ -96,11 +98,11 @@ const QImage& GaugePicture::Compose(QSize size, int percent, const Look& look, c
 }
 
 const GaugePicture::Glyphs& GaugePicture::GlyphsFor(int percent, const QFont& font) {
-    if (font != glyphs_font_) {
-        glyphs_.clear();
-        glyphs_font_ = font;
-    }
-    if (const auto found = glyphs_.find(percent); found != glyphs_.end())
+    // Kept by the font's key, which names all that a font draws with; the gauges live on
+    // the thread of the window, and no entry is ever removed, so a reference stays valid.
+    static std::map<std::pair<QString, int>, Glyphs> kept;
+    std::pair<QString, int> key(font.key(), percent);
+    if (const auto found = kept.find(key); found != kept.end())
         return found->second;
 
     const QString text = PercentText(percent);
@@ -129,7 +131,7 @@ const GaugePicture::Glyphs& GaugePicture::GlyphsFor(int percent, const QFont& fo
             }
         }
     }
-    return glyphs_.emplace(percent, std::move(glyphs)).first->second;
+    return kept.emplace(std::move(key), std::move(glyphs)).first->second;
 }
 
 // The text is a mask of whole pixels; each pixel the mask covers turns into the
