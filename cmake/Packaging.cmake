@@ -1,88 +1,182 @@
-# Installs VornChart, the dbengine tool, the desktop entry, the icons, the manual pages,
-# the copyright file and the changelog in their standard places, and packs them as a
-# Debian package: cmake --install / cpack -G DEB.
+# Installs the two programs in their standard places and packs them, as Debian packages,
+# from one build (cmake --install / cpack -G DEB). Every install rule names its component,
+# and each component is a binary package of its own:
+#   dbengine   the command-line tool, its manual page, copyright and changelog; no Qt
+#   vornchart  the window, its desktop entry, icons, AppStream metadata and manual page
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/DebianChangelog.cmake)
+
+# The folders an install makes are 0755 whatever the umask of the one who builds, so that
+# the packages do not change with it.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(VORN_PACKAGE_MAINTAINER "The VornChart developers <vornchart@vornchart.invalid>"
-    CACHE STRING "Maintainer field of the Debian package, \"Name <address>\"")
+    CACHE STRING "Maintainer field of the Debian packages, \"Name <address>\"")
+# The project owns no domain; its AppStream id, like its Maintainer address, lies under
+# the reserved .invalid name until it has one.
+set(VORN_APPSTREAM_ID invalid.vornchart.vornchart)
 
-# The icon is kept as a 32x32 XPM picture (it is compiled into the program as it stands);
-# the icon theme wants PNG files at its usual sizes, so the build writes them from it.
-set(VORN_ICON_SIZES 16 32 48 64 128 256)
+# The icon theme's pictures are rendered at each size from one drawing, by librsvg, and
+# the drawing itself is the theme's scalable icon.
+find_program(VORN_RSVG_CONVERT rsvg-convert REQUIRED)
+set(VORN_ICON ${PROJECT_SOURCE_DIR}/resources/vornchart.svg)
 set(VORN_ICON_DIR ${CMAKE_CURRENT_BINARY_DIR}/icons)
-add_executable(IconToPng ${PROJECT_SOURCE_DIR}/resources/IconToPng.cpp)
-target_include_directories(IconToPng PRIVATE ${PROJECT_SOURCE_DIR}/resources)
-target_link_libraries(IconToPng PRIVATE Qt6::Gui)
 set(VORN_ICON_PNGS)
-foreach(size ${VORN_ICON_SIZES})
-    list(APPEND VORN_ICON_PNGS ${VORN_ICON_DIR}/${size}x${size}/apps/vornchart.png)
+foreach(size 16 22 24 32 48 64 128 256)
+    set(folder ${VORN_ICON_DIR}/${size}x${size}/apps)
+    add_custom_command(
+        OUTPUT ${folder}/vornchart.png
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+        COMMAND ${VORN_RSVG_CONVERT} --width=${size} --height=${size} --output=${folder}/vornchart.png ${VORN_ICON}
+        DEPENDS ${VORN_ICON}
+        COMMENT "Rendering the ${size}-pixel icon")
+    list(APPEND VORN_ICON_PNGS ${folder}/vornchart.png)
 endforeach()
-add_custom_command(
-    OUTPUT ${VORN_ICON_PNGS}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-            $<TARGET_FILE:IconToPng> ${VORN_ICON_DIR} ${VORN_ICON_SIZES}
-    DEPENDS IconToPng ${PROJECT_SOURCE_DIR}/resources/MAINICON.xpm
-    COMMENT "Writing the main icon as PNG files")
 
 # Debian wants the manual pages and the changelog compressed with gzip at its highest
-# level; -n leaves out the time stamp so that the package builds reproducibly.
+# level; -n leaves out the name and time stamp, so that the package builds reproducibly.
 find_program(VORN_GZIP gzip REQUIRED)
 set(VORN_DOC_DIR ${PROJECT_SOURCE_DIR}/doc)
+set(VORN_BUILT_DOC_DIR ${CMAKE_CURRENT_BINARY_DIR}/doc)
 set(VORN_COMPRESSED)
 foreach(document dbengine.1 VornChart.1 changelog)
-    set(compressed ${CMAKE_CURRENT_BINARY_DIR}/doc/${document}.gz)
+    set(compressed ${VORN_BUILT_DOC_DIR}/${document}.gz)
     add_custom_command(
         OUTPUT ${compressed}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/doc
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${VORN_BUILT_DOC_DIR}
         COMMAND ${VORN_GZIP} -9nc ${VORN_DOC_DIR}/${document} > ${compressed}
         DEPENDS ${VORN_DOC_DIR}/${document}
         COMMENT "Compressing ${document}")
     list(APPEND VORN_COMPRESSED ${compressed})
 endforeach()
+
+# The AppStream metadata takes its version and date from the changelog's newest entry.
+set(VORN_METAINFO ${VORN_BUILT_DOC_DIR}/${VORN_APPSTREAM_ID}.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/resources/vornchart.metainfo.xml.in ${VORN_METAINFO} @ONLY)
 add_custom_target(vornchart_package_files ALL DEPENDS ${VORN_ICON_PNGS} ${VORN_COMPRESSED})
 
-if(TARGET VornChart)
-    install(TARGETS VornChart RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-if(TARGET dbengine)
-    install(TARGETS dbengine RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-install(FILES ${PROJECT_SOURCE_DIR}/resources/Vorn2002.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(DIRECTORY ${VORN_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/dbengine.1.gz ${CMAKE_CURRENT_BINARY_DIR}/doc/VornChart.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# Debian's documentation folder is named after the package, not the project.
-install(FILES ${VORN_DOC_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vornchart)
+# Installs a program into its package. An install that strips (cpack, cmake --install
+# --strip) also drops the compilers' .comment notes, as Debian's own packaging does.
+function(vorn_install_program target component)
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
+    set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>")
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"${installed}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT ${component})
+endfunction()
+
+# Both packages carry the copyright file and the changelog in a documentation folder named
+# after the package; the changelog of a version with a Debian revision is changelog.Debian.
+# Each also carries its lintian overrides, every one with its reason in the comment above it.
+foreach(package dbengine vornchart)
+    set(doc ${CMAKE_INSTALL_DATADIR}/doc/${package})
+    install(FILES ${VORN_DOC_DIR}/copyright DESTINATION ${doc} COMPONENT ${package})
+    install(FILES ${VORN_BUILT_DOC_DIR}/changelog.gz DESTINATION ${doc} RENAME changelog.Debian.gz
+            COMPONENT ${package})
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/lintian/${package}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${package})
+endforeach()
+
+# The dbengine package: the tool and what it alone needs.
+vorn_install_program(dbengine dbengine)
+install(FILES ${VORN_BUILT_DOC_DIR}/dbengine.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT dbengine)
+
+# The vornchart package: the window and what a desktop shows of it.
+vorn_install_program(VornChart vornchart)
+install(FILES ${VORN_BUILT_DOC_DIR}/VornChart.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT vornchart)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/Vorn2002.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+        COMPONENT vornchart)
+install(DIRECTORY ${VORN_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor COMPONENT vornchart)
+install(FILES ${VORN_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT vornchart)
+install(FILES ${VORN_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT vornchart)
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME vornchart)
+set(CPACK_PACKAGE_NAME ${VORN_SOURCE_PACKAGE})
 set(CPACK_PACKAGE_VENDOR "VornChart")
 set(CPACK_PACKAGE_CONTACT "${VORN_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Monitor of the record counts of three Paradox tables")
-# CPack indents each line of the description; the lines stay under 80 columns.
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${VORN_DEBIAN_REVISION})
+set(CPACK_DEBIAN_PACKAGE_SOURCE ${VORN_SOURCE_PACKAGE})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_STRIP_FILES ON)
+
+# Each description's first line is its package's synopsis. CPack indents the other lines;
+# they stay under 80 columns.
+set(CPACK_DEBIAN_DBENGINE_PACKAGE_NAME dbengine)
+set(CPACK_DEBIAN_DBENGINE_PACKAGE_SECTION database)
+string(CONCAT CPACK_DEBIAN_DBENGINE_DESCRIPTION
+    "Command-line tool of the VornChart database engine\n"
+    "dbengine edits the alias file of the database engine that VornChart is\n"
+    "built on, and counts the records of tables exactly as the VornChart\n"
+    "monitor does: once, or again every few seconds on a terminal or over ssh.\n"
+    "It reads Paradox tables in a folder and tables on a PostgreSQL server.\n"
+    "\n"
+    "It needs no graphical environment, so that a host without a display can\n"
+    "count the tables the monitor shows.")
+set(CPACK_DEBIAN_VORNCHART_PACKAGE_NAME vornchart)
+set(CPACK_DEBIAN_VORNCHART_PACKAGE_SECTION utils)
+string(CONCAT CPACK_DEBIAN_VORNCHART_DESCRIPTION
+    "Monitor of the record counts of three Paradox tables\n"
     "VornChart shows, every 1500 ms, how many records three Paradox tables of\n"
     "the database alias Vorn2002 hold, as three bar gauges on one common\n"
     "scale with their percentages and exact counts. It only reads the tables,\n"
     "which other programs keep appending to, and shows every failure in one\n"
     "error box while it carries on.\n"
     "\n"
-    "The package also holds dbengine, the command-line tool that edits the\n"
-    "alias file and counts tables exactly as the monitor does.")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_STRIP_FILES ON)
-# The face the window was designed for, which it uses when installed.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine")
-# The libraries come from the binaries' own needs where the Debian tool is there; the face
-# the window falls back to, and libpq, which the engine loads only for a server database,
-# are named explicitly, since no binary links them.
+    "The dbengine package holds the command-line tool that edits the alias\n"
+    "file and counts tables exactly as the monitor does.")
+
+# Each package's relations to others, one list per package and field, one entry a line,
+# joined into the control fields below. Both programs carry the engine, which loads the
+# PostgreSQL client library and the ODBC driver manager only when an alias of theirs is
+# first opened: a host that only reads Paradox tables can leave them out. The face the
+# window was designed for is loaded where it is installed; the face it falls back to is
+# always there.
+set(VORN_ENGINE_RECOMMENDS
+    libpq5
+    libodbc2)
+set(VORN_DBENGINE_DEPENDS)
+set(VORN_DBENGINE_RECOMMENDS
+    ${VORN_ENGINE_RECOMMENDS})
+set(VORN_DBENGINE_SUGGESTS)
+set(VORN_VORNCHART_DEPENDS
+    fonts-dejavu-core)
+set(VORN_VORNCHART_RECOMMENDS
+    dbengine
+    ${VORN_ENGINE_RECOMMENDS}
+    fonts-wine)
+set(VORN_VORNCHART_SUGGESTS)
+
+# The libraries each program links come from dpkg-shlibdeps where it is there, and are
+# named by hand where it is not.
 find_program(VORN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(VORN_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpq5, fonts-dejavu-core")
 else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libxcb1, libpq5, fonts-dejavu-core")
+    list(APPEND VORN_DBENGINE_DEPENDS libc6 libgcc-s1 libstdc++6)
+    list(APPEND VORN_VORNCHART_DEPENDS "libqt6widgets6 (>= 6.4)" "libqt6gui6 (>= 6.4)" "libqt6core6 (>= 6.4)"
+         libxcb1 libc6 libgcc-s1 libstdc++6)
 endif()
+
+foreach(package DBENGINE VORNCHART)
+    foreach(field DEPENDS RECOMMENDS SUGGESTS)
+        if(VORN_${package}_${field})
+            list(JOIN VORN_${package}_${field} ", " CPACK_DEBIAN_${package}_PACKAGE_${field})
+        endif()
+    endforeach()
+endforeach()
+
+# Two builds of the same sources make the same packages: the times in them are
+# SOURCE_DATE_EPOCH's where cpack runs with it set, and otherwise the changelog's.
+set(VORN_CPACK_TIMES ${CMAKE_CURRENT_BINARY_DIR}/CPackTimes.cmake)
+file(CONFIGURE OUTPUT ${VORN_CPACK_TIMES} CONTENT [[
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(ENV{SOURCE_DATE_EPOCH} @VORN_RELEASE_EPOCH@)
+endif()
+]] @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${VORN_CPACK_TIMES})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebArchiveModes.cmake)
 include(CPack)

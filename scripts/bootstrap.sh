@@ -14,8 +14,9 @@ packages=(
     fonts-wine
     libbenchmark-dev libxcb-damage0-dev valgrind
     lintian desktop-file-utils groff man-db
-    libpq-dev postgresql libssl-dev
-    clang libclang-rt-14-dev
+    dpkg-dev librsvg2-bin appstream
+    libpq-dev postgresql libssl-dev pgbouncer
+    clang libclang-rt-14-dev clang-tidy clang-format
 )
 
 missing=()

@@ -1,7 +1,9 @@
 // The server driver's counts over the Unix socket, on tables of 10^4, 10^6 and 10^7 rows,
 // beside a bare `SELECT 1` round trip and the server's own count(*) on a plain libpq
 // session; and one whole tick (three counts as the monitor makes them) over three tables
-// of each size, and over three tables one of which another session holds locked.
+// of each size, and over three tables one of which another session holds locked. The
+// engine waits for every answer, as dbengine's does: a window's engine would answer most
+// of these back-to-back counts with ServerBusy once its quarter of a second is spent.
 //
 // Goals: a tick over three tables of any size blocks the window at most 150 ms; a locked
 // table costs a tick no more than its COUNT TIMEOUT (100 ms); the plain count takes at
@@ -14,6 +16,7 @@
 #include "engine/TableAccess.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,7 +101,8 @@ private:
 
     PgCluster cluster_;
     std::unique_ptr<PgSql> direct_;
-    std::unique_ptr<engine::Engine> engine_ = engine::CreateEngineFor("server_bench");
+    std::unique_ptr<engine::Engine> engine_ =
+        engine::CreateEngineWith({"server_bench", std::chrono::milliseconds(0)});
     engine::DatabaseHandle database_ = engine::DatabaseHandle::Null;
     std::string folder_;
 };

@@ -46,11 +46,13 @@ TEST_F(DbengineAliasEditTest, RefusedSetsAndUnsetsLeaveTheFileByteIdentical) {
          "'SERVER NAME' is not a key of a STANDARD alias; its keys are TYPE, PATH, DEFAULT DRIVER"},
         {{"set", "Server", "PATH=/x"},
          "'PATH' is not a key of a PostgreSQL alias; its keys are TYPE, SERVER NAME, PORT, DATABASE NAME, "
-         "USER NAME, SCHEMA NAME, SSL MODE, CONNECT TIMEOUT, COUNT TIMEOUT, EXACT COUNT LIMIT"},
+         "USER NAME, SCHEMA NAME, SSL MODE, AUTH METHODS, CHANNEL BINDING, CONNECT TIMEOUT, COUNT TIMEOUT, "
+         "EXACT COUNT LIMIT"},
         // The TYPE set in the same line is the one the keys are checked against.
         {{"set", "Vorn2002", "TYPE=POSTGRESQL", "PATH=/x"},
          "'PATH' is not a key of a POSTGRESQL alias; its keys are TYPE, SERVER NAME, PORT, DATABASE NAME, "
-         "USER NAME, SCHEMA NAME, SSL MODE, CONNECT TIMEOUT, COUNT TIMEOUT, EXACT COUNT LIMIT"},
+         "USER NAME, SCHEMA NAME, SSL MODE, AUTH METHODS, CHANNEL BINDING, CONNECT TIMEOUT, COUNT TIMEOUT, "
+         "EXACT COUNT LIMIT"},
         {{"set", "Vorn2002", "TYPE=BOGUS"}, "no driver for TYPE 'BOGUS'; the types are STANDARD, POSTGRESQL"},
         {{"set", "Odd", "DSN=x"}, "no driver for TYPE 'ODBC'; the types are STANDARD, POSTGRESQL"},
         {{"set", "Vorn2002", "PATH="}, "PATH needs a value; 'dbengine unset Vorn2002 PATH' removes it"},

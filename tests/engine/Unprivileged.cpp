@@ -22,10 +22,14 @@ std::optional<std::string> AsUnprivileged(const std::string& folder,
         std::string report;
         if (nobody != nullptr) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-                ::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid);
+                if (::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+                    report = "cannot hand " + entry.path().string() + " to nobody";
+                }
             }
-            ::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid);
-            if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) {
+            if (::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+                report = "cannot hand " + folder + " to nobody";
+            }
+            if (report.empty() && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)) {
                 report = "cannot become nobody";
             }
         }

@@ -40,6 +40,8 @@ struct Reply {
     std::string tag;
     std::optional<ServerText> error;
     std::vector<ServerText> notices;
+    // Whether the rows come again as a second answer to the same statement.
+    bool twice = false;
     Fate fate = Fate::Answer;
 
     static Reply Rows(std::vector<std::string> columns, std::vector<Row> rows);

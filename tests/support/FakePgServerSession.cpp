@@ -147,6 +147,14 @@ bool FakePgServerSession::Answer(const Reply& reply, bool describe) {
         if (cut_at == 0) {
             cut_at = out_.CurrentStart() + 6;
         }
+        // A second answer to the same statement, described anew, as no server sends it.
+        if (reply.twice) {
+            Describe(reply);
+            for (const Row& row : reply.rows) {
+                WriteRow(row);
+            }
+            out_.Start('C').Text("SELECT " + std::to_string(reply.rows.size()));
+        }
     }
     if (reply.fate != Fate::Answer && fate_ == Fate::Answer) {
         fate_ = reply.fate;

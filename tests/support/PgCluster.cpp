@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -174,18 +175,49 @@ void PgCluster::WriteFile(const std::string& path, const std::string& text) cons
     }
 }
 
-void PgCluster::InitDb() {
-    const std::string data = folder_ + "/data";
-    const pid_t child =
-        Spawn({Program("initdb"), "--pgdata=" + data, "--username=" + std::string(AdminUser), "--auth=trust",
-               "--encoding=UTF8", "--locale=C", "--no-sync", "--no-instructions"},
-              folder_ + "/initdb.log", owner_uid_, owner_gid_, false);
-    const int status = Wait(child);
+void PgCluster::RunAsOwner(const std::vector<std::string>& argv, const std::string& log) const {
+    const int status = Wait(Spawn(argv, log, owner_uid_, owner_gid_, false));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::ifstream in(folder_ + "/initdb.log");
+        std::ifstream in(log);
         std::stringstream text;
         text << in.rdbuf();
-        throw std::runtime_error("initdb failed:\n" + text.str());
+        throw std::runtime_error(argv.front() + " failed:\n" + text.str());
+    }
+}
+
+void PgCluster::MakeCertificates() {
+    const std::string log = folder_ + "/openssl.log";
+    const std::string openssl = "/usr/bin/openssl";
+    const std::vector<std::string> key = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                          "-nodes"};
+    const auto with = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    RunAsOwner(with({openssl, "req", "-x509"}, with(key, {"-keyout", folder_ + "/ca.key", "-out", CaFile(),
+                                                          "-days", "2", "-subj", "/CN=Vorn test CA"})),
+               log);
+    RunAsOwner(with({openssl, "req"}, with(key, {"-keyout", folder_ + "/server.key", "-out",
+                                                 folder_ + "/server.csr", "-subj", "/CN=localhost"})),
+               log);
+    WriteFile(folder_ + "/server.ext", "subjectAltName = DNS:localhost, IP:127.0.0.1\n");
+    RunAsOwner({openssl, "x509", "-req", "-in", folder_ + "/server.csr", "-CA", CaFile(), "-CAkey",
+                folder_ + "/ca.key", "-CAcreateserial", "-out", folder_ + "/server.crt", "-days", "2",
+                "-extfile", folder_ + "/server.ext"},
+               log);
+    // The server refuses a key that others may read.
+    if (::chmod((folder_ + "/server.key").c_str(), 0600) != 0) {
+        throw std::runtime_error("cannot make the server's key private");
+    }
+}
+
+void PgCluster::InitDb() {
+    const std::string data = folder_ + "/data";
+    RunAsOwner({Program("initdb"), "--pgdata=" + data, "--username=" + std::string(AdminUser), "--auth=trust",
+                "--encoding=UTF8", "--locale=C", "--no-sync", "--no-instructions"},
+               folder_ + "/initdb.log");
+    if (options_.tls) {
+        MakeCertificates();
     }
     WriteFile(data + "/pg_hba.conf", std::string("local all ") + AdminUser + " trust\n" +
                                          "local all all scram-sha-256\n" + "host all " + AdminUser +
@@ -197,11 +229,30 @@ void PgCluster::Start() {
     if (Running()) {
         return;
     }
-    server_ =
-        Spawn({Program("postgres"), "-D", folder_ + "/data", "-k", folder_, "-p", PortText(), "-c",
-               std::string("listen_addresses=") + (options_.tcp ? "127.0.0.1" : ""), "-c", "fsync=off", "-c",
-               "synchronous_commit=off", "-c", "full_page_writes=off", "-c", "shared_buffers=32MB"},
-              folder_ + "/server.log", owner_uid_, owner_gid_, true);
+    std::vector<std::string> argv = {Program("postgres"),
+                                     "-D",
+                                     folder_ + "/data",
+                                     "-k",
+                                     folder_,
+                                     "-p",
+                                     PortText(),
+                                     "-c",
+                                     std::string("listen_addresses=") + (options_.tcp ? "127.0.0.1" : ""),
+                                     "-c",
+                                     "fsync=off",
+                                     "-c",
+                                     "synchronous_commit=off",
+                                     "-c",
+                                     "full_page_writes=off",
+                                     "-c",
+                                     "shared_buffers=32MB"};
+    if (options_.tls) {
+        for (const std::string& setting : {std::string("ssl=on"), "ssl_cert_file=" + folder_ + "/server.crt",
+                                           "ssl_key_file=" + folder_ + "/server.key"}) {
+            argv.insert(argv.end(), {"-c", setting});
+        }
+    }
+    server_ = Spawn(argv, folder_ + "/server.log", owner_uid_, owner_gid_, true);
     const std::string port = PortText();
     const char* keys[] = {"host", "port", "dbname", "user", "connect_timeout", nullptr};
     const char* values[] = {folder_.c_str(), port.c_str(), "postgres", AdminUser, "2", nullptr};

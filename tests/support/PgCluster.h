@@ -2,6 +2,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace pgtest {
 
@@ -18,6 +19,9 @@ class PgCluster {
 public:
     struct Options {
         bool tcp = false; // also listen on 127.0.0.1
+        // Also TLS, with a certificate for "localhost" and 127.0.0.1 signed by a CA of
+        // the cluster's own (CaFile), as a deployment with a private CA has it.
+        bool tls = false;
     };
 
     static constexpr const char* AdminUser = "vorn_admin";
@@ -34,6 +38,8 @@ public:
     // The folder of the server's socket, which is also the "host" that reaches it.
     const std::string& SocketFolder() const { return folder_; }
     int Port() const { return port_; }
+    // The CA's certificate, for sslrootcert; only with Options::tls.
+    std::string CaFile() const { return folder_ + "/ca.crt"; }
     std::string PortText() const { return std::to_string(port_); }
 
     // Stops the server (fast shutdown: sessions are ended) and starts it again over the
@@ -46,6 +52,9 @@ public:
 
 private:
     void InitDb();
+    void MakeCertificates();
+    // Runs `argv` as the cluster's owner; throws with its output when it fails.
+    void RunAsOwner(const std::vector<std::string>& argv, const std::string& log) const;
     void WriteFile(const std::string& path, const std::string& text) const;
     std::string Program(const std::string& name) const;
 

@@ -9,6 +9,7 @@
 #include "TerminalPassword.h"
 #include "engine/Engine.h"
 
+#include <chrono>
 #include <ostream>
 #include <unistd.h>
 
@@ -57,7 +58,10 @@ int RunCount(const Invocation& invocation) {
         invocation.Err() << "dbengine: " << problem << '\n';
         return 2;
     }
-    const std::unique_ptr<engine::Engine> engine = engine::CreateEngineFor("dbengine");
+    // The tool has no window to keep answering: its counts wait for servers as long as
+    // the alias's timeouts allow.
+    const std::unique_ptr<engine::Engine> engine =
+        engine::CreateEngineWith({"dbengine", std::chrono::milliseconds(0)});
     CountCommand count(*engine, invocation.Out(), invocation.Err());
     // Without --password-stdin, a login is asked for on the terminal, if there is one.
     CountCommand::LoginPrompt ask;

@@ -3,7 +3,6 @@
 #include "ErrorStack.h"
 #include "postgres/ClientLibrary.h"
 #include "postgres/ServerDatabase.h"
-#include "postgres/ServerLink.h"
 #include "postgres/ServerSettings.h"
 
 namespace engine {
@@ -27,16 +26,17 @@ Result PostgresDriver::OpenDatabase(const DatabaseRequest& request,
                                      "the PostgreSQL client library cannot be loaded: " + why);
     }
     std::unique_ptr<ServerSettings> settings;
-    if (const Result result = ServerSettings::Read(request.alias, request.user_name, request.password,
-                                                   context_.client_name, context_.errors, &settings);
+    if (const Result result =
+            ServerSettings::Read(*client, request.alias, request.user_name, request.password,
+                                 context_.client_name, context_.errors, &settings);
         result != code::Ok) {
         return result;
     }
-    auto link = std::make_unique<ServerLink>(*client, std::move(settings), context_.errors);
-    if (const Result result = link->Connect(); result != code::Ok) {
+    auto opened = std::make_unique<ServerDatabase>(context_, *client, std::move(settings));
+    if (const Result result = opened->Connect(); result != code::Ok) {
         return result;
     }
-    *database = std::make_unique<ServerDatabase>(context_, std::move(link));
+    *database = std::move(opened);
     return code::Ok;
 }
 

@@ -32,6 +32,8 @@ public:
         "USER NAME",         // user; it also makes programs ask for the login
         "SCHEMA NAME",       // the tables' schema, else the search path
         "SSL MODE",          // sslmode
+        "AUTH METHODS",      // require_auth
+        "CHANNEL BINDING",   // channel_binding
         "CONNECT TIMEOUT",   // seconds
         "COUNT TIMEOUT",     // milliseconds
         "EXACT COUNT LIMIT", // rows

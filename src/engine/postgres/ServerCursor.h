@@ -1,63 +1,37 @@
 #pragma once
 
 #include "Driver.h"
-#include "postgres/TableLocation.h"
 
-#include <cstdint>
+#include <memory>
 #include <string>
-#include <string_view>
 
 namespace engine {
 
-class ErrorStack;
-class ServerLink;
-class ServerRows;
+class ServerWorker;
+class TableCounter;
 
-// An open table of a server database. It keeps the name it was asked for and where
-// that name led; every count asks the server again and follows the name when the table
-// was dropped and made anew or renamed. Every answer is read through AnswerReader, so a
-// server that sends the wrong shape, a null or a number that is not one fails the count
-// with ServerAnswerInvalid instead of giving a made-up number.
+// An open table of a server database, on the callers' thread: each count is handed to
+// the database's own thread (ServerWorker), where a TableCounter asks the server, and
+// is waited for only as long as the engine's WaitBudget allows. So a server that is slow,
+// frozen or gone costs the caller at most that wait: the count then fails with
+// ServerBusy, and its answer, when it comes, is the next count's. How the counts are
+// made, and their codes, TableCounter says.
 class ServerCursor final : public DriverCursor {
 public:
-    ServerCursor(ServerLink& link, ErrorStack& errors, std::string requested, TableLocation location);
+    ServerCursor(const DriverContext& context, ServerWorker& worker, std::shared_ptr<TableCounter> counter,
+                 std::string name);
 
-    // `SELECT count(*)` under the count timeout. Fails with CountSkipped, without
-    // counting, when the server's estimate of the rows is above the exact count limit,
-    // and with ServerTimeout when the count took too long (a lock held by another
-    // program, say). Also TableGone; CountTooLarge; ServerAnswerInvalid; ServerLost;
-    // ServerRejected.
     Result GetExactRecordCount(std::int32_t* count) override;
-
-    // The server's statistics for the table: its live rows, else the planner's estimate
-    // after a VACUUM or ANALYZE. One short statement that takes no lock on the table.
-    // NoStatistics for a view or a table the statistics never counted. Also TableGone;
-    // CountTooLarge; ServerAnswerInvalid; ServerLost; ServerRejected.
     Result GetRecordCount(std::int32_t* count) override;
 
 private:
-    struct Statistics {
-        std::int64_t live = 0;
-        bool counted = false; // the statistics have seen the table
-        std::int64_t estimate = 0;
-        bool estimated = false; // every part of the table has been vacuumed or analyzed
-    };
+    Result Count(bool exact, std::int32_t* count);
 
-    // The statistics of the table that the name leads to now.
-    Result Read(Statistics* statistics);
-    // Checks that `rows` has `columns` columns and at most one row, and tells whether
-    // that row names this table (its first two columns, a schema and a table).
-    Result StandsFor(const ServerRows& rows, int columns, std::string_view what, bool* stands);
-    // Finds the table by its name again. Ok when it is there; TableGone otherwise.
-    Result Follow();
-    Result Gone(std::string_view why);
-    // A count in the 32-bit range of the caller's count; CountTooLarge otherwise.
-    Result Give(std::int64_t rows, std::int32_t* count);
-
-    ServerLink& link_;
-    ErrorStack& errors_;
-    std::string requested_; // the server form of the name the caller gave
-    TableLocation location_;
+    DriverContext context_;
+    ServerWorker& worker_;
+    // Shared with the work in progress, which may outlive this cursor.
+    std::shared_ptr<TableCounter> counter_;
+    std::string name_;
 };
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include "ErrorStack.h"
 #include "postgres/ServerRows.h"
 #include "server/ServerMessage.h"
+#include "server/WakeEvent.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -23,6 +24,14 @@ bool StartsWith(const char* text, std::string_view prefix) {
     return text != nullptr && std::string_view(text).substr(0, prefix.size()) == prefix;
 }
 
+// The settings of every statement's transaction: read-only, bounded by the count
+// timeout ($1, in milliseconds), and without JIT, whose compiling would cost more than a
+// count saves. Local to the transaction, so that they hold behind a pooler too.
+constexpr const char* SettingsSql =
+    "SELECT pg_catalog.set_config('default_transaction_read_only', 'on', true),"
+    " pg_catalog.set_config('transaction_read_only', 'on', true),"
+    " pg_catalog.set_config('statement_timeout', $1, true), pg_catalog.set_config('jit', 'off', true)";
+
 // Takes a notice of the server and drops it.
 void DropNotice(void* /*argument*/, const PGresult* /*notice*/) {}
 
@@ -42,8 +51,10 @@ std::string RefusalText(const PgClient& client, const PGresult* result) {
 
 } // namespace
 
-ServerLink::ServerLink(const PgClient& client, std::unique_ptr<ServerSettings> settings, ErrorStack& errors)
-    : client_(client), settings_(std::move(settings)), errors_(errors), connection_(nullptr, {&client}) {}
+ServerLink::ServerLink(const PgClient& client, std::unique_ptr<ServerSettings> settings, ErrorStack& errors,
+                       const WakeEvent& wake)
+    : client_(client), settings_(std::move(settings)), errors_(errors), wake_(wake),
+      connection_(nullptr, {&client}) {}
 
 std::string ServerLink::ConnectionMessage() const {
     const char* message = connection_ ? client_.ErrorMessage(connection_.get()) : nullptr;
@@ -59,128 +70,97 @@ std::string ServerLink::ConnectionMessage() const {
 }
 
 Result ServerLink::Connect() {
-    StartConnecting();
-    bool timed_out = false;
-    Clock::time_point last_step = Clock::now();
-    while (state_ == State::Connecting && polling_ != PGRES_POLLING_OK && polling_ != PGRES_POLLING_FAILED) {
-        const short events = polling_ == PGRES_POLLING_READING ? POLLIN : POLLOUT;
-        if (!WaitFor(events, last_step + settings_->ConnectTimeout())) {
-            timed_out = true;
+    return Handshake(code::ServerConnectFailed);
+}
+
+Result ServerLink::Handshake(Result failure) {
+    if (connection_) {
+        return code::Ok;
+    }
+    const ServerSettings::Arrays parameters = settings_->Parameters();
+    connection_.reset(client_.ConnectStartParams(parameters.keywords.data(), parameters.values.data()));
+    if (connection_) {
+        client_.SetNoticeReceiver(connection_.get(), &DropNotice, nullptr);
+    }
+    // The timeout counts from the last step the handshake made, so that TLS and SCRAM,
+    // which take several round trips, get it for each of them.
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    bool stalled = false;
+    if (!connection_ || client_.Status(connection_.get()) == CONNECTION_BAD) {
+        polling = PGRES_POLLING_FAILED;
+    }
+    while (polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
+        const short events = polling == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+        if (!WaitFor(events, Clock::now() + settings_->ConnectTimeout())) {
+            stalled = true;
             break;
         }
-        polling_ = client_.ConnectPoll(connection_.get());
-        last_step = Clock::now();
+        polling = client_.ConnectPoll(connection_.get());
     }
-    if (state_ == State::Connecting && polling_ == PGRES_POLLING_OK) {
-        client_.SetNonblocking(connection_.get(), 1);
-        state_ = State::Connected;
+    if (polling == PGRES_POLLING_OK && client_.SetNonblocking(connection_.get(), 1) == 0 &&
+        client_.EnterPipelineMode(connection_.get()) == 1) {
         if (const char* address = client_.HostAddr(connection_.get())) {
             settings_->PinAddress(address);
         }
         return code::Ok;
     }
-    std::string message = timed_out ? "timeout expired" : ConnectionMessage();
+    std::string message = wake_.Signalled() ? "the database is being closed"
+                          : stalled         ? "timeout expired"
+                                            : ConnectionMessage();
     if (message.empty()) {
-        message = "no connection could be started";
+        message = "no connection could be made";
     }
     connection_.reset();
-    state_ = State::Down;
-    return ServerMessage::Raise(errors_, code::ServerConnectFailed, message);
-}
-
-void ServerLink::StartConnecting() {
-    const ServerSettings::Arrays parameters = settings_->Parameters();
-    connection_.reset(client_.ConnectStartParams(parameters.keywords.data(), parameters.values.data()));
-    attempt_started_ = Clock::now();
-    polling_ = PGRES_POLLING_WRITING;
-    if (connection_) {
-        client_.SetNoticeReceiver(connection_.get(), &DropNotice, nullptr);
-    }
-    state_ =
-        connection_ && client_.Status(connection_.get()) != CONNECTION_BAD ? State::Connecting : State::Down;
-}
-
-Result ServerLink::Advance() {
-    if (state_ == State::Down) {
-        StartConnecting();
-    }
-    while (state_ == State::Connecting) {
-        if (Clock::now() - attempt_started_ > settings_->ConnectTimeout()) {
-            state_ = State::Down;
-            break;
-        }
-        if (polling_ == PGRES_POLLING_OK) {
-            client_.SetNonblocking(connection_.get(), 1);
-            state_ = State::Connected;
-            break;
-        }
-        if (polling_ == PGRES_POLLING_FAILED) {
-            state_ = State::Down;
-            break;
-        }
-        const short events = polling_ == PGRES_POLLING_READING ? POLLIN : POLLOUT;
-        if (!WaitFor(events, Clock::now())) {
-            break;
-        }
-        polling_ = client_.ConnectPoll(connection_.get());
-    }
-    if (state_ == State::Connected) {
-        return code::Ok;
-    }
-    if (state_ == State::Down) {
-        // The next statement tries again from the start.
-        const std::string message = ConnectionMessage();
-        connection_.reset();
-        ServerMessage::Raise(errors_, code::ServerLost, message);
-        return errors_.Add(code::ServerLost, 0, "no connection to the server; trying again");
-    }
-    return errors_.Raise(code::ServerLost, 0, "connecting to the server again");
+    return ServerMessage::Raise(errors_, failure, message);
 }
 
 Result ServerLink::Lose(std::string_view message) {
     const std::string text(message);
     connection_.reset();
-    StartConnecting();
     ServerMessage::Raise(errors_, code::ServerLost, text);
-    return errors_.Add(code::ServerLost, 0, "connecting to the server again");
+    return errors_.Add(code::ServerLost, 0, "the next count connects again");
 }
 
 Result ServerLink::Refuse(std::string_view why) {
     connection_.reset();
-    StartConnecting();
     errors_.Raise(code::ServerAnswerInvalid, 0, "the server's answer cannot be read");
     return errors_.Add(code::ServerAnswerInvalid, 0, why, ErrorStack::Keep::Start);
 }
 
 bool ServerLink::WaitFor(short events, Clock::time_point deadline) const {
-    pollfd socket{client_.Socket(connection_.get()), events, 0};
-    if (socket.fd < 0) {
+    pollfd fds[2] = {{client_.Socket(connection_.get()), events, 0}, {wake_.Fd(), POLLIN, 0}};
+    if (fds[0].fd < 0) {
         return false;
     }
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        const int ready = ::poll(&socket, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        if (wake_.Signalled()) {
+            return false;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const int ready =
+            ::poll(fds, fds[1].fd >= 0 ? 2 : 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
         if (ready < 0 && errno == EINTR) {
             continue;
         }
-        return ready > 0;
+        return ready > 0 && fds[0].revents != 0 && !wake_.Signalled();
     }
 }
 
 Result ServerLink::Run(const char* sql, std::initializer_list<const char*> parameters, int max_rows,
                        ServerRows* rows) {
     rows->Clear();
-    if (const Result ready = Advance(); ready != code::Ok) {
-        return ready;
+    if (const Result ready = Handshake(code::ServerLost); ready != code::Ok) {
+        return errors_.Add(code::ServerLost, 0, "the next count connects again");
     }
     const std::vector<const char*> values(parameters);
-    if (client_.SendQueryParams(connection_.get(), sql, static_cast<int>(values.size()), values.data()) ==
-        0) {
+    const std::string timeout = std::to_string(settings_->CountTimeout().count());
+    const char* const setting_values[] = {timeout.c_str()};
+    PGconn* connection = connection_.get();
+    if (client_.SendQueryParams(connection, SettingsSql, 1, setting_values) == 0 ||
+        client_.SendQueryParams(connection, sql, static_cast<int>(values.size()), values.data()) == 0 ||
+        client_.PipelineSync(connection) == 0) {
         return Lose(ConnectionMessage());
     }
-    // One result a row, so that an answer of more rows than asked for is stopped at the
-    // first one too many instead of being held whole.
-    client_.SetSingleRowMode(connection_.get());
     return Collect(max_rows, rows);
 }
 
@@ -193,7 +173,8 @@ Result ServerLink::AwaitAnswer(Clock::time_point deadline) {
     }
     while (client_.IsBusy(connection) != 0) {
         if (!WaitFor(POLLIN, deadline)) {
-            return Lose("the server did not answer in time");
+            return Lose(wake_.Signalled() ? "the database is being closed"
+                                          : "the server did not answer in time");
         }
         if (client_.ConsumeInput(connection) == 0) {
             return Lose(ConnectionMessage());
@@ -202,23 +183,27 @@ Result ServerLink::AwaitAnswer(Clock::time_point deadline) {
     return code::Ok;
 }
 
-Result ServerLink::Collect(int max_rows, ServerRows* rows) {
-    const Clock::time_point deadline = Clock::now() + settings_->CountTimeout() + AnswerGrace;
+Result ServerLink::CollectOne(int max_rows, ServerRows* rows, PgResult* refusal, Clock::time_point deadline) {
+    // One result a row, so that an answer of more rows than asked for is stopped at the
+    // first one too many instead of being held whole.
+    client_.SetSingleRowMode(connection_.get());
     bool ended = false;
-    PgResult refusal(nullptr, {&client_});
     for (;;) {
         if (const Result waited = AwaitAnswer(deadline); waited != code::Ok) {
             return waited;
         }
         PgResult result(client_.GetResult(connection_.get()), {&client_});
         if (!result) {
-            break;
+            return code::Ok;
         }
         const ExecStatusType status = client_.ResultStatus(result.get());
         if (status == PGRES_FATAL_ERROR || status == PGRES_NONFATAL_ERROR) {
-            if (!refusal) {
-                refusal = std::move(result);
+            if (!*refusal) {
+                *refusal = std::move(result);
             }
+            continue;
+        }
+        if (status == PGRES_PIPELINE_ABORTED) {
             continue;
         }
         if ((status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) || ended) {
@@ -241,14 +226,37 @@ Result ServerLink::Collect(int max_rows, ServerRows* rows) {
         }
         ended = status == PGRES_TUPLES_OK;
     }
-    if (client_.Status(connection_.get()) == CONNECTION_BAD) {
-        return Lose(ConnectionMessage());
+}
+
+Result ServerLink::Collect(int max_rows, ServerRows* rows) {
+    const Clock::time_point deadline = Clock::now() + settings_->CountTimeout() + AnswerGrace;
+    PgResult refusal(nullptr, {&client_});
+    ServerRows settings;
+    if (const Result read = CollectOne(1, &settings, &refusal, deadline); read != code::Ok) {
+        return read;
+    }
+    if (const Result read = CollectOne(max_rows, rows, &refusal, deadline); read != code::Ok) {
+        return read;
+    }
+    if (const Result waited = AwaitAnswer(deadline); waited != code::Ok) {
+        return waited;
+    }
+    const PgResult sync(client_.GetResult(connection_.get()), {&client_});
+    if (!sync || client_.ResultStatus(sync.get()) != PGRES_PIPELINE_SYNC) {
+        return client_.Status(connection_.get()) == CONNECTION_BAD
+                   ? Lose(ConnectionMessage())
+                   : Refuse("the server's answer went on past the end of the statement");
     }
     if (refusal) {
         rows->Clear();
         const char* state = client_.ResultErrorField(refusal.get(), PG_DIAG_SQLSTATE);
         rows->SetState(state != nullptr ? state : "");
         const std::string message = RefusalText(client_, refusal.get());
+        // A server's error always names its SQLSTATE; one without is libpq's own, made
+        // when it could not read the answer (a row of another width than described).
+        if (state == nullptr || *state == '\0') {
+            return Refuse(message);
+        }
         // 57014 is a cancelled statement, here by the statement timeout; class 08 and the
         // 57P codes mean the connection or the server went away.
         if (StartsWith(state, "57014")) {
@@ -259,7 +267,7 @@ Result ServerLink::Collect(int max_rows, ServerRows* rows) {
         }
         return ServerMessage::Raise(errors_, code::ServerRejected, message);
     }
-    if (!ended) {
+    if (rows->Columns() < 0) {
         return Refuse("the server ended its answer without any rows");
     }
     return code::Ok;

@@ -2,8 +2,11 @@
 
 #include "ErrorStack.h"
 #include "Password.h"
+#include "postgres/PgClient.h"
 #include "server/AliasParameters.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace engine {
@@ -14,6 +17,39 @@ bool HoldsZeroByte(std::string_view text) {
     return text.find('\0') != std::string_view::npos;
 }
 
+// The user's own setting of a libpq variable, or null when it is unset or empty.
+const char* UserSetting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// Whether every host libpq will try is a Unix socket: those of the alias's SERVER NAME,
+// else of the user's PGHOST, where an empty entry is libpq's default socket. Without
+// either, the default socket, unless PGHOSTADDR or a service (PGSERVICE) may name hosts
+// on the network, which counts as TCP.
+bool OnlySockets(std::string_view alias_hosts) {
+    if (UserSetting("PGHOSTADDR") != nullptr) {
+        return false;
+    }
+    std::string_view hosts = alias_hosts;
+    if (hosts.empty()) {
+        const char* user = UserSetting("PGHOST");
+        if (user == nullptr) {
+            return UserSetting("PGSERVICE") == nullptr;
+        }
+        hosts = user;
+    }
+    for (std::size_t start = 0; start <= hosts.size();) {
+        const std::size_t end = std::min(hosts.find(',', start), hosts.size());
+        const std::string_view host = hosts.substr(start, end - start);
+        if (!host.empty() && host.front() != '/' && host.front() != '@') {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 ServerSettings::~ServerSettings() {
@@ -22,7 +58,7 @@ ServerSettings::~ServerSettings() {
     }
 }
 
-Result ServerSettings::Read(const AliasDescription& alias, std::string_view user_name,
+Result ServerSettings::Read(const PgClient& client, const AliasDescription& alias, std::string_view user_name,
                             std::string_view password, std::string_view client_name, ErrorStack& errors,
                             std::unique_ptr<ServerSettings>* settings) {
     auto read = std::make_unique<ServerSettings>();
@@ -43,6 +79,8 @@ Result ServerSettings::Read(const AliasDescription& alias, std::string_view user
     std::optional<std::int64_t> count_timeout;
     std::optional<std::int64_t> exact_limit;
     std::optional<std::string> schema;
+    std::optional<std::string> auth_methods;
+    std::optional<std::string> channel_binding;
     // Each value is read in turn; the first that is wrong fails the open.
     Result result = code::Ok;
     const auto then = [&result](auto&& read_one) {
@@ -61,11 +99,49 @@ Result ServerSettings::Read(const AliasDescription& alias, std::string_view user
     then([&] { return parameters.Number("COUNT TIMEOUT", 1, 600'000, &count_timeout); });
     then([&] { return parameters.Number("EXACT COUNT LIMIT", 0, INT32_MAX, &exact_limit); });
     then([&] { return parameters.Text("SCHEMA NAME", &schema); });
+    then([&] { return parameters.Text("AUTH METHODS", &auth_methods); });
+    then([&] {
+        return parameters.Choice("CHANNEL BINDING", {"disable", "prefer", "require"}, &channel_binding);
+    });
     if (result != code::Ok) {
         return result;
     }
-    if (sslmode) {
-        read->parameters_.emplace_back("sslmode", *sslmode);
+    // A password goes only to a server that has shown itself over TLS, unless the alias
+    // (or the user's own PGSSLMODE) says otherwise on purpose; over a Unix socket libpq
+    // uses no TLS, and needs none.
+    const char* user_sslmode = UserSetting("PGSSLMODE");
+    if (sslmode || user_sslmode == nullptr) {
+        read->parameters_.emplace_back("sslmode", sslmode.value_or("require"));
+    }
+    const std::string_view tls_mode = sslmode                   ? std::string_view(*sslmode)
+                                      : user_sslmode != nullptr ? std::string_view(user_sslmode)
+                                                                : std::string_view("require");
+    const bool tls = tls_mode == "require" || tls_mode == "verify-ca" || tls_mode == "verify-full";
+    std::string_view alias_hosts;
+    for (const auto& [keyword, value] : read->parameters_) {
+        alias_hosts = keyword == "host" ? std::string_view(value) : alias_hosts;
+    }
+    const bool network = !OnlySockets(alias_hosts);
+    // Over the network the server must prove that it knows the password before the
+    // connection counts as made: a server that claims success in the middle of SCRAM,
+    // without its signature, may be one that only collects what the client sends. Where
+    // libpq can refuse ways of logging in (version 16 and later), it allows only SCRAM,
+    // which it then insists on seeing to its end. An older libpq checks that end only
+    // with channel binding, which TLS makes possible: it is required over TLS.
+    const bool knows_require_auth = client.KnowsKeyword("require_auth");
+    if (knows_require_auth) {
+        if (auth_methods) {
+            read->parameters_.emplace_back("require_auth", *auth_methods);
+        } else if (network && UserSetting("PGREQUIREAUTH") == nullptr) {
+            read->parameters_.emplace_back("require_auth", "scram-sha-256");
+        }
+    } else if (auth_methods) {
+        return parameters.Invalid("AUTH METHODS", "needs libpq 16 or later, which this system does not have");
+    }
+    if (channel_binding) {
+        read->parameters_.emplace_back("channel_binding", *channel_binding);
+    } else if (network && tls && !knows_require_auth && UserSetting("PGCHANNELBINDING") == nullptr) {
+        read->parameters_.emplace_back("channel_binding", "require");
     }
     if (ports) {
         std::string list;
@@ -95,12 +171,6 @@ Result ServerSettings::Read(const AliasDescription& alias, std::string_view user
     if (!client_name.empty() && !HoldsZeroByte(client_name)) {
         read->parameters_.emplace_back("fallback_application_name", std::string(client_name));
     }
-    // Read-only on the server's side too, and no statement runs longer than a count may.
-    // Compiling a count's plan (JIT) would cost more than the count saves, most of all
-    // where the count is then skipped.
-    read->parameters_.emplace_back("options",
-                                   "-c default_transaction_read_only=on -c jit=off -c statement_timeout=" +
-                                       std::to_string(read->count_timeout_.count()));
     read->parameters_.emplace_back("client_encoding", "UTF8");
     if (!password.empty()) {
         read->password_ = std::make_unique<char[]>(password.size() + 1);
@@ -129,16 +199,20 @@ ServerSettings::Arrays ServerSettings::Parameters() const {
 }
 
 void ServerSettings::PinAddress(std::string_view address) {
+    // Only where the alias names one host by name: a socket folder needs no address, a
+    // list of hosts has one address each, and hosts from the environment or a service
+    // file are libpq's to choose, whose list a single address would break.
+    bool one_host = false;
     for (const auto& [keyword, value] : parameters_) {
-        // A socket folder needs no address, and a list of hosts has one address each.
-        if (keyword == "host" && (value.front() == '/' || value.find(',') != std::string::npos)) {
-            return;
-        }
         if (keyword == "hostaddr") {
             return;
         }
+        if (keyword == "host") {
+            one_host = !value.empty() && value.front() != '/' && value.front() != '@' &&
+                       value.find(',') == std::string::npos;
+        }
     }
-    if (!address.empty()) {
+    if (one_host && !address.empty()) {
         parameters_.emplace_back("hostaddr", std::string(address));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine.h"
+#include "postgres/PgClient.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,16 +23,27 @@ class ServerSettings {
 public:
     static constexpr std::chrono::seconds DefaultConnectTimeout{5};
     static constexpr std::chrono::milliseconds DefaultCountTimeout{100};
-    static constexpr std::int64_t DefaultExactCountLimit = 1'000'000;
+    static constexpr std::int64_t DefaultExactCountLimit = 10'000;
 
     // Reads "SERVER NAME", "PORT" (one port or a list, as the host list), "DATABASE NAME",
     // "USER NAME", "SCHEMA NAME", "SSL MODE" (one of libpq's modes), "CONNECT TIMEOUT"
     // (seconds), "COUNT TIMEOUT" (milliseconds) and "EXACT COUNT LIMIT" (rows) through
     // AliasParameters; each may be missing, and libpq then takes its usual defaults. A
-    // user name given at the login replaces the alias's. Ok, or InvalidParameter naming
-    // the parameter and saying what its value must be.
-    static Result Read(const AliasDescription& alias, std::string_view user_name, std::string_view password,
-                       std::string_view client_name, ErrorStack& errors,
+    // user name given at the login replaces the alias's.
+    //
+    // Without an SSL MODE (nor the user's PGSSLMODE) the mode is "require", so that a
+    // password never goes in clear over TCP; a Unix socket needs no TLS. Over the network
+    // (any host that is not a socket, or hosts a service may name) the server must also
+    // see SCRAM through to its proof: where `client` knows require_auth (libpq 16),
+    // require_auth is "scram-sha-256" unless "AUTH METHODS" (or the user's PGREQUIREAUTH)
+    // says otherwise; with an older libpq, channel_binding is "require" over TLS unless
+    // "CHANNEL BINDING" (or the user's PGCHANNELBINDING) says otherwise.
+    // No setting goes in the startup packet, which poolers refuse: ServerLink sets them
+    // in every transaction, and the user's own PGOPTIONS and PGAPPNAME stand. Ok, or
+    // InvalidParameter naming the parameter and saying what its value must be (also
+    // AUTH METHODS where libpq cannot honour it).
+    static Result Read(const PgClient& client, const AliasDescription& alias, std::string_view user_name,
+                       std::string_view password, std::string_view client_name, ErrorStack& errors,
                        std::unique_ptr<ServerSettings>* settings);
 
     ServerSettings() = default;
@@ -48,7 +60,9 @@ public:
     Arrays Parameters() const;
 
     // Ties later connections to the server address that the first one reached, so that
-    // connecting again never waits for a host name to be looked up.
+    // connecting again never waits for a host name to be looked up; only where the
+    // alias's SERVER NAME is one host name (not a list, a socket folder, or nothing, when
+    // the environment or a service file names the hosts).
     void PinAddress(std::string_view address);
 
     const std::string& Schema() const { return schema_; }

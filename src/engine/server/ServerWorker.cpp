@@ -85,6 +85,11 @@ Result ServerWorker::Call(const std::string& key, Work work, WaitBudget* budget,
         lock.unlock();
         return Deliver(answer, errors, value);
     }
+    if (job_ && job_->key != key && budget == nullptr) {
+        // A caller that may wait waits for the work in progress to end first.
+        changed_.wait(lock, [this] { return !job_; });
+        DropStale(Clock::now());
+    }
     if (job_ && job_->key != key) {
         errors.Raise(code::ServerBusy, 0, key, ErrorStack::Keep::Start);
         return errors.Add(code::ServerBusy, 0, "the server has not yet answered " + job_->key,

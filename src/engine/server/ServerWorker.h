@@ -49,10 +49,11 @@ public:
     ServerWorker& operator=(const ServerWorker&) = delete;
 
     // Runs `work` under `key` and waits for its answer: as long as `budget` allows (and
-    // books the wait there), or until it comes when `budget` is null. On an answer, its
-    // code, with its entries put on `errors` and its value in `value`; otherwise
-    // ServerBusy on `errors`. An answer kept from an earlier call with the same key is
-    // taken at once instead.
+    // books the wait there), or until it comes when `budget` is null, and then also for
+    // the work of another key in progress to end before it. On an answer, its code, with
+    // its entries put on `errors` and its value in `value`; otherwise ServerBusy on
+    // `errors`. An answer kept from an earlier call with the same key is taken at once
+    // instead.
     Result Call(const std::string& key, Work work, WaitBudget* budget, ErrorStack& errors, std::any* value);
 
     // Only for the work, on the thread.

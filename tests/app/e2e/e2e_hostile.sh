@@ -8,6 +8,13 @@
 #   flooding           thousands of notices of terminal controls come before every answer:
 #                      the labels show 3, 5 and 7, no box, and VornChart's output stays short
 #                      and clean
+#   cleartext          the alias names no SSL MODE and the server declines TLS, then asks for
+#                      the password in clear text: the password typed into the login prompt
+#                      never reaches it, the refusal comes in a box, and the monitor goes on
+#   silent             the server finds every table and never answers a count, under a
+#                      COUNT TIMEOUT of ten minutes: the window comes up, shows -1 on every
+#                      label without an error box while it goes on ticking, and closes at
+#                      once, its process ending with exit code 0
 #
 # Usage: e2e_hostile.sh CASE VORNCHART PROBE FAKE_SERVER
 # Exits 77 (skipped) when the X tools it needs are not installed.
@@ -37,6 +44,13 @@ DATABASE NAME = vorn
 SSL MODE = disable
 CONNECT TIMEOUT = 5
 INI
+if [ "$case" = silent ]; then
+    echo "COUNT TIMEOUT = 600000" >>"$work/engine.ini"
+fi
+if [ "$case" = cleartext ]; then
+    sed -i '/^SSL MODE/d' "$work/engine.ini"
+    echo "USER NAME = clerk" >>"$work/engine.ini"
+fi
 
 env -u PGHOST -u PGPORT -u PGUSER -u PGDATABASE -u PGOPTIONS -u PGAPPNAME DBENGINE_CONFIG="$work/engine.ini" \
     QT_QPA_PLATFORM=xcb "$app" >"$work/app.log" 2>&1 &
@@ -52,6 +66,37 @@ expect_clean_output() {
         fail "VornChart's output holds terminal controls: $(od -c "$work/app.log" | head -20)"
     fi
 }
+
+if [ "$case" = cleartext ]; then
+    step "the login prompt comes up; the password is typed into it"
+    prompt=$(timeout 20 xdotool search --sync --onlyvisible --name '^Database Login$' | head -n 1) ||
+        fail "no login prompt appeared"
+    focus "$prompt"
+    password=Quiet-Harbour-5183
+    xdotool type --delay 20 "$password"
+    xdotool key --clearmodifiers Return
+
+    step "the refused open is reported in a box, which is dismissed with Return"
+    box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vorn2002$' | head -n 1) ||
+        fail "no error box titled Vorn2002 appeared"
+    dismiss_box "$box"
+
+    step "the monitor goes on without its database; close the window through its reports"
+    win=$(main_window) || fail "the monitor window did not appear"
+    close_through_boxes
+    expect_clean_output
+    grep -qF "$password" "$work/app.log" && fail "VornChart's output holds the password"
+
+    step "the server received no password, in clear text or otherwise"
+    stop $server_pid
+    server_pid=
+    grep -q '^connections: ' "$work/server.log" || fail "the fake server did not say what it received"
+    if grep -q '^password message:' "$work/server.log"; then
+        fail "the server received a password message: $(cat "$work/server.log")"
+    fi
+    echo "e2e hostile $case passed"
+    exit 0
+fi
 
 if [ "$case" = refusing_look_ups ]; then
     step "the failed open is reported in a box that fits on the 1024 x 768 screen"
@@ -79,6 +124,21 @@ fi
 
 step "the monitor window comes up with its title"
 expect_main_window
+
+if [ "$case" = silent ]; then
+    step "-1 on every label, no error box, over two ticks"
+    minus_ones() { showing - - - && same_text; }
+    wait_labels "showing -1, -1, -1" minus_ones
+    sleep 3
+    wait_labels "still showing -1, -1, -1" minus_ones
+    expect_clean_output
+
+    step "close the window while the server holds its answer: the process ends at once, exit code 0"
+    close_main_window
+    expect_exit_zero 5
+    echo "e2e hostile $case passed"
+    exit 0
+fi
 
 step "the labels show 3, 5 and 7 through the flood: three different texts"
 all_different() {

@@ -46,11 +46,31 @@ Answerer Saying(const Cell& rows) {
     };
 }
 
+// The healthy answer whose rows hold fewer cells than its description names.
+Answerer RowsShorterThanDescribed() {
+    return [](const Statement& statement) {
+        Reply reply = HostileServerFixture::Catalog().Answer(statement);
+        for (Row& row : reply.rows) {
+            row.pop_back();
+        }
+        return reply;
+    };
+}
+
 // The healthy answer with its row sent twice.
 Answerer Twice() {
     return [](const Statement& statement) {
         Reply reply = HostileServerFixture::Catalog().Answer(statement);
         reply.repeat = 2;
+        return reply;
+    };
+}
+
+// The healthy answer, then the same again as a second answer to the one statement.
+Answerer TwoAnswers() {
+    return [](const Statement& statement) {
+        Reply reply = HostileServerFixture::Catalog().Answer(statement);
+        reply.twice = true;
         return reply;
     };
 }
@@ -75,7 +95,9 @@ Answerer Empty() {
 }
 
 // One wrong answer and what the engine makes of it: the open's code, and, when the
-// table opened, the codes of its exact and its plain count.
+// table opened, the codes of its exact and its plain count. When the exact count's
+// answer made the engine drop the connection (`remade`), the plain count meets either
+// the connection still being made (ServerLost) or, once it is back, the same answer.
 struct WrongAnswer {
     const char* name;
     std::vector<Asked> spoiled;
@@ -83,7 +105,10 @@ struct WrongAnswer {
     engine::Result open = code::Ok;
     engine::Result exact = code::ServerAnswerInvalid;
     engine::Result plain = code::ServerAnswerInvalid;
+    bool remade = false;
 };
+
+constexpr bool Remade = true;
 
 const std::vector<Asked> Counts = {Asked::Count, Asked::Statistics};
 
@@ -107,8 +132,12 @@ const WrongAnswer WrongAnswers[] = {
     {"CountsOfNoColumns", Counts, Narrowed(0)},
     {"CountsOfOneColumn", Counts, Narrowed(1)},
     {"CountsOfTwoColumns", Counts, Narrowed(2)},
-    // Rows past those asked for are not read: the connection is dropped and made anew.
-    {"CountsOfTwoRows", Counts, Twice(), code::Ok, code::ServerAnswerInvalid, code::ServerLost},
+    {"CountsOfRowsShorterThanDescribed", Counts, RowsShorterThanDescribed()},
+    // Rows or answers past those asked for are not read: the connection is dropped and made anew.
+    {"CountsOfTwoRows", Counts, Twice(), code::Ok, code::ServerAnswerInvalid, code::ServerAnswerInvalid,
+     Remade},
+    {"CountsInTwoAnswers", Counts, TwoAnswers(), code::Ok, code::ServerAnswerInvalid,
+     code::ServerAnswerInvalid, Remade},
     {"CountsOfMinusOne", Counts, Saying("-1")},
     {"CountsOfMinusFive", Counts, Saying("-5")},
     {"CountsOfWord", Counts, Saying("abc")},
@@ -150,7 +179,9 @@ TEST_P(HostileAnswerTest, FailsWithItsOwnCodeAndNeverMakesUpACount) {
         EXPECT_EQ(TerminalControls(ErrorTexts(exact_code)), "");
         std::int32_t plain = -1;
         const engine::Result plain_code = engine_->GetRecordCount(cursor, &plain);
-        EXPECT_EQ(plain_code, wrong.plain) << ErrorTexts(plain_code);
+        if (!wrong.remade || plain_code != code::ServerLost) {
+            EXPECT_EQ(plain_code, wrong.plain) << ErrorTexts(plain_code);
+        }
         EXPECT_EQ(plain, plain_code == code::Ok ? 3 : -1);
     } else {
         EXPECT_EQ(cursor, engine::CursorHandle::Null);
@@ -232,6 +263,9 @@ Answerer Refusing(const std::string& message, const std::string& detail) {
 
 const BrokenAnswer BrokenAnswers[] = {
     {"CutInTheMiddleOfARow", Failing(fakepg::Fate::CutMidRow), code::ServerLost},
+    // The caller is not held for the answer: the count says the server has not answered
+    // yet; dbengine, which may wait, waits the count timeout and says so.
+    {"NeverComes", Failing(fakepg::Fate::Silence), code::ServerBusy},
     {"ErrorWithTerminalControls", Refusing(TerminalAttack, TerminalAttack), code::ServerRejected},
     {"ErrorOfAThousandLines", Refusing(ThousandLines(), ThousandLines()), code::ServerRejected},
     {"ErrorOfAMegabyteLine", Refusing(std::string(1 << 20, 'x'), {}), code::ServerRejected},
@@ -268,6 +302,58 @@ TEST_P(BrokenAnswerTest, GivesNoCountAndAShortCleanReason) {
 INSTANTIATE_TEST_SUITE_P(Answers, BrokenAnswerTest, ::testing::ValuesIn(BrokenAnswers),
                          [](const ::testing::TestParamInfo<BrokenAnswer>& info) { return info.param.name; });
 
+// However long the alias lets a count run, a server that never answers holds the
+// window's engine only within its budget: on every tick each table's counts fail at once
+// with ServerBusy (were they to wait for the count timeout of ten minutes, this test
+// would not end), and none of them waits behind another.
+TEST_F(HostileAnswerTest, AReplyThatNeverComesHoldsNoTick) {
+    Serve(Spoiling(Counts, Failing(fakepg::Fate::Silence)), "SSL MODE = disable\nCOUNT TIMEOUT = 600000\n");
+    ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
+    std::vector<engine::CursorHandle> cursors;
+    for (const char* table : {"TakipData.DB", "TakipData2.DB", "TakipData4.DB"}) {
+        cursors.push_back(engine::CursorHandle::Null);
+        ASSERT_EQ(Open(table, &cursors.back()), code::Ok) << ErrorTexts(code::Ok);
+    }
+    for (int tick = 0; tick < 3; ++tick) {
+        for (const engine::CursorHandle cursor : cursors) {
+            std::int32_t count = -1;
+            const engine::Result exact = engine_->GetExactRecordCount(cursor, &count);
+            EXPECT_EQ(exact, code::ServerBusy) << tick << " " << ErrorTexts(exact);
+            EXPECT_EQ(count, -1);
+            const engine::Result plain = engine_->GetRecordCount(cursor, &count);
+            EXPECT_EQ(plain, code::ServerBusy) << tick << " " << ErrorTexts(plain);
+            EXPECT_EQ(count, -1);
+            EXPECT_EQ(TerminalControls(ErrorTexts(plain)), "");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+// After an answer cut off in the middle, the next tick's count is made on a new
+// connection: one broken answer costs one tick, not the rest of the run.
+TEST_F(HostileAnswerTest, ACountIsBackOnTheTickAfterTheConnectionDropped) {
+    const auto cut = std::make_shared<std::atomic<bool>>(false);
+    Serve(Spoiling({Asked::Count}, [cut](const Statement& statement) {
+        Reply reply = Catalog().Answer(statement);
+        if (!cut->exchange(true)) {
+            reply.fate = fakepg::Fate::CutMidRow;
+        }
+        return reply;
+    }));
+    ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
+    engine::CursorHandle cursor = engine::CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
+    std::int32_t count = -1;
+    EXPECT_EQ(engine_->GetExactRecordCount(cursor, &count), code::ServerLost);
+    EXPECT_EQ(count, -1);
+    // The next tick, as the window's timer would give it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const engine::Result again = engine_->GetExactRecordCount(cursor, &count);
+    EXPECT_EQ(again, code::Ok) << ErrorTexts(again);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(server_->Received().connections, 2);
+}
+
 TEST_F(HostileAnswerTest, AFloodOfNoticesIsNotShown) {
     Serve(Spoiling(Counts, [](const Statement& statement) {
         Reply reply = Catalog().Answer(statement);
@@ -295,11 +381,14 @@ TEST_F(HostileAnswerTest, ALookUpOfAMillionRowsIsNotHeld) {
     const ToolRun healthy = Count("TakipData.DB");
     ASSERT_EQ(healthy.status, 0) << healthy.err;
 
-    Serve(Spoiling({Asked::LookUp}, [](const Statement& statement) {
-        Reply reply = Catalog().Answer(statement);
-        reply.repeat = 1'000'000;
-        return reply;
-    }));
+    // With time enough to take in the whole answer, as the tool took 361 MB with it.
+    Serve(Spoiling({Asked::LookUp},
+                   [](const Statement& statement) {
+                       Reply reply = Catalog().Answer(statement);
+                       reply.repeat = 1'000'000;
+                       return reply;
+                   }),
+          "SSL MODE = disable\nCOUNT TIMEOUT = 5000\n");
     ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
     engine::CursorHandle cursor = engine::CursorHandle::Null;
     const engine::Result opened = Open("TakipData.DB", &cursor);

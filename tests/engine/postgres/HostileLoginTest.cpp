@@ -18,6 +18,12 @@ struct UnprovenServer {
 };
 
 const UnprovenServer UnprovenServers[] = {
+    // Without an SSL MODE: no TLS, no login at all; over TLS, only a SCRAM login that the
+    // server sees through to its proof.
+    {"CleartextOverPlainTcp", fakepg::Auth::Cleartext, ""},
+    {"CleartextOverTls", fakepg::Auth::Cleartext, "", true},
+    {"ScramClaimingSuccessWithoutProofOverTls", fakepg::Auth::ScramOkWithoutProof, "", true},
+    {"ScramStoppingMidwayOverTls", fakepg::Auth::ScramStopsMidway, "", true},
     {"ScramStoppingMidway", fakepg::Auth::ScramStopsMidway, ""},
     {"ScramStoppingMidwayWithoutTls", fakepg::Auth::ScramStopsMidway, "SSL MODE = disable\n"},
     // TLS with a certificate nobody checks hides the password from the network, not from
@@ -66,11 +72,13 @@ INSTANTIATE_TEST_SUITE_P(Logins, HostileLoginTest, ::testing::ValuesIn(UnprovenS
                              return info.param.name;
                          });
 
-TEST_F(HostileLoginTest, OverTlsAPasswordLoginGoesAhead) {
+// An alias that widens the login on purpose lets a password go to a server that only
+// shows a certificate.
+TEST_F(HostileLoginTest, OverTlsAPasswordLoginGoesAheadWhereTheAliasAllowsIt) {
     fakepg::Scenario scenario = Healthy();
     scenario.auth = fakepg::Auth::Cleartext;
     scenario.tls = true;
-    Serve(std::move(scenario), "SSL MODE = require\n");
+    Serve(std::move(scenario), "SSL MODE = require\nCHANNEL BINDING = prefer\n");
     ASSERT_EQ(OpenDatabase(Password()), code::Ok) << ErrorTexts(code::Ok);
     engine::CursorHandle cursor = engine::CursorHandle::Null;
     ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok) << ErrorTexts(code::Ok);

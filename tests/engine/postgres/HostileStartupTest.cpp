@@ -50,5 +50,39 @@ TEST_F(HostileStartupTest, TheProgramNamesItselfUnlessTheUserChoseAName) {
     EXPECT_EQ(FirstStartup("application_name"), "night-shift-monitor");
 }
 
+// A pooler such as pgbouncer in its default setup ends a connection whose startup
+// message holds "options". The connection is made all the same, and the settings that
+// would have gone there (read-only, the count timeout, no JIT) come with every statement
+// instead, in its own transaction, where a pooler keeps them.
+TEST_F(HostileStartupTest, APoolerThatRefusesStartupOptionsIsReachedAndTheSettingsStillHold) {
+    fakepg::Scenario scenario = Healthy();
+    scenario.refused_parameters = {"options"};
+    Serve(std::move(scenario));
+    OpenAndCount();
+    const fakepg::Seen seen = server_->Received();
+    ASSERT_FALSE(seen.statements.empty());
+    bool settings = false;
+    for (const std::string& sql : seen.statements) {
+        const fakepg::Asked asked = fakepg::Classify(sql);
+        if (asked == fakepg::Asked::Settings) {
+            for (const char* setting : {"transaction_read_only", "statement_timeout", "'jit', 'off'"}) {
+                EXPECT_NE(sql.find(setting), std::string::npos) << setting << " is not set: " << sql;
+            }
+        } else {
+            EXPECT_TRUE(settings) << "asked without the settings first: " << sql;
+        }
+        settings = asked == fakepg::Asked::Settings;
+    }
+}
+
+// The user's own PGOPTIONS go to the server as they are: the driver adds nothing to the
+// startup message that a pooler could refuse, and takes nothing away.
+TEST_F(HostileStartupTest, TheUsersOwnServerOptionsAreKept) {
+    env_.Set("PGOPTIONS", "-c work_mem=64kB");
+    Serve(Healthy());
+    OpenAndCount();
+    EXPECT_EQ(FirstStartup("options"), "-c work_mem=64kB");
+}
+
 } // namespace
 } // namespace pgtest

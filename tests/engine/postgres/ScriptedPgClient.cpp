@@ -11,10 +11,15 @@ struct FakeResult {
     ScriptedAnswer answer;
 };
 
+// A connection in pipeline mode: the statements sent and not yet read, the results of
+// the one being read, and the syncs asked for.
 struct FakeConnection {
-    std::optional<ScriptedAnswer> sent;
-    bool single_row = false;
+    std::deque<ScriptedAnswer> queries;
     std::deque<ScriptedAnswer> results;
+    bool reading = false;
+    bool single_row = false;
+    bool aborted = false;
+    int syncs = 0;
     PQnoticeReceiver receiver = nullptr;
 };
 
@@ -37,15 +42,17 @@ const Cell& CellOf(const PGresult* result, int row, int column) {
 
 } // namespace
 
-ScriptedPgClient::ScriptedPgClient() : ready_(::eventfd(1, EFD_CLOEXEC)) {}
+ScriptedPgClient::ScriptedPgClient()
+    : ready_(::eventfd(1, EFD_CLOEXEC)), silent_(::eventfd(0, EFD_CLOEXEC)) {}
 
 ScriptedPgClient::~ScriptedPgClient() = default;
 
-PGconn* ScriptedPgClient::ConnectStartParams(const char* const* keywords,
-                                             const char* const* /*values*/) const {
+PGconn* ScriptedPgClient::ConnectStartParams(const char* const* keywords, const char* const* values) const {
     std::vector<std::string> names;
-    for (const char* const* keyword = keywords; *keyword != nullptr; ++keyword) {
-        names.emplace_back(*keyword);
+    for (std::size_t i = 0; keywords[i] != nullptr; ++i) {
+        // The password's value stays out of the record.
+        names.push_back(std::string(keywords[i]) + "=" +
+                        (std::string_view(keywords[i]) == "password" ? "..." : values[i]));
     }
     connections.push_back(std::move(names));
     ++open_;
@@ -65,7 +72,7 @@ const char* ScriptedPgClient::ErrorMessage(const PGconn* /*connection*/) const {
 }
 
 int ScriptedPgClient::Socket(const PGconn* /*connection*/) const {
-    return ready_.Get();
+    return frozen ? silent_.Get() : ready_.Get();
 }
 
 const char* ScriptedPgClient::HostAddr(const PGconn* /*connection*/) const {
@@ -82,15 +89,18 @@ void ScriptedPgClient::SetNoticeReceiver(PGconn* connection, PQnoticeReceiver re
 }
 
 bool ScriptedPgClient::KnowsKeyword(std::string_view keyword) const {
-    return keyword != "require_auth";
+    return keyword != "require_auth" || knows_require_auth;
 }
 
 int ScriptedPgClient::SendQueryParams(PGconn* connection, const char* command, int /*count*/,
                                       const char* const* /*values*/) const {
     statements.emplace_back(command);
-    Of(connection)->sent = answer ? answer(command) : ScriptedAnswer{};
-    Of(connection)->single_row = false;
-    Of(connection)->results.clear();
+    Of(connection)->queries.push_back(answer ? answer(command) : ScriptedAnswer{});
+    return 1;
+}
+
+int ScriptedPgClient::PipelineSync(PGconn* connection) const {
+    ++Of(connection)->syncs;
     return 1;
 }
 
@@ -99,21 +109,45 @@ int ScriptedPgClient::SetSingleRowMode(PGconn* connection) const {
     return 1;
 }
 
+void ScriptedPgClient::StartReading(PGconn* connection) const {
+    FakeConnection* fake = Of(connection);
+    ScriptedAnswer sent = std::move(fake->queries.front());
+    fake->queries.pop_front();
+    fake->reading = true;
+    if (fake->aborted) {
+        fake->results.push_back(ScriptedAnswer{PGRES_PIPELINE_ABORTED, 0, {}, {}, {}});
+        return;
+    }
+    fake->aborted = sent.status == PGRES_FATAL_ERROR;
+    if (fake->single_row && sent.status == PGRES_TUPLES_OK) {
+        for (std::vector<Cell>& row : sent.rows) {
+            fake->results.push_back(
+                ScriptedAnswer{PGRES_SINGLE_TUPLE, sent.columns, {std::move(row)}, {}, {}});
+        }
+        sent.rows.clear();
+    }
+    fake->single_row = false;
+    fake->results.push_back(std::move(sent));
+}
+
 PGresult* ScriptedPgClient::GetResult(PGconn* connection) const {
     FakeConnection* fake = Of(connection);
-    if (fake->sent) {
-        ScriptedAnswer sent = std::move(*fake->sent);
-        fake->sent.reset();
-        if (fake->single_row && sent.status == PGRES_TUPLES_OK) {
-            for (std::vector<Cell>& row : sent.rows) {
-                fake->results.push_back(
-                    ScriptedAnswer{PGRES_SINGLE_TUPLE, sent.columns, {std::move(row)}, {}, {}});
-            }
-            sent.rows.clear();
+    if (!fake->reading) {
+        if (!fake->queries.empty()) {
+            StartReading(connection);
+        } else if (fake->syncs > 0) {
+            --fake->syncs;
+            fake->aborted = false;
+            ++open_;
+            return reinterpret_cast<PGresult*>(
+                new FakeResult{ScriptedAnswer{PGRES_PIPELINE_SYNC, 0, {}, {}, {}}});
+        } else {
+            return nullptr;
         }
-        fake->results.push_back(std::move(sent));
     }
     if (fake->results.empty()) {
+        // Each statement's results end with a null, as libpq's do in a pipeline.
+        fake->reading = false;
         return nullptr;
     }
     auto* result = new FakeResult{std::move(fake->results.front())};

@@ -3,6 +3,7 @@
 #include "UniqueFd.h"
 #include "postgres/PgClient.h"
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,8 +23,10 @@ struct ScriptedAnswer {
 };
 
 // A PgClient that answers every statement from a script instead of a server, and
-// behaves as libpq does towards its caller (single-row mode splits the rows into results
-// of one row each, a refusal comes as a result of its own), so that answers of every
+// behaves as libpq does towards its caller in pipeline mode (single-row mode splits the
+// rows into results of one row each, a refusal comes as a result of its own and aborts
+// the rest of the pipeline, each statement's results end with a null, a sync with a
+// result of its own), so that answers of every
 // wrong shape reach the driver exactly as a broken or hostile server's would. The
 // connection is always made at once; its socket is always ready.
 class ScriptedPgClient final : public engine::PgClient {
@@ -31,9 +34,14 @@ public:
     ScriptedPgClient();
     ~ScriptedPgClient() override;
 
+    // A frozen server takes statements and never answers them.
+    std::atomic<bool> frozen{false};
     // Answers a statement by its text.
     std::function<ScriptedAnswer(const std::string& sql)> answer;
-    // What was asked: each statement's text, and the keywords of each connection started.
+    // Whether it is a libpq of version 16 or later, which knows require_auth.
+    bool knows_require_auth = false;
+    // What was asked: each statement's text, and "keyword=value" for each parameter of
+    // each connection started (the password's value left out).
     // Recorded from the const calls that libpq's interface has.
     mutable std::vector<std::string> statements;
     mutable std::vector<std::vector<std::string>> connections;
@@ -51,14 +59,14 @@ public:
                             void* /*arg*/) const override {}
     bool KnowsKeyword(std::string_view keyword) const override;
 
-    int EnterPipelineMode(PGconn* /*connection*/) const override { return 0; }
-    int PipelineSync(PGconn* /*connection*/) const override { return 0; }
+    int EnterPipelineMode(PGconn* /*connection*/) const override { return 1; }
+    int PipelineSync(PGconn* connection) const override;
     int SendQueryParams(PGconn* connection, const char* command, int count,
                         const char* const* values) const override;
     int SetSingleRowMode(PGconn* connection) const override;
     int Flush(PGconn* /*connection*/) const override { return 0; }
     int ConsumeInput(PGconn* /*connection*/) const override { return 1; }
-    int IsBusy(PGconn* /*connection*/) const override { return 0; }
+    int IsBusy(PGconn* /*connection*/) const override { return frozen ? 1 : 0; }
     PGresult* GetResult(PGconn* connection) const override;
 
     ExecStatusType ResultStatus(const PGresult* result) const override;
@@ -75,7 +83,11 @@ public:
     int Open() const { return open_; }
 
 private:
+    // Takes the next statement sent as the one whose results are read now.
+    void StartReading(PGconn* connection) const;
+
     engine::UniqueFd ready_;
+    engine::UniqueFd silent_;
     mutable int open_ = 0;
 };
 

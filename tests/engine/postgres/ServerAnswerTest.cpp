@@ -1,3 +1,4 @@
+#include "../ScopedEnv.h"
 #include "../server/ErrorEntries.h"
 #include "ErrorStack.h"
 #include "PasswordList.h"
@@ -15,6 +16,15 @@ namespace {
 
 namespace code = engine::code;
 
+bool Has(const std::vector<std::string>& parameters, const std::string& parameter) {
+    return std::find(parameters.begin(), parameters.end(), parameter) != parameters.end();
+}
+
+bool has_pin(const std::vector<std::string>& parameters) {
+    return std::any_of(parameters.begin(), parameters.end(),
+                       [](const std::string& parameter) { return parameter.rfind("hostaddr=", 0) == 0; });
+}
+
 // The driver against a scripted server: a table TakipData of 3 rows, whose answers each
 // case spoils in one way.
 class ServerAnswerTest : public testing::Test {
@@ -26,6 +36,9 @@ protected:
     }
 
     ScriptedAnswer Answer(const std::string& sql) const {
+        if (sql.find("set_config") != std::string::npos) {
+            return settings_;
+        }
         if (sql.find("array_position") != std::string::npos) {
             return lookup_;
         }
@@ -50,6 +63,7 @@ protected:
     // Every entry of the failure, one a line.
     std::string Entries() const { return ErrorEntries(errors_); }
 
+    ScriptedAnswer settings_{PGRES_TUPLES_OK, 4, {{"on", "on", "100", "off"}}, {}, {}};
     ScriptedAnswer lookup_{
         PGRES_TUPLES_OK, 8, {{"16384", "public", "TakipData", "r", "t", "1", "t", "f"}}, {}, {}};
     ScriptedAnswer exact_{PGRES_TUPLES_OK, 3, {{"public", "TakipData", "3"}}, {}, {}};
@@ -125,10 +139,12 @@ TEST_F(ServerAnswerTest, AnAnswerLongerThanAskedForIsStoppedAndTheConnectionMade
     ASSERT_EQ(OpenDatabase(), code::Ok);
     lookup_.rows.assign(100000, lookup_.rows.front());
     EXPECT_EQ(OpenTable(), code::ServerAnswerInvalid);
-    // The rest of that answer is never read: the connection it comes on is left.
-    EXPECT_EQ(client_.connections.size(), 2U);
+    // The rest of that answer is never read: the connection it comes on is left, and the
+    // next statement makes a new one.
+    EXPECT_EQ(client_.Open(), 0);
     lookup_.rows.resize(1);
     EXPECT_EQ(OpenTable(), code::Ok) << Entries();
+    EXPECT_EQ(client_.connections.size(), 2U);
 }
 
 TEST_F(ServerAnswerTest, LookUpsNameWhatTheyFound) {
@@ -230,13 +246,166 @@ TEST_F(ServerAnswerTest, TheServersWordsAreCleanedAndBounded) {
     EXPECT_LE(errors_.Size(), static_cast<int>(engine::ErrorStack::MaxEntries));
 }
 
-TEST_F(ServerAnswerTest, TheProgramsNameLeavesTheUsersOwnFirst) {
+// Whatever the COUNT TIMEOUT, a count waits for a server that never answers only as long
+// as the engine's budget allows, and closing does not wait for it.
+TEST_F(ServerAnswerTest, AFrozenServerHoldsNoCallerPastItsBudget) {
+    alias_.params.emplace_back("COUNT TIMEOUT", "600000");
+    engine::WaitBudget tight(std::chrono::milliseconds(20));
+    const engine::DriverContext bounded{errors_, passwords_, "VornChart", tight};
+    engine::PostgresDriver driver(bounded,
+                                  [this](std::string*) -> const engine::PgClient* { return &client_; });
+    ASSERT_EQ(driver.OpenDatabase(engine::DatabaseRequest{alias_, {}, "operator", "secret"}, &database_),
+              code::Ok);
+    ASSERT_EQ(OpenTable(), code::Ok);
+    client_.frozen = true;
+    std::int32_t count = -1;
+    EXPECT_EQ(cursor_->GetExactRecordCount(&count), code::ServerBusy) << Entries();
+    // The plain count is not queued behind the frozen one.
+    EXPECT_EQ(cursor_->GetRecordCount(&count), code::ServerBusy) << Entries();
+    EXPECT_EQ(count, -1);
+    cursor_.reset();
+    database_.reset();
+    EXPECT_EQ(client_.Open(), 0);
+}
+
+// What the connection asks for: TLS before a password goes over TCP, the program's name
+// only as a fallback for the user's PGAPPNAME, and no startup setting a pooler refuses.
+TEST_F(ServerAnswerTest, TheConnectionAsksForTlsAndSendsNoStartupSettings) {
     ASSERT_EQ(OpenDatabase(), code::Ok);
-    ASSERT_EQ(client_.connections.size(), 1U);
-    // The program's name is a fallback, so that the user's PGAPPNAME wins.
-    const std::vector<std::string>& keywords = client_.connections.front();
-    EXPECT_NE(std::find(keywords.begin(), keywords.end(), "fallback_application_name"), keywords.end());
-    EXPECT_EQ(std::find(keywords.begin(), keywords.end(), "application_name"), keywords.end());
+    const std::vector<std::string> first = client_.connections.back();
+    EXPECT_TRUE(Has(first, "sslmode=require"));
+    EXPECT_TRUE(Has(first, "fallback_application_name=VornChart"));
+    EXPECT_TRUE(Has(first, "password=..."));
+    for (const std::string& parameter : first) {
+        EXPECT_NE(parameter.rfind("options=", 0), 0U) << parameter;
+        EXPECT_NE(parameter.rfind("application_name=", 0), 0U) << parameter;
+    }
+
+    // Where libpq cannot honour AUTH METHODS the open fails rather than ignoring it.
+    alias_.params.emplace_back("AUTH METHODS", "md5");
+    EXPECT_EQ(OpenDatabase(), code::InvalidParameter);
+    EXPECT_NE(Entries().find("AUTH METHODS needs libpq 16"), std::string::npos) << Entries();
+}
+
+// Over the network the server must carry SCRAM through to its proof: with libpq 16's
+// require_auth, or else with channel binding over TLS. A socket is left as libpq has it,
+// and so is whatever the alias or the user's own environment says on purpose.
+TEST_F(ServerAnswerTest, OverTheNetworkTheServerMustProveItselfBeforeTheLoginCounts) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> alias;
+        std::vector<std::pair<std::string, std::string>> environment;
+        bool knows_require_auth;
+        const char* require_auth;    // null: not sent
+        const char* channel_binding; // null: not sent
+    };
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const Case cases[] = {
+        {"OneHost", {{"SERVER NAME", "db.example"}}, {}, false, nullptr, "require"},
+        {"OneHostLibpq16", {{"SERVER NAME", "db.example"}}, {}, true, "scram-sha-256", nullptr},
+        {"Socket", {{"SERVER NAME", "/run/postgresql"}}, {}, false, nullptr, nullptr},
+        {"SocketLibpq16", {{"SERVER NAME", "/run/postgresql"}}, {}, true, nullptr, nullptr},
+        {"SocketAndHost", {{"SERVER NAME", "/run/postgresql,db.example"}}, {}, false, nullptr, "require"},
+        {"DefaultSocket", {}, {}, false, nullptr, nullptr},
+        {"HostsOfTheEnvironment", {}, Pairs{{"PGHOST", "db.example"}}, false, nullptr, "require"},
+        {"SocketOfTheEnvironment", {}, Pairs{{"PGHOST", "/tmp"}}, false, nullptr, nullptr},
+        {"HostsOfAService", {}, Pairs{{"PGSERVICE", "vorn"}}, false, nullptr, "require"},
+        {"WithoutTls", {{"SERVER NAME", "db.example"}, {"SSL MODE", "disable"}}, {}, false, nullptr, nullptr},
+        {"WithoutTlsLibpq16",
+         {{"SERVER NAME", "db.example"}, {"SSL MODE", "prefer"}},
+         {},
+         true,
+         "scram-sha-256",
+         nullptr},
+        {"UsersTlsMode",
+         {{"SERVER NAME", "db.example"}},
+         Pairs{{"PGSSLMODE", "allow"}},
+         false,
+         nullptr,
+         nullptr},
+        {"VerifiedTls",
+         {{"SERVER NAME", "db.example"}, {"SSL MODE", "verify-full"}},
+         {},
+         false,
+         nullptr,
+         "require"},
+        {"WidenedBinding",
+         {{"SERVER NAME", "db.example"}, {"CHANNEL BINDING", "Prefer"}},
+         {},
+         false,
+         nullptr,
+         "prefer"},
+        {"UsersBinding",
+         {{"SERVER NAME", "db.example"}},
+         Pairs{{"PGCHANNELBINDING", "disable"}},
+         false,
+         nullptr,
+         nullptr},
+        {"WidenedMethods",
+         {{"SERVER NAME", "db.example"}, {"AUTH METHODS", "md5,scram-sha-256"}},
+         {},
+         true,
+         "md5,scram-sha-256",
+         nullptr},
+        {"UsersMethods",
+         {{"SERVER NAME", "db.example"}},
+         Pairs{{"PGREQUIREAUTH", "password"}},
+         true,
+         nullptr,
+         nullptr},
+    };
+    const auto sent = [](const std::vector<std::string>& parameters,
+                         const std::string& keyword) -> std::string {
+        for (const std::string& parameter : parameters) {
+            if (parameter.rfind(keyword + "=", 0) == 0) {
+                return parameter.substr(keyword.size() + 1);
+            }
+        }
+        return "(not sent)";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv env;
+        for (const char* name :
+             {"PGHOST", "PGHOSTADDR", "PGSERVICE", "PGSSLMODE", "PGCHANNELBINDING", "PGREQUIREAUTH"}) {
+            env.Unset(name);
+        }
+        for (const auto& [name, value] : c.environment) {
+            env.Set(name, value);
+        }
+        alias_.params = c.alias;
+        client_.knows_require_auth = c.knows_require_auth;
+        ASSERT_EQ(OpenDatabase(), code::Ok) << Entries();
+        const std::vector<std::string>& parameters = client_.connections.back();
+        EXPECT_EQ(sent(parameters, "require_auth"),
+                  c.require_auth != nullptr ? c.require_auth : "(not sent)");
+        EXPECT_EQ(sent(parameters, "channel_binding"),
+                  c.channel_binding != nullptr ? c.channel_binding : "(not sent)");
+    }
+}
+
+// The alias's host is pinned to the address first reached only when it is one host name.
+TEST_F(ServerAnswerTest, OnlyOneNamedHostIsPinnedToItsAddress) {
+    struct Case {
+        const char* host;
+        bool pinned;
+    };
+    for (const Case c : {Case{"db.example", true}, Case{"a.example,b.example", false},
+                         Case{"/run/postgresql", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.host);
+        alias_.params = {{"SERVER NAME", c.host}};
+        ASSERT_EQ(OpenDatabase(), code::Ok);
+        ASSERT_EQ(OpenTable(), code::Ok);
+        // A new connection, made by the next statement after a refusal, shows the pin.
+        exact_.rows.assign(3, exact_.rows.front());
+        std::int32_t count = -1;
+        EXPECT_EQ(cursor_->GetExactRecordCount(&count), code::ServerAnswerInvalid);
+        exact_.rows.resize(1);
+        EXPECT_EQ(cursor_->GetExactRecordCount(&count), code::Ok) << Entries();
+        EXPECT_EQ(has_pin(client_.connections.back()), c.pinned);
+        EXPECT_FALSE(has_pin(client_.connections.front()));
+        client_.connections.clear();
+    }
 }
 
 } // namespace

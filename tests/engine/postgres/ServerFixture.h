@@ -6,6 +6,7 @@
 #include "TempFolder.h"
 #include "engine/Engine.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -48,7 +49,10 @@ protected:
 
     TempFolder folder_;
     ScopedEnv env_;
-    std::unique_ptr<engine::Engine> engine_ = engine::CreateEngineFor("VornChart");
+    // Its counts wait as long as the alias's timeouts allow, so that a slow machine cannot
+    // turn a count into ServerBusy; the bound on a window's wait is tested apart.
+    std::unique_ptr<engine::Engine> engine_ =
+        engine::CreateEngineWith({"VornChart", std::chrono::milliseconds(0)});
     engine::DatabaseHandle database_handle_ = engine::DatabaseHandle::Null;
 
 private:

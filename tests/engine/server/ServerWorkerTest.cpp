@@ -87,6 +87,34 @@ TEST(ServerWorkerTest, ALateAnswerGoesToTheNextCallOfItsKey) {
     EXPECT_EQ(got, 7);
 }
 
+// A caller without a budget (an open, say) waits for another key's work to end, and
+// then has its own done, where a bounded caller would be told the server is busy.
+TEST(ServerWorkerTest, AnUnboundedCallWaitsForTheWorkBeforeIt) {
+    ServerWorker worker;
+    engine::ErrorStack errors;
+    WaitBudget budget(10ms);
+    std::atomic<bool> first_done{false};
+    EXPECT_EQ(worker.Call(
+                  "count A",
+                  [&first_done](std::any&) {
+                      std::this_thread::sleep_for(100ms);
+                      first_done = true;
+                      return code::Ok;
+                  },
+                  &budget, errors, nullptr),
+              code::ServerBusy);
+    std::any value;
+    EXPECT_EQ(worker.Call(
+                  "open B",
+                  [&first_done](std::any& out) {
+                      out = first_done.load();
+                      return code::Ok;
+                  },
+                  nullptr, errors, &value),
+              code::Ok);
+    EXPECT_TRUE(std::any_cast<bool>(value));
+}
+
 TEST(ServerWorkerTest, ClosingEndsAWaitOnTheWakeEvent) {
     std::atomic<bool> woken{false};
     {
