@@ -132,23 +132,28 @@ string(CONCAT CPACK_DEBIAN_VORNCHART_DESCRIPTION
 # Each package's relations to others, one list per package and field, one entry a line,
 # joined into the control fields below. Both programs carry the engine, which loads the
 # PostgreSQL client library and the ODBC driver manager only when an alias of theirs is
-# first opened: a host that only reads Paradox tables can leave them out. The face the
-# window was designed for is loaded where it is installed; the face it falls back to is
-# always there.
+# first opened: a host that only reads Paradox tables can leave them out; the ODBC drivers
+# it was tried on are suggested. The face the window was designed for is loaded where it
+# is installed; the face it falls back to is always there.
 set(VORN_ENGINE_RECOMMENDS
     libpq5
     libodbc2)
+set(VORN_ENGINE_SUGGESTS
+    odbc-mariadb
+    libsqliteodbc)
 set(VORN_DBENGINE_DEPENDS)
 set(VORN_DBENGINE_RECOMMENDS
     ${VORN_ENGINE_RECOMMENDS})
-set(VORN_DBENGINE_SUGGESTS)
+set(VORN_DBENGINE_SUGGESTS
+    ${VORN_ENGINE_SUGGESTS})
 set(VORN_VORNCHART_DEPENDS
     fonts-dejavu-core)
 set(VORN_VORNCHART_RECOMMENDS
     dbengine
     ${VORN_ENGINE_RECOMMENDS}
     fonts-wine)
-set(VORN_VORNCHART_SUGGESTS)
+set(VORN_VORNCHART_SUGGESTS
+    ${VORN_ENGINE_SUGGESTS})
 
 # The libraries each program links come from dpkg-shlibdeps where it is there, and are
 # named by hand where it is not.

@@ -16,6 +16,7 @@ packages=(
     lintian desktop-file-utils groff man-db
     dpkg-dev librsvg2-bin appstream
     libpq-dev postgresql libssl-dev pgbouncer
+    unixodbc-dev odbc-mariadb libsqliteodbc mariadb-server mariadb-client sqlite3
     clang libclang-rt-14-dev clang-tidy clang-format
 )
 

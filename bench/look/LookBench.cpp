@@ -1,9 +1,9 @@
 // The cost of the window's drawing: one refresh tick's redraws (three gauges redrawn at
 // once, three count labels marked and painted), and a full repaint of the window.
 #include "../../tests/forms/look/LookWindow.h"
-#include "platform/FontFace.h"
-#include "paint/GaugePicture.h"
 #include "forms/TApplication.h"
+#include "paint/GaugePicture.h"
+#include "platform/FontFace.h"
 
 #include <QCoreApplication>
 #include <QRegion>

@@ -10,6 +10,7 @@
 // most twice a bare round trip; below the EXACT COUNT LIMIT the exact count takes at most
 // 1.1 times the server's count(*).
 
+#include "CursorCounts.h"
 #include "PgCluster.h"
 #include "PgSql.h"
 #include "engine/Engine.h"
@@ -122,44 +123,18 @@ void ServerCount(benchmark::State& state) {
     }
 }
 
-void Count(benchmark::State& state, bool exact) {
-    Bench& bench = Bench::Instance();
-    const engine::CursorHandle cursor = bench.Cursor(TableName(static_cast<int>(state.range(0))));
-    std::int32_t count = 0;
-    engine::Result result = engine::code::Ok;
-    for (auto _ : state) {
-        result = exact ? bench.Engine().GetExactRecordCount(cursor, &count)
-                       : bench.Engine().GetRecordCount(cursor, &count);
-        benchmark::DoNotOptimize(count);
-    }
-    state.SetLabel(result == engine::code::Ok ? std::to_string(count) + " rows"
-                                              : "fails with " + std::to_string(result));
-    engine::CursorHandle closing = cursor;
-    bench.Engine().CloseCursor(&closing);
-}
-
 void ExactCount(benchmark::State& state) {
-    Count(state, true);
+    cursorcounts::Count(state, Bench::Instance(), TableName(static_cast<int>(state.range(0))), true);
 }
 
 void PlainCount(benchmark::State& state) {
-    Count(state, false);
+    cursorcounts::Count(state, Bench::Instance(), TableName(static_cast<int>(state.range(0))), false);
 }
 
 // Three tables of one size, counted as a tick counts them: exact, else plain, else -1.
 void Tick(benchmark::State& state) {
-    Bench& bench = Bench::Instance();
     const std::string table = TableName(static_cast<int>(state.range(0)));
-    std::vector<engine::CursorHandle> cursors = {bench.Cursor(table), bench.Cursor(table),
-                                                 bench.Cursor(table)};
-    for (auto _ : state) {
-        for (const engine::CursorHandle cursor : cursors) {
-            benchmark::DoNotOptimize(engine::CountRecords(bench.Engine(), cursor));
-        }
-    }
-    for (engine::CursorHandle& cursor : cursors) {
-        bench.Engine().CloseCursor(&cursor);
-    }
+    cursorcounts::Tick(state, Bench::Instance(), {table, table, table});
 }
 
 // A tick over the 10^4 table twice and a third table that a migration holds locked.

@@ -3,6 +3,9 @@
 #include "TextCase.h"
 #include "paradox/ParadoxDriver.h"
 #include "postgres/PostgresDriver.h"
+#ifdef VORN_WITH_ODBC
+#include "odbc/OdbcDriver.h"
+#endif
 
 namespace engine {
 
@@ -10,6 +13,9 @@ DriverRegistry DriverRegistry::Builtin() {
     DriverRegistry registry;
     registry.Register(std::string(StandardType), &ParadoxDriver::Create, ParadoxDriver::Keys);
     registry.Register("POSTGRESQL", &PostgresDriver::Create, PostgresDriver::Keys);
+#ifdef VORN_WITH_ODBC
+    registry.Register("ODBC", &OdbcDriver::Create, OdbcDriver::Keys);
+#endif
     return registry;
 }
 

@@ -2,6 +2,7 @@
 #include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "ToolRunner.h"
+#include "engine/AliasTypes.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -37,7 +38,12 @@ struct RefusalCase {
 TEST_F(DbengineAliasEditTest, RefusedSetsAndUnsetsLeaveTheFileByteIdentical) {
     const std::string original =
         "; the team's aliases\r\n[Vorn2002]\r\nPATH = /srv/vorn\r\n"
-        "[Server]\r\nTYPE = PostgreSQL\r\nSERVER NAME = db\r\n[Odd]\r\nTYPE = ODBC\r\n";
+        "[Server]\r\nTYPE = PostgreSQL\r\nSERVER NAME = db\r\n[Odd]\r\nTYPE = DBASE\r\n";
+    // The types of this build: the ODBC driver can be left out.
+    std::string types;
+    for (const std::string& type : engine::AliasTypes::Names()) {
+        types += (types.empty() ? "" : ", ") + type;
+    }
     TempFolder::WriteFile(UserFile(), original);
     const RefusalCase cases[] = {
         {{"set", "Vorn2002", "FOO=bar"},
@@ -53,8 +59,8 @@ TEST_F(DbengineAliasEditTest, RefusedSetsAndUnsetsLeaveTheFileByteIdentical) {
          "'PATH' is not a key of a POSTGRESQL alias; its keys are TYPE, SERVER NAME, PORT, DATABASE NAME, "
          "USER NAME, SCHEMA NAME, SSL MODE, AUTH METHODS, CHANNEL BINDING, CONNECT TIMEOUT, COUNT TIMEOUT, "
          "EXACT COUNT LIMIT"},
-        {{"set", "Vorn2002", "TYPE=BOGUS"}, "no driver for TYPE 'BOGUS'; the types are STANDARD, POSTGRESQL"},
-        {{"set", "Odd", "DSN=x"}, "no driver for TYPE 'ODBC'; the types are STANDARD, POSTGRESQL"},
+        {{"set", "Vorn2002", "TYPE=BOGUS"}, "no driver for TYPE 'BOGUS'; the types are " + types},
+        {{"set", "Odd", "DSN=x"}, "no driver for TYPE 'DBASE'; the types are " + types},
         {{"set", "Vorn2002", "PATH="}, "PATH needs a value; 'dbengine unset Vorn2002 PATH' removes it"},
         {{"set", "Vorn2002", "TYPE="}, "TYPE needs a value; 'dbengine unset Vorn2002 TYPE' removes it"},
         // One bad assignment among good ones, and none of them is written.

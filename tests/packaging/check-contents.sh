@@ -39,6 +39,10 @@ for package in dbengine vornchart; do
         names "$recommends" "$library" || fail "$package: $library is not recommended: $recommends"
         ! names "$depends" "$library" || fail "$package: $library is a hard dependency: $depends"
     done
+    suggests=$(field "$package" Suggests)
+    for driver in odbc-mariadb libsqliteodbc; do
+        names "$suggests" "$driver" || fail "$package: the ODBC driver $driver is not suggested: $suggests"
+    done
     dpkg-deb -x "$folder/$package"_*.deb "$work/$package"
     (cd "$work/$package" && find . ! -type d | sort) >"$work/$package.files"
 done

@@ -1,23 +1,19 @@
 #include "PgCluster.h"
 
+#include "ServerProcess.h"
+
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <grp.h>
 #include <libpq-fe.h>
 #include <memory>
-#include <netinet/in.h>
-#include <pwd.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -50,98 +46,13 @@ std::string PgConfigBinDir() {
     return dir;
 }
 
-// A TCP port that nothing listens on at the moment, chosen by the kernel.
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        throw std::runtime_error("socket failed");
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
-    ::close(fd);
-    if (!ok) {
-        throw std::runtime_error("no free port on 127.0.0.1");
-    }
-    return ntohs(address.sin_port);
-}
-
-// Starts `argv` as the given user with its output appended to `log`. With `tied`, the
-// child gets SIGQUIT (the server's immediate shutdown) when this process ends, however it ends.
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& log, uid_t uid, gid_t gid, bool tied) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    const pid_t parent = ::getpid();
-    const bool as_root = ::geteuid() == 0;
-    const pid_t child = ::fork();
-    if (child < 0) {
-        throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
-    }
-    if (child > 0) {
-        return child;
-    }
-    // Only async-signal-safe calls from here on.
-    if (as_root && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
-        ::_exit(126);
-    }
-    // Set after the change of user, which would clear it.
-    if (tied && (::prctl(PR_SET_PDEATHSIG, SIGQUIT) != 0 || ::getppid() != parent)) {
-        ::_exit(126);
-    }
-    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    const int in = ::open("/dev/null", O_RDONLY);
-    if (out < 0 || in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) {
-        ::_exit(126);
-    }
-    // The test's own connections and files stay with the test.
-    ::close_range(3, ~0U, 0);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-}
-
-int Wait(pid_t child) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
-
 } // namespace
 
-PgCluster::PgCluster(Options options) : options_(options), bin_dir_(PgConfigBinDir()), port_(FreePort()) {
-    owner_uid_ = ::geteuid();
-    owner_gid_ = ::getegid();
-    const bool as_root = owner_uid_ == 0;
-    if (as_root) {
-        const passwd* user = ::getpwnam(ServerUser);
-        if (user == nullptr) {
-            throw std::runtime_error(
-                "running as root, but there is no system user 'postgres' to run the server");
-        }
-        owner_uid_ = user->pw_uid;
-        owner_gid_ = user->pw_gid;
-    }
-    // Root's temporary folder may be one the server's user cannot reach; /tmp always is.
-    // A socket path must also stay short.
-    std::string pattern =
-        (as_root ? std::filesystem::path("/tmp") : std::filesystem::temp_directory_path()) / "vorn-pg-XXXXXX";
-    if (pattern.size() > 60) {
-        pattern = "/tmp/vorn-pg-XXXXXX";
-    }
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    folder_ = pattern;
+PgCluster::PgCluster(Options options)
+    : options_(options), bin_dir_(PgConfigBinDir()), port_(servertest::ServerProcess::FreePort()) {
+    servertest::ServerProcess::Owner(ServerUser, &owner_uid_, &owner_gid_);
+    folder_ = servertest::ServerProcess::MakeFolder("vorn-pg", owner_uid_, owner_gid_);
     try {
-        if (as_root && ::chown(folder_.c_str(), owner_uid_, owner_gid_) != 0) {
-            throw std::runtime_error("cannot hand the cluster folder to 'postgres'");
-        }
         InitDb();
         Start();
     } catch (...) {
@@ -176,7 +87,8 @@ void PgCluster::WriteFile(const std::string& path, const std::string& text) cons
 }
 
 void PgCluster::RunAsOwner(const std::vector<std::string>& argv, const std::string& log) const {
-    const int status = Wait(Spawn(argv, log, owner_uid_, owner_gid_, false));
+    const int status = servertest::ServerProcess::Wait(
+        servertest::ServerProcess::Spawn(argv, log, owner_uid_, owner_gid_, 0));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::ifstream in(log);
         std::stringstream text;
@@ -252,7 +164,7 @@ void PgCluster::Start() {
             argv.insert(argv.end(), {"-c", setting});
         }
     }
-    server_ = Spawn(argv, folder_ + "/server.log", owner_uid_, owner_gid_, true);
+    server_ = servertest::ServerProcess::Spawn(argv, folder_ + "/server.log", owner_uid_, owner_gid_, SIGQUIT);
     const std::string port = PortText();
     const char* keys[] = {"host", "port", "dbname", "user", "connect_timeout", nullptr};
     const char* values[] = {folder_.c_str(), port.c_str(), "postgres", AdminUser, "2", nullptr};
@@ -280,7 +192,7 @@ void PgCluster::Stop() {
     while (::waitpid(server_, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(server_, SIGQUIT);
-            Wait(server_);
+            servertest::ServerProcess::Wait(server_);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

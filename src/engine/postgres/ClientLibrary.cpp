@@ -1,20 +1,8 @@
 #include "postgres/ClientLibrary.h"
 
-#include <dlfcn.h>
-
 namespace engine {
 
 namespace {
-
-// Resolves one function into `field`; false, with the reason in `why`, when it is missing.
-template <class Function> bool Take(void* handle, const char* name, Function* field, std::string* why) {
-    *field = reinterpret_cast<Function>(::dlsym(handle, name));
-    if (*field == nullptr) {
-        *why = std::string("it has no function ") + name;
-        return false;
-    }
-    return true;
-}
 
 struct Loaded {
     std::unique_ptr<ClientLibrary> library;
@@ -35,14 +23,11 @@ const Loaded& ProcessLibpq() {
 } // namespace
 
 std::unique_ptr<ClientLibrary> ClientLibrary::Open(const char* file, std::string* why) {
-    // RTLD_LOCAL keeps libpq's symbols, and those of the libraries it brings, to itself.
-    void* handle = ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* reason = ::dlerror();
-        *why = reason != nullptr ? reason : std::string(file) + ": cannot be loaded";
+    std::unique_ptr<SharedLibrary> shared = SharedLibrary::Open(file, why);
+    if (!shared) {
         return nullptr;
     }
-    std::unique_ptr<ClientLibrary> library(new ClientLibrary(handle));
+    std::unique_ptr<ClientLibrary> library(new ClientLibrary(std::move(shared)));
     if (!library->Resolve(why)) {
         *why = std::string(file) + ": " + *why;
         return nullptr;
@@ -51,32 +36,31 @@ std::unique_ptr<ClientLibrary> ClientLibrary::Open(const char* file, std::string
 }
 
 bool ClientLibrary::Resolve(std::string* why) {
-    void* h = handle_;
-    return Take(h, "PQclear", &clear_, why) && Take(h, "PQconndefaults", &conndefaults_, why) &&
-           Take(h, "PQconninfoFree", &conninfo_free_, why) && Take(h, "PQconnectPoll", &connect_poll_, why) &&
-           Take(h, "PQconnectStartParams", &connect_start_params_, why) &&
-           Take(h, "PQconsumeInput", &consume_input_, why) &&
-           Take(h, "PQenterPipelineMode", &enter_pipeline_mode_, why) &&
-           Take(h, "PQerrorMessage", &error_message_, why) && Take(h, "PQfinish", &finish_, why) &&
-           Take(h, "PQflush", &flush_, why) && Take(h, "PQgetResult", &get_result_, why) &&
-           Take(h, "PQgetisnull", &get_is_null_, why) && Take(h, "PQgetlength", &get_length_, why) &&
-           Take(h, "PQgetvalue", &get_value_, why) && Take(h, "PQhostaddr", &host_addr_, why) &&
-           Take(h, "PQisBusy", &is_busy_, why) && Take(h, "PQnfields", &nfields_, why) &&
-           Take(h, "PQntuples", &ntuples_, why) && Take(h, "PQpipelineSync", &pipeline_sync_, why) &&
-           Take(h, "PQresultErrorField", &result_error_field_, why) &&
-           Take(h, "PQresultErrorMessage", &result_error_message_, why) &&
-           Take(h, "PQresultStatus", &result_status_, why) &&
-           Take(h, "PQsendQueryParams", &send_query_params_, why) &&
-           Take(h, "PQsetNoticeProcessor", &set_notice_processor_, why) &&
-           Take(h, "PQsetNoticeReceiver", &set_notice_receiver_, why) &&
-           Take(h, "PQsetSingleRowMode", &set_single_row_mode_, why) &&
-           Take(h, "PQsetnonblocking", &set_nonblocking_, why) && Take(h, "PQsocket", &socket_, why) &&
-           Take(h, "PQstatus", &status_, why);
+    const SharedLibrary& h = *library_;
+    return h.Resolve("PQclear", &clear_, why) && h.Resolve("PQconndefaults", &conndefaults_, why) &&
+           h.Resolve("PQconninfoFree", &conninfo_free_, why) &&
+           h.Resolve("PQconnectPoll", &connect_poll_, why) &&
+           h.Resolve("PQconnectStartParams", &connect_start_params_, why) &&
+           h.Resolve("PQconsumeInput", &consume_input_, why) &&
+           h.Resolve("PQenterPipelineMode", &enter_pipeline_mode_, why) &&
+           h.Resolve("PQerrorMessage", &error_message_, why) && h.Resolve("PQfinish", &finish_, why) &&
+           h.Resolve("PQflush", &flush_, why) && h.Resolve("PQgetResult", &get_result_, why) &&
+           h.Resolve("PQgetisnull", &get_is_null_, why) && h.Resolve("PQgetlength", &get_length_, why) &&
+           h.Resolve("PQgetvalue", &get_value_, why) && h.Resolve("PQhostaddr", &host_addr_, why) &&
+           h.Resolve("PQisBusy", &is_busy_, why) && h.Resolve("PQnfields", &nfields_, why) &&
+           h.Resolve("PQntuples", &ntuples_, why) && h.Resolve("PQpipelineSync", &pipeline_sync_, why) &&
+           h.Resolve("PQresultErrorField", &result_error_field_, why) &&
+           h.Resolve("PQresultErrorMessage", &result_error_message_, why) &&
+           h.Resolve("PQresultStatus", &result_status_, why) &&
+           h.Resolve("PQsendQueryParams", &send_query_params_, why) &&
+           h.Resolve("PQsetNoticeProcessor", &set_notice_processor_, why) &&
+           h.Resolve("PQsetNoticeReceiver", &set_notice_receiver_, why) &&
+           h.Resolve("PQsetSingleRowMode", &set_single_row_mode_, why) &&
+           h.Resolve("PQsetnonblocking", &set_nonblocking_, why) && h.Resolve("PQsocket", &socket_, why) &&
+           h.Resolve("PQstatus", &status_, why);
 }
 
-ClientLibrary::~ClientLibrary() {
-    ::dlclose(handle_);
-}
+ClientLibrary::~ClientLibrary() = default;
 
 PGconn* ClientLibrary::ConnectStartParams(const char* const* keywords, const char* const* values) const {
     // Values are never taken as connection strings of their own (expand_dbname 0), so

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SharedLibrary.h"
 #include "postgres/PgClient.h"
 
 #include <libpq-fe.h>
@@ -73,10 +74,10 @@ public:
     void Clear(PGresult* result) const override { clear_(result); }
 
 private:
-    explicit ClientLibrary(void* handle) : handle_(handle) {}
+    explicit ClientLibrary(std::unique_ptr<SharedLibrary> library) : library_(std::move(library)) {}
     bool Resolve(std::string* why);
 
-    void* handle_;
+    std::unique_ptr<SharedLibrary> library_;
     decltype(&::PQclear) clear_ = nullptr;
     decltype(&::PQconndefaults) conndefaults_ = nullptr;
     decltype(&::PQconninfoFree) conninfo_free_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Engine.h"
 #include "postgres/PgClient.h"
+#include "server/ServerLimits.h"
 
 #include <chrono>
 #include <cstdint>
@@ -21,9 +22,9 @@ class ErrorStack;
 // a text that could be shown.
 class ServerSettings {
 public:
-    static constexpr std::chrono::seconds DefaultConnectTimeout{5};
-    static constexpr std::chrono::milliseconds DefaultCountTimeout{100};
-    static constexpr std::int64_t DefaultExactCountLimit = 10'000;
+    static constexpr std::chrono::seconds DefaultConnectTimeout = ServerLimits::ConnectTimeout;
+    static constexpr std::chrono::milliseconds DefaultCountTimeout = ServerLimits::CountTimeout;
+    static constexpr std::int64_t DefaultExactCountLimit = ServerLimits::ExactCountLimit;
 
     // Reads "SERVER NAME", "PORT" (one port or a list, as the host list), "DATABASE NAME",
     // "USER NAME", "SCHEMA NAME", "SSL MODE" (one of libpq's modes), "CONNECT TIMEOUT"

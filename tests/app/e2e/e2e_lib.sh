@@ -207,3 +207,29 @@ showing() {
     done
 }
 same_text() { [ "${m[1]}" = "${m[2]}" ] && [ "${m[2]}" = "${m[3]}" ]; }
+# Checks: each label shows some text, and no two show the same.
+all_different() {
+    showing - - - && [ "${m[1]}" != "${m[2]}" ] && [ "${m[2]}" != "${m[3]}" ] && [ "${m[1]}" != "${m[3]}" ]
+}
+
+# The login prompt of a server alias comes up and stays, with no error box over it, while
+# ticks pass; PASSWORD is typed into it (the focus starts there), and the monitor window
+# comes up.
+log_in_at_prompt() {
+    local password=$1 prompt
+    step "the login prompt comes up, and no error box over it while ticks pass"
+    prompt=$(timeout 20 xdotool search --sync --onlyvisible --name '^Database Login$' | head -n 1) ||
+        fail "no login prompt appeared"
+    sleep 3.5
+    alive || fail "VornChart ended while the prompt was up"
+    [ -z "$(boxes)" ] || fail "an error box appeared over the login prompt"
+    xdotool search --onlyvisible --name '^Database Login$' | grep -qx "$prompt" || fail "the prompt vanished"
+
+    step "the password is typed into the prompt (the focus starts there)"
+    focus "$prompt"
+    xdotool type --delay 20 "$password"
+    xdotool key --clearmodifiers Return
+
+    step "the monitor window comes up with its title"
+    expect_main_window
+}

@@ -42,26 +42,9 @@ env -u PGHOST -u PGPORT -u PGUSER -u PGDATABASE DBENGINE_CONFIG="$work/engine.in
     "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-step "the login prompt comes up, and no error box over it while ticks pass"
-prompt=$(timeout 20 xdotool search --sync --onlyvisible --name '^Database Login$' | head -n 1) ||
-    fail "no login prompt appeared"
-sleep 3.5
-alive || fail "VornChart ended while the prompt was up"
-[ -z "$(boxes)" ] || fail "an error box appeared over the login prompt"
-xdotool search --onlyvisible --name '^Database Login$' | grep -qx "$prompt" || fail "the prompt vanished"
-
-step "the password is typed into the prompt (the focus starts there)"
-focus "$prompt"
-xdotool type --delay 20 "$password"
-xdotool key --clearmodifiers Return
-
-step "the monitor window comes up with its title"
-expect_main_window
+log_in_at_prompt "$password"
 
 step "within two ticks the labels show 3, 5 and 8: three different texts"
-all_different() {
-    showing - - - && [ "${m[1]}" != "${m[2]}" ] && [ "${m[2]}" != "${m[3]}" ] && [ "${m[1]}" != "${m[3]}" ]
-}
 wait_labels "showing 3, 5, 8" all_different
 five=${m[2]}
 eight=${m[3]}

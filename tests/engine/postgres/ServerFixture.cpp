@@ -1,6 +1,7 @@
 #include "ServerFixture.h"
 
 #include "ClusterEnvironment.h"
+#include "EngineAnswers.h"
 #include "ErrorTexts.h"
 
 namespace pgtest {
@@ -64,12 +65,7 @@ engine::Result ServerFixture::Open(const std::string& table, engine::CursorHandl
 }
 
 std::int32_t ServerFixture::Count(engine::CursorHandle cursor) {
-    std::int32_t count = -1;
-    if (engine_->GetExactRecordCount(cursor, &count) == code::Ok ||
-        engine_->GetRecordCount(cursor, &count) == code::Ok) {
-        return count;
-    }
-    return -1;
+    return engineanswers::ComponentCount(*engine_, cursor);
 }
 
 std::string ServerFixture::ErrorTexts(engine::Result result) {

@@ -1,0 +1,208 @@
+#include "odbc/OdbcConnection.h"
+
+#include "ErrorStack.h"
+#include "Password.h"
+#include "TextCase.h"
+#include "odbc/ConnectionString.h"
+#include "odbc/OdbcDiagnostics.h"
+#include "odbc/OdbcSettings.h"
+
+#include <array>
+
+namespace engine {
+
+namespace {
+
+SQLPOINTER Number(SQLULEN value) {
+    return reinterpret_cast<SQLPOINTER>(value);
+}
+
+// The whole seconds ODBC timeouts count in, never less than the milliseconds asked for.
+SQLULEN Seconds(std::chrono::milliseconds time) {
+    return static_cast<SQLULEN>((time.count() + 999) / 1000);
+}
+
+// A text that a driver wrote into `buffer`, up to its first zero byte or the buffer's end.
+std::string Filled(const char* buffer, std::size_t size) {
+    std::size_t length = 0;
+    while (length < size && buffer[length] != '\0') {
+        ++length;
+    }
+    return {buffer, length};
+}
+
+} // namespace
+
+OdbcConnection::OdbcConnection(const OdbcLibrary& odbc, std::shared_ptr<const OdbcSettings> settings)
+    : odbc_(odbc), settings_(std::move(settings)), watch_(odbc) {}
+
+OdbcConnection::~OdbcConnection() {
+    Disconnect();
+}
+
+void OdbcConnection::Disconnect() {
+    if (connected_) {
+        odbc_.disconnect(connection_.Get());
+        connected_ = false;
+    }
+    connection_.Reset();
+    environment_.Reset();
+}
+
+Result OdbcConnection::Connect(ErrorStack& errors) {
+    if (connected_ && !lost_) {
+        return code::Ok;
+    }
+    Disconnect();
+    lost_ = false;
+    const auto failed = [&](const OdbcHandle& handle, std::string_view context) {
+        errors.Raise(code::ServerConnectFailed, 0, context);
+        OdbcDiagnostics::Carry(odbc_, handle, code::ServerConnectFailed, errors);
+        return code::ServerConnectFailed;
+    };
+    if (!SQL_SUCCEEDED(environment_.Allocate(odbc_, SQL_HANDLE_ENV, SQL_NULL_HANDLE)) ||
+        !SQL_SUCCEEDED(
+            odbc_.set_env_attr(environment_.Get(), SQL_ATTR_ODBC_VERSION, Number(SQL_OV_ODBC3), 0))) {
+        return failed(environment_, "the ODBC driver manager cannot make an environment");
+    }
+    if (!SQL_SUCCEEDED(connection_.Allocate(odbc_, SQL_HANDLE_DBC, environment_.Get()))) {
+        return failed(environment_, "the ODBC driver manager cannot make a connection");
+    }
+    const SQLULEN connect_seconds = Seconds(settings_->ConnectTimeout());
+    odbc_.set_connect_attr(connection_.Get(), SQL_ATTR_LOGIN_TIMEOUT, Number(connect_seconds), 0);
+    odbc_.set_connect_attr(connection_.Get(), SQL_ATTR_CONNECTION_TIMEOUT, Number(connect_seconds), 0);
+    {
+        ConnectionString text;
+        if (!settings_->Write(&text)) {
+            return errors.Raise(code::InvalidParameter, 0,
+                                "the alias's values are too long for a connection");
+        }
+        std::array<SQLCHAR, 1024> completed{};
+        SQLSMALLINT completed_size = 0;
+        // The completed text may echo the password; it is overwritten before it is left.
+        const SQLRETURN returned = odbc_.driver_connect(
+            connection_.Get(), nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.Text())),
+            static_cast<SQLSMALLINT>(text.Size()), completed.data(),
+            static_cast<SQLSMALLINT>(completed.size()), &completed_size, SQL_DRIVER_NOPROMPT);
+        WipeMemory(completed.data(), completed.size());
+        if (!SQL_SUCCEEDED(returned)) {
+            return failed(connection_, "cannot connect to the ODBC data source");
+        }
+    }
+    connected_ = true;
+    // Drivers that cannot make a session read-only say so and go on; the engine sends
+    // them nothing but SELECT statements and catalogue calls all the same.
+    odbc_.set_connect_attr(connection_.Get(), SQL_ATTR_ACCESS_MODE, Number(SQL_MODE_READ_ONLY), 0);
+    if (!Autocommitting()) {
+        // Inside one transaction a count could keep showing the rows of its first
+        // snapshot, so such a session is not used.
+        errors.Raise(code::ServerConnectFailed, 0, "the ODBC data source keeps the session in a transaction");
+        OdbcDiagnostics::Carry(odbc_, connection_, code::ServerConnectFailed, errors);
+        Disconnect();
+        return code::ServerConnectFailed;
+    }
+    ReadInfo();
+    return code::Ok;
+}
+
+bool OdbcConnection::Autocommitting() const {
+    if (SQL_SUCCEEDED(
+            odbc_.set_connect_attr(connection_.Get(), SQL_ATTR_AUTOCOMMIT, Number(SQL_AUTOCOMMIT_ON), 0))) {
+        return true;
+    }
+    // A driver that cannot be told may still be in autocommit, which is ODBC's default;
+    // only one that says it is not is refused.
+    SQLUINTEGER mode = SQL_AUTOCOMMIT_ON;
+    return !SQL_SUCCEEDED(
+               odbc_.get_connect_attr(connection_.Get(), SQL_ATTR_AUTOCOMMIT, &mode, sizeof mode, nullptr)) ||
+           mode == SQL_AUTOCOMMIT_ON;
+}
+
+std::string OdbcConnection::InfoText(SQLUSMALLINT info) const {
+    std::array<char, 128> text{};
+    SQLSMALLINT size = 0;
+    if (!SQL_SUCCEEDED(odbc_.get_info(connection_.Get(), info, text.data(),
+                                      static_cast<SQLSMALLINT>(text.size()), &size))) {
+        return {};
+    }
+    return Filled(text.data(), text.size());
+}
+
+void OdbcConnection::ReadInfo() {
+    // A blank quote character means that the driver quotes no identifiers.
+    quote_ = std::string(TextCase::Trim(InfoText(SQL_IDENTIFIER_QUOTE_CHAR)));
+    std::string separator = InfoText(SQL_CATALOG_NAME_SEPARATOR);
+    catalog_separator_ = separator.empty() ? std::string(1, '.') : std::move(separator);
+    SQLUINTEGER usage = 0;
+    catalogs_in_statements_ =
+        SQL_SUCCEEDED(odbc_.get_info(connection_.Get(), SQL_CATALOG_USAGE, &usage, sizeof usage, nullptr)) &&
+        (usage & SQL_CU_DML_STATEMENTS) != 0;
+    usage = 0;
+    schemas_in_statements_ =
+        SQL_SUCCEEDED(odbc_.get_info(connection_.Get(), SQL_SCHEMA_USAGE, &usage, sizeof usage, nullptr)) &&
+        (usage & SQL_SU_DML_STATEMENTS) != 0;
+    std::array<char, 256> catalog{};
+    SQLINTEGER size = 0;
+    current_catalog_.clear();
+    if (SQL_SUCCEEDED(odbc_.get_connect_attr(connection_.Get(), SQL_ATTR_CURRENT_CATALOG, catalog.data(),
+                                             static_cast<SQLINTEGER>(catalog.size()), &size))) {
+        current_catalog_ = Filled(catalog.data(), catalog.size());
+    }
+}
+
+std::chrono::milliseconds OdbcConnection::OpenLimit() const {
+    return settings_->ConnectTimeout();
+}
+
+std::chrono::milliseconds OdbcConnection::CountLimit() const {
+    return settings_->CountTimeout();
+}
+
+Result OdbcConnection::NewStatement(OdbcHandle* statement, std::chrono::milliseconds longest,
+                                    ErrorStack& errors) {
+    if (!connected_) {
+        return errors.Raise(code::ServerLost, 0, "not connected");
+    }
+    if (const Result result = Check(statement->Allocate(odbc_, SQL_HANDLE_STMT, connection_.Get()),
+                                    connection_, code::ServerLost, "cannot make a statement", errors);
+        result != code::Ok) {
+        lost_ = true;
+        return code::ServerLost;
+    }
+    odbc_.set_stmt_attr(statement->Get(), SQL_ATTR_QUERY_TIMEOUT, Number(Seconds(longest)), 0);
+    return code::Ok;
+}
+
+SQLRETURN OdbcConnection::Watched(const OdbcHandle& statement, std::chrono::milliseconds longest,
+                                  const std::function<SQLRETURN()>& call) {
+    watch_.Start(statement.Get(), longest);
+    const SQLRETURN returned = call();
+    watch_.Stop();
+    return returned;
+}
+
+Result OdbcConnection::Check(SQLRETURN returned, const OdbcHandle& handle, Result failure,
+                             std::string_view context, ErrorStack& errors) {
+    if (SQL_SUCCEEDED(returned)) {
+        return code::Ok;
+    }
+    ErrorStack detail;
+    const std::string state = OdbcDiagnostics::Carry(odbc_, handle, failure, detail);
+    last_state_ = state;
+    Result code = failure;
+    // Class 08 is a connection's failure; HYT00 and HYT01 are the driver's timeouts, HY008
+    // a call that the watch cancelled.
+    if (state.starts_with("08")) {
+        lost_ = true;
+        code = code::ServerLost;
+    } else if (state == "HYT00" || state == "HYT01" || state == "HY008") {
+        code = code::ServerTimeout;
+    }
+    errors.Raise(code, 0, context);
+    for (int i = 1; const ErrorEntry* entry = detail.Entry(i); ++i) {
+        errors.Add(code, entry->native_code, entry->context);
+    }
+    return code;
+}
+
+} // namespace engine

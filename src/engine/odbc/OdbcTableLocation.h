@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Engine.h"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class ErrorStack;
+class OdbcConnection;
+
+// Where a table of an ODBC data source lives, as the driver's catalogue names it: its
+// catalog (a MariaDB database, say) and schema, each empty where the driver has none.
+struct OdbcTableLocation {
+    std::string catalog;
+    std::string schema;
+    std::string name;
+
+    // Finds `name` (already without ".DB") through the driver's catalogue (SQLTables),
+    // in the connection's own database or the alias's schema: as written first, then
+    // without regard to case. Only the matches are kept, whatever the catalogue sends. Ok;
+    // TableNotFound; AmbiguousTable (the entries name the matches); or the driver's failure,
+    // ServerTimeout among them when the catalogue has not answered within `longest`.
+    static Result Find(OdbcConnection& connection, std::string_view schema, std::string_view name,
+                       std::chrono::milliseconds longest, ErrorStack& errors, OdbcTableLocation* location);
+
+    // The name for a statement's text: each part the driver can take in a statement,
+    // quoted with its own quote character, every quote inside doubled. A driver that
+    // quotes nothing takes only names of letters, digits and "_"; false for any other.
+    bool Qualified(const OdbcConnection& connection, std::string* text) const;
+
+    // The name as the catalogue gave it, its schema or catalog before it, for messages.
+    std::string Shown() const;
+};
+
+} // namespace engine

@@ -1,0 +1,212 @@
+#include "../server/ErrorEntries.h"
+#include "ErrorStack.h"
+#include "PasswordList.h"
+#include "ScriptedOdbc.h"
+#include "odbc/OdbcDriver.h"
+#include "server/WaitBudget.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace odbctest {
+namespace {
+
+namespace code = engine::code;
+using Reply = ScriptedOdbc::Reply;
+
+// The driver against the scripted driver manager: a table TakipData of 3 rows, whose
+// answers each case spoils in one way.
+class OdbcAnswerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ScriptedOdbc::Reset();
+        alias_.name = "Fake";
+        alias_.params = {{"ODBC DSN", "fake"}};
+    }
+
+    engine::Result OpenDatabase() {
+        driver_ = std::make_unique<engine::OdbcDriver>(
+            context_, [](std::string*) -> const engine::OdbcLibrary* { return &ScriptedOdbc::Library(); });
+        return driver_->OpenDatabase(engine::DatabaseRequest{alias_, {}, "operator", "secret"}, &database_);
+    }
+
+    engine::Result OpenTable() {
+        cursor_.reset();
+        return database_->OpenTable(engine::TableRequest{"TakipData.DB", engine::OpenMode::ReadOnly},
+                                    &cursor_);
+    }
+
+    void Open() {
+        ASSERT_EQ(OpenDatabase(), code::Ok) << Entries();
+        ASSERT_EQ(OpenTable(), code::Ok) << Entries();
+    }
+
+    std::string Entries() const { return ErrorEntries(errors_); }
+
+    engine::AliasDescription alias_;
+    engine::ErrorStack errors_;
+    engine::PasswordList passwords_;
+    engine::WaitBudget waits_{std::chrono::milliseconds(0)};
+    engine::DriverContext context_{errors_, passwords_, "VornChart", waits_};
+    std::unique_ptr<engine::OdbcDriver> driver_;
+    std::unique_ptr<engine::DriverDatabase> database_;
+    std::unique_ptr<engine::DriverCursor> cursor_;
+};
+
+TEST_F(OdbcAnswerTest, WellFormedAnswersGiveTheirCounts) {
+    Open();
+    std::int32_t count = -1;
+    EXPECT_EQ(cursor_->GetExactRecordCount(&count), code::Ok) << Entries();
+    EXPECT_EQ(count, 3);
+    count = -1;
+    EXPECT_EQ(cursor_->GetRecordCount(&count), code::Ok) << Entries();
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(ScriptedOdbc::Statements().back(), "SELECT COUNT(*) FROM `db`.`TakipData`");
+}
+
+struct CountCase {
+    const char* what;
+    Reply reply;
+    engine::Result expected;
+};
+
+// Whatever the count's answer holds, the exact count is that number or a failure that
+// says what was wrong; it never passes for a count.
+TEST_F(OdbcAnswerTest, AnExactCountOfTheWrongShapeFails) {
+    const std::string long_digits(600, '7');
+    const CountCase cases[] = {
+        {"negative", {1, {{"-1"}}}, code::ServerAnswerInvalid},
+        {"not a number", {1, {{"abc"}}}, code::ServerAnswerInvalid},
+        {"empty", {1, {{""}}}, code::ServerAnswerInvalid},
+        {"exponent", {1, {{"1e9"}}}, code::ServerAnswerInvalid},
+        {"past 64 bits", {1, {{"99999999999999999999"}}}, code::ServerAnswerInvalid},
+        {"null", {1, {{std::nullopt}}}, code::ServerAnswerInvalid},
+        {"no row", {1, {}}, code::ServerAnswerInvalid},
+        {"two rows", {1, {{"3"}, {"4"}}}, code::ServerAnswerInvalid},
+        {"no column", {0, {{}}}, code::ServerAnswerInvalid},
+        {"a cell longer than any number", {1, {{long_digits}}}, code::ServerAnswerInvalid},
+        {"past 32 bits", {1, {{"3000000000"}}}, code::CountTooLarge},
+        {"terminal control", {1, {{"\x1b]0;owned\x07\x1b[2J3"}}}, code::ServerAnswerInvalid},
+    };
+    Open();
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedOdbc::Count() = c.reply;
+        std::int32_t count = -1;
+        EXPECT_EQ(cursor_->GetExactRecordCount(&count), c.expected) << Entries();
+        EXPECT_EQ(count, -1);
+        EXPECT_EQ(Entries().find('\x1b'), std::string::npos) << Entries();
+        EXPECT_EQ(Entries().find('\x07'), std::string::npos) << Entries();
+    }
+}
+
+// The plain count is the statistics' table row, else the largest unique index's
+// cardinality; one of the wrong shape fails, and none at all is NoStatistics.
+TEST_F(OdbcAnswerTest, APlainCountOfTheWrongShapeFails) {
+    const auto row = [](std::optional<std::string> non_unique, std::string type,
+                        std::optional<std::string> cardinality) {
+        return std::vector<std::optional<std::string>>{
+            "db", std::nullopt, "TakipData", non_unique,  std::nullopt, "i",         type,
+            "1",  "id",         "A",         cardinality, std::nullopt, std::nullopt};
+    };
+    Reply many{13, {}};
+    many.rows.assign(1001, row("0", "3", "3"));
+    const CountCase cases[] = {
+        {"table row", {13, {row("1", "3", "9"), row(std::nullopt, "0", "5")}}, code::Ok},
+        {"not a number", {13, {row("0", "3", "abc")}}, code::ServerAnswerInvalid},
+        {"past 32 bits", {13, {row("0", "3", "5000000000")}}, code::CountTooLarge},
+        {"type out of range", {13, {row("0", "9", "3")}}, code::ServerAnswerInvalid},
+        {"no unique index", {13, {row("1", "3", "3")}}, code::NoStatistics},
+        {"no row", {13, {}}, code::NoStatistics},
+        {"too few columns", {4, {{"db", std::nullopt, "TakipData", "0"}}}, code::ServerAnswerInvalid},
+        {"too many rows", many, code::ServerAnswerInvalid},
+    };
+    Open();
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedOdbc::Statistics() = c.reply;
+        std::int32_t count = -1;
+        EXPECT_EQ(cursor_->GetRecordCount(&count), c.expected) << Entries();
+        EXPECT_EQ(count, c.expected == code::Ok ? 5 : -1);
+    }
+}
+
+TEST_F(OdbcAnswerTest, TheCataloguesAnswerFindsOneTableOrSaysWhyNot) {
+    const std::string long_name(600, 'T');
+    const CountCase cases[] = {
+        {"a name longer than any is passed over",
+         {5, {{"db", std::nullopt, long_name, "TABLE", ""}, {"db", std::nullopt, "TakipData", "TABLE", ""}}},
+         code::Ok},
+        {"a null name matches nothing",
+         {5, {{"db", std::nullopt, std::nullopt, "TABLE", ""}}},
+         code::TableNotFound},
+        {"two names by case alone",
+         {5,
+          {{"db", std::nullopt, "takipdata", "TABLE", ""}, {"db", std::nullopt, "TAKIPDATA", "TABLE", ""}}},
+         code::AmbiguousTable},
+        {"too few columns", {2, {{"db", std::nullopt}}}, code::ServerAnswerInvalid},
+    };
+    ASSERT_EQ(OpenDatabase(), code::Ok) << Entries();
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedOdbc::Tables() = c.reply;
+        EXPECT_EQ(OpenTable(), c.expected) << Entries();
+    }
+}
+
+// A call of the driver that runs past its time is cancelled on the database's own
+// thread: a count's once COUNT TIMEOUT has passed, and the next tick counts again. The
+// look-up and the probe of an open have the connect timeout instead, so that a slow
+// catalogue still opens the table.
+TEST_F(OdbcAnswerTest, CallsPastTheirTimeAreCancelledAndAnOpenHasTheConnectTimeout) {
+    using std::chrono::milliseconds;
+    alias_.params.emplace_back("COUNT TIMEOUT", "100");
+    alias_.params.emplace_back("CONNECT TIMEOUT", "2");
+    ASSERT_EQ(OpenDatabase(), code::Ok) << Entries();
+    ScriptedOdbc::SetDelay(milliseconds(400));
+    ASSERT_EQ(OpenTable(), code::Ok) << Entries();
+    EXPECT_EQ(ScriptedOdbc::Cancelled(), 0);
+
+    std::int32_t count = -1;
+    EXPECT_NE(cursor_->GetExactRecordCount(&count), code::Ok);
+    EXPECT_EQ(count, -1);
+    ScriptedOdbc::SetDelay(milliseconds(0));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (cursor_->GetExactRecordCount(&count) != code::Ok && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(ScriptedOdbc::Cancelled(), 1);
+}
+
+// In a transaction a count could show its first snapshot for ever, so a session that the
+// driver keeps in one is refused; one that cannot be told is used when it may be in
+// autocommit, ODBC's default.
+TEST_F(OdbcAnswerTest, ASessionThatIsNotInAutocommitIsRefused) {
+    using Autocommit = ScriptedOdbc::Autocommit;
+    const struct {
+        Autocommit mode;
+        engine::Result expected;
+    } cases[] = {
+        {Autocommit::Set, code::Ok},
+        {Autocommit::CannotSetIsOn, code::Ok},
+        {Autocommit::CannotSetSaysNothing, code::Ok},
+        {Autocommit::CannotSetIsOff, code::ServerConnectFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        ScriptedOdbc::AutocommitMode() = c.mode;
+        database_.reset();
+        errors_.Clear();
+        EXPECT_EQ(OpenDatabase(), c.expected) << Entries();
+        EXPECT_EQ(database_ != nullptr, c.expected == code::Ok);
+        if (c.expected != code::Ok) {
+            EXPECT_NE(Entries().find("transaction"), std::string::npos) << Entries();
+        }
+    }
+}
+
+} // namespace
+} // namespace odbctest

@@ -1,0 +1,97 @@
+#include "OdbcFixture.h"
+
+namespace odbctest {
+namespace {
+
+namespace code = engine::code;
+
+using OdbcCountTest = OdbcFixture;
+
+TEST_P(OdbcCountTest, ExactCountFollowsInsertsOfAnotherProgram) {
+    CreateTable("TakipData", 3);
+    ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
+    engine::CursorHandle cursor{};
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok) << ErrorTexts(code::Ok);
+    std::int32_t count = -1;
+    ASSERT_EQ(engine_->GetExactRecordCount(cursor, &count), code::Ok);
+    EXPECT_EQ(count, 3);
+
+    NewSession()->InsertIds("TakipData", 100, 5);
+    ASSERT_EQ(engine_->GetExactRecordCount(cursor, &count), code::Ok);
+    EXPECT_EQ(count, 8);
+
+    Admin().Exec("DELETE FROM TakipData");
+    ASSERT_EQ(engine_->GetExactRecordCount(cursor, &count), code::Ok);
+    EXPECT_EQ(count, 0);
+}
+
+// What the plain count means differs by database: MariaDB gives the estimate its
+// statistics keep (exact for a small analysed table); SQLite keeps none, so the plain
+// count fails and the components show the exact one.
+TEST_P(OdbcCountTest, PlainCountIsTheDatabasesEstimateOrAFailure) {
+    CreateTable("TakipData", 40);
+    if (OnMariaDb()) {
+        Admin().Exec("ANALYZE TABLE TakipData");
+    }
+    ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
+    engine::CursorHandle cursor{};
+    ASSERT_EQ(Open("TakipData", &cursor), code::Ok);
+    const BothCounts counts = CountBoth(cursor);
+    EXPECT_EQ(counts.exact_code, code::Ok);
+    EXPECT_EQ(counts.exact, 40);
+    if (OnMariaDb()) {
+        EXPECT_EQ(counts.plain_code, code::Ok) << ErrorTexts(counts.plain_code);
+        EXPECT_EQ(counts.plain, 40);
+    } else {
+        EXPECT_EQ(counts.plain_code, code::NoStatistics);
+        EXPECT_EQ(counts.plain, -1);
+    }
+}
+
+// Above the limit the exact count is skipped where the database gives an estimate, so
+// that a large table costs the server no full scan; without an estimate it is made.
+TEST_P(OdbcCountTest, ExactCountLimitSkipsOnlyWhereAnEstimateExists) {
+    CreateTable("TakipData", 30);
+    if (OnMariaDb()) {
+        Admin().Exec("ANALYZE TABLE TakipData");
+    }
+    WriteAlias("EXACT COUNT LIMIT = 10\n");
+    ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
+    engine::CursorHandle cursor{};
+    ASSERT_EQ(Open("TakipData", &cursor), code::Ok);
+    const BothCounts counts = CountBoth(cursor);
+    if (OnMariaDb()) {
+        EXPECT_EQ(counts.exact_code, code::CountSkipped);
+        EXPECT_EQ(counts.plain_code, code::Ok);
+        EXPECT_EQ(counts.plain, 30);
+    } else {
+        EXPECT_EQ(counts.exact_code, code::Ok);
+        EXPECT_EQ(counts.exact, 30);
+    }
+    EXPECT_EQ(Count(cursor), 30);
+}
+
+TEST_P(OdbcCountTest, TablesOfOneDatabaseShareItsConnection) {
+    CreateTable("TakipData", 1);
+    CreateTable("TakipData2", 2);
+    CreateTable("TakipData4", 4);
+    ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
+    std::vector<engine::CursorHandle> cursors(3);
+    ASSERT_EQ(Open("TakipData.DB", &cursors[0]), code::Ok);
+    ASSERT_EQ(Open("TakipData2.DB", &cursors[1]), code::Ok);
+    ASSERT_EQ(Open("TakipData4.DB", &cursors[2]), code::Ok);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(Count(cursors[0]), 1);
+        EXPECT_EQ(Count(cursors[1]), 2);
+        EXPECT_EQ(Count(cursors[2]), 4);
+    }
+    for (engine::CursorHandle& cursor : cursors) {
+        EXPECT_EQ(engine_->CloseCursor(&cursor), code::Ok);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, OdbcCountTest, ::testing::Values(Backend::MariaDB, Backend::SQLite),
+                         BackendName);
+
+} // namespace
+} // namespace odbctest

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ServerLoginFixture.h"
+#include "engine/Engine.h"
+#include "tables/EDBEngineError.h"
+#include "tables/EDatabaseError.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace tables::test {
+
+// The login prompt's cases, the same on every kind of server. `Server` is a
+// ServerLoginFixture whose alias has the tables TakipData (3 rows) and TakipData2 (none)
+// and whose login gets in with Server::RightPassword() and no other; it also says how
+// the server words a wrong password (WrongPasswordWords) and names a login that needs no
+// password (PasswordlessLogin).
+template <class Server> class ServerLoginCases : public Server {};
+
+TYPED_TEST_SUITE_P(ServerLoginCases);
+
+TYPED_TEST_P(ServerLoginCases, TheRightPasswordOpensEveryTableWithOneLogin) {
+    this->Answer(true, TypeParam::RightPassword());
+    TTable& table1 = this->AddTable("Table1", "TakipData.DB");
+    TTable& table2 = this->AddTable("Table2", "TakipData2.DB");
+    table1.Open();
+    table2.Open();
+    EXPECT_EQ(this->prompts->login_prompts, 1);
+    EXPECT_EQ(table1.RecordCount(), 3);
+    EXPECT_EQ(table2.RecordCount(), 0);
+}
+
+TYPED_TEST_P(ServerLoginCases, AWrongPasswordFailsWithTheServersWordsAndTheNextTableAsksAgain) {
+    const std::string wrong = "Wrong-Basalt-9931";
+    this->Answer(true, wrong);
+    TTable& table1 = this->AddTable("Table1", "TakipData.DB");
+    std::optional<EDBEngineError> error = Raised<EDBEngineError>([&] { table1.Open(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->ErrorCode(), engine::code::ServerConnectFailed);
+    EXPECT_NE(error->Message().find(this->WrongPasswordWords()), std::string::npos) << error->Message();
+    EXPECT_EQ(error->Message().find(wrong), std::string::npos);
+
+    this->Answer(true, TypeParam::RightPassword());
+    TTable& table2 = this->AddTable("Table2", "TakipData2.DB");
+    table2.Open();
+    EXPECT_EQ(this->prompts->login_prompts, 2);
+    EXPECT_EQ(table2.RecordCount(), 0);
+}
+
+TYPED_TEST_P(ServerLoginCases, CancelCannotConnect) {
+    this->Answer(false, TypeParam::RightPassword());
+    TTable& table1 = this->AddTable("Table1", "TakipData.DB");
+    std::optional<EDatabaseError> error = Raised<EDatabaseError>([&] { table1.Open(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Message(), "Cannot connect to database 'Vorn2002'");
+    EXPECT_FALSE(table1.Active());
+}
+
+TYPED_TEST_P(ServerLoginCases, TheUserNameTypedAtThePromptLogsIn) {
+    this->Answer(true, "", this->PasswordlessLogin());
+    TTable& table1 = this->AddTable("Table1", "TakipData.DB");
+    table1.Open();
+    EXPECT_EQ(table1.RecordCount(), 3);
+}
+
+REGISTER_TYPED_TEST_SUITE_P(ServerLoginCases, TheRightPasswordOpensEveryTableWithOneLogin,
+                            AWrongPasswordFailsWithTheServersWordsAndTheNextTableAsksAgain,
+                            CancelCannotConnect, TheUserNameTypedAtThePromptLogsIn);
+
+} // namespace tables::test
