@@ -7,6 +7,7 @@
 #include "platform/MainIcon.h"
 #include "platform/QtApplication.h"
 #include "platform/ScreenScale.h"
+#include "platform/SessionBusLink.h"
 #include "platform/SignalPipe.h"
 #include "report/ErrorText.h"
 
@@ -39,6 +40,9 @@ TApplication::TApplication(std::string program_name, ApplicationSettings setting
     // Windows adapt themselves to the screen's resolution when they are built.
     ScreenScale::DisableToolkitScaling();
     qt_ = std::make_unique<QtApplication>(argc_, argv_.data());
+    // The session bus is connected while the fonts are found and the window is built.
+    if (SessionBusLink::UsedBy(QGuiApplication::platformName()))
+        session_bus_ = std::make_unique<SessionBusLink>();
     FontFace::LoadDesignFace(QString::fromStdString(settings_.design_face_file));
     // The main icon stands in the title bar of every window and in the taskbar.
     QGuiApplication::setWindowIcon(MainIcon());
@@ -49,6 +53,7 @@ TApplication::TApplication(std::string program_name, ApplicationSettings setting
 }
 
 TApplication::~TApplication() {
+    session_bus_.reset();
     ShutDown();
     // A signal that comes during the teardown waits in the pipe; the teardown ends first.
     signal_pipe_.reset();
@@ -95,6 +100,7 @@ void TApplication::AdoptForm(std::unique_ptr<TForm> form, std::function<void()> 
 void TApplication::Run() {
     if (!main_form_ || terminated_)
         return;
+    session_bus_.reset();
     main_form_->Show();
     std::unique_ptr<DisplayWatch> watch;
     if (QGuiApplication::platformName() == "xcb") {

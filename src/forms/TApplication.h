@@ -14,6 +14,7 @@ class QObject;
 namespace forms {
 
 class QtApplication;
+class SessionBusLink;
 class SignalPipe;
 class TForm;
 
@@ -127,6 +128,8 @@ private:
     int argc_ = 1;
     std::array<char*, 2> argv_{};
     std::unique_ptr<QtApplication> qt_;
+    // Begun with the application and ended when its first window is shown.
+    std::unique_ptr<SessionBusLink> session_bus_;
     std::string title_;
     TForm* main_form_ = nullptr;
     std::vector<std::function<void()>> clear_references_;

@@ -4,7 +4,12 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRect>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <utility>
 
 namespace forms {
 
@@ -46,27 +51,52 @@ const QImage& GaugePicture::Compose(QSize size, int percent, const Look& look, c
     // Until this composition completes the picture shows nothing that can be given again.
     composed_ = false;
     EnsureImage(picture_, size, QImage::Format_RGB32);
-    picture_.fill(look.back);
 
     const int w = size.width();
     const int h = size.height();
-    QPainter painter(&picture_);
+    // Written straight into the pixels, with no painter to set up: a gauge is composed
+    // anew on every change of its percentage, up to twice a refresh.
+    QRect bar;
     if (look.bar == Bar::Vertical) {
         if (const int reach = BarReach(percent, h); reach > 1)
-            painter.fillRect(0, h + 1 - reach, w, reach - 1, look.fore);
+            bar = QRect(0, h + 1 - reach, w, reach - 1);
     } else if (look.bar == Bar::Horizontal) {
         if (const int reach = BarReach(percent, w); reach > 1)
-            painter.fillRect(0, 0, reach - 1, h, look.fore);
+            bar = QRect(0, 0, reach - 1, h);
     }
-    painter.end();
+    const QRgb back = look.back.rgb();
+    const QRgb fore = look.fore.rgb();
+    uchar* const bits = picture_.bits();
+    const qsizetype stride = picture_.bytesPerLine();
+    const auto row_at = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
+    // A row of the background and a row across the bar are filled once, each where it
+    // first comes, and copied to the other rows of their kind.
+    const QRgb* back_row = nullptr;
+    const QRgb* bar_row = nullptr;
+    for (int y = 0; y < h; ++y) {
+        QRgb* const row = row_at(y);
+        const bool across_bar = y >= bar.top() && y <= bar.bottom();
+        const QRgb*& model = across_bar ? bar_row : back_row;
+        if (model) {
+            std::memcpy(row, model, sizeof(QRgb) * std::size_t(w));
+            continue;
+        }
+        std::fill(row, row + w, back);
+        if (across_bar)
+            std::fill(row + bar.left(), row + bar.right() + 1, fore);
+        model = row;
+    }
     if (look.show_text)
         ComplementGlyphs(GlyphsFor(percent, font));
     if (look.border) {
-        painter.begin(&picture_);
-        painter.fillRect(0, 0, w, 1, Qt::black);
-        painter.fillRect(0, h - 1, w, 1, Qt::black);
-        painter.fillRect(0, 0, 1, h, Qt::black);
-        painter.fillRect(w - 1, 0, 1, h, Qt::black);
+        // The outermost pixels, over the bar and the text alike.
+        const QRgb black = qRgb(0, 0, 0);
+        std::fill(row_at(0), row_at(0) + w, black);
+        std::fill(row_at(h - 1), row_at(h - 1) + w, black);
+        for (int y = 1; y < h - 1; ++y) {
+            row_at(y)[0] = black;
+            row_at(y)[w - 1] = black;
+        }
     }
     percent_ = percent;
     look_ = look;
@@ -76,11 +106,11 @@ const QImage& GaugePicture::Compose(QSize size, int percent, const Look& look, c
 }
 
 const GaugePicture::Glyphs& GaugePicture::GlyphsFor(int percent, const QFont& font) {
-    if (font != glyphs_font_) {
-        glyphs_.clear();
-        glyphs_font_ = font;
-    }
-    if (const auto found = glyphs_.find(percent); found != glyphs_.end())
+    // Kept by font and percentage; the gauges live on the thread of the window, and no
+    // entry is ever removed, so a reference stays valid.
+    static std::map<std::pair<QFont, int>, Glyphs> kept;
+    std::pair<QFont, int> key(font, percent);
+    if (const auto found = kept.find(key); found != kept.end())
         return found->second;
 
     const QString text = PercentText(percent);
@@ -109,7 +139,7 @@ const GaugePicture::Glyphs& GaugePicture::GlyphsFor(int percent, const QFont& fo
             }
         }
     }
-    return glyphs_.emplace(percent, std::move(glyphs)).first->second;
+    return kept.emplace(std::move(key), std::move(glyphs)).first->second;
 }
 
 // The text is a mask of whole pixels; each pixel the mask covers turns into the
@@ -120,13 +150,15 @@ void GaugePicture::ComplementGlyphs(const Glyphs& glyphs) {
         return;
     const int left = FloorHalf(picture_.width() + 1 - glyphs.width);
     const int top = FloorHalf(picture_.height() + 1 - glyphs.height);
+    uchar* const bits = picture_.bits();
+    const qsizetype stride = picture_.bytesPerLine();
     for (const QPoint& point : glyphs.covered) {
         const int column = left + point.x();
         const int row = top + point.y();
         if (column < 0 || column >= picture_.width() || row < 0 || row >= picture_.height())
             continue;
-        auto* pixels = reinterpret_cast<QRgb*>(picture_.scanLine(row));
-        pixels[column] = 0xff000000u | (~pixels[column] & 0x00ffffffu);
+        QRgb& pixel = reinterpret_cast<QRgb*>(bits + row * stride)[column];
+        pixel = 0xff000000u | (~pixel & 0x00ffffffu);
     }
 }
 

@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QPoint>
 #include <QSize>
-#include <map>
 #include <vector>
 
 namespace forms {
@@ -64,15 +63,14 @@ private:
         std::vector<QPoint> covered;
     };
 
-    // The glyphs of `percent`'s text, drawn the first time that text is shown and kept:
-    // laying out and drawing the text cost more than the rest of a composition, and a
-    // gauge shows at most 101 texts.
-    const Glyphs& GlyphsFor(int percent, const QFont& font);
+    // The glyphs of `percent`'s text in `font`, drawn the first time any gauge shows that
+    // text and kept for all: laying out and drawing the text cost more than the rest of a
+    // composition, a gauge shows at most 101 texts, and the gauges of a window show the
+    // same texts in the same font.
+    static const Glyphs& GlyphsFor(int percent, const QFont& font);
     void ComplementGlyphs(const Glyphs& glyphs);
 
     QImage picture_;
-    std::map<int, Glyphs> glyphs_;
-    QFont glyphs_font_;
     // What picture_ shows; `composed_` is false until a composition has completed.
     bool composed_ = false;
     int percent_ = 0;

@@ -32,7 +32,7 @@ void FormWidget::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(this);
         try {
-            PaintControls(painter, event->rect());
+            PaintRegion(painter, event->region());
         } catch (...) {
             failure = std::current_exception();
         }
@@ -40,6 +40,25 @@ void FormWidget::paintEvent(QPaintEvent* event) {
     // The report runs a modal loop; it must not do so inside a paint of this window.
     if (failure)
         HandleExceptionLater(failure);
+}
+
+void FormWidget::PaintRegion(QPainter& painter, const QRegion& region) {
+    // The region's rectangles are painted one by one, each clipped to itself, so that
+    // nothing an opaque part hides within a rectangle is drawn: the parts that a refresh
+    // redraws, the gauges, each cover a rectangle of their own, where the bounds of them
+    // all would take in the background beneath and between them. A region of many
+    // rectangles, such as an expose through other windows, is painted in its bounds.
+    constexpr int MostRectanglesApart = 8;
+    if (region.rectCount() <= 1 || region.rectCount() > MostRectanglesApart) {
+        PaintControls(painter, region.boundingRect());
+        return;
+    }
+    for (const QRect& rect : region) {
+        // The clip is given in the window's own coordinates, not a part's.
+        painter.resetTransform();
+        painter.setClipRect(rect);
+        PaintControls(painter, rect);
+    }
 }
 
 void FormWidget::PaintControls(QPainter& painter, const QRect& area) {

@@ -21,6 +21,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void PaintRegion(QPainter& painter, const QRegion& region);
+    // Paints what lies in `area`, from the topmost part that hides all of it, if any.
     void PaintControls(QPainter& painter, const QRect& area);
 
     TForm& form_;

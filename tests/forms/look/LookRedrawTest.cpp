@@ -2,10 +2,15 @@
 #include "forms/ClassRegistry.h"
 #include "forms/TCGauge.h"
 #include "forms/TForm.h"
+#include "forms/TLabel.h"
 #include "forms/TShape.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -125,6 +130,100 @@ TEST(LookRedraw, GaugeRedrawDrawsOnlyItAndWhatLiesAbove) {
     EXPECT_EQ(form.below->paints, 1);
     EXPECT_EQ(form.beside->paints, 1);
     EXPECT_EQ(form.above->paints, 1);
+}
+
+class TwoGaugeForm : public forms::TForm {
+public:
+    TwoGaugeForm() : TForm(nullptr, "") {
+        PublishMember("Below", below);
+        PublishMember("Left", left);
+        PublishMember("Right", right);
+        PublishMember("Across", across);
+        PublishMember("Between", between);
+    }
+    CountedShape* below = nullptr;
+    forms::TCGauge* left = nullptr;
+    forms::TCGauge* right = nullptr;
+    forms::TLabel* across = nullptr;
+    CountedShape* between = nullptr;
+};
+
+// Two gauges side by side, a transparent label whose text runs from one across the gap
+// onto the other, and a shape in the gap above them both.
+constexpr const char* TwoGaugeDesign = R"(
+object Form1: TForm
+  ClientWidth = 120
+  ClientHeight = 90
+  BorderStyle = bsSingle
+  object Below: TLookCountedShape
+    Left = 0
+    Top = 0
+    Width = 120
+    Height = 90
+    Brush.Color = clYellow
+  end
+  object Left: TCGauge
+    Left = 8
+    Top = 8
+    Width = 44
+    Height = 70
+    Kind = gkVerticalBar
+    ForeColor = clRed
+    BorderStyle = bsNone
+  end
+  object Right: TCGauge
+    Left = 64
+    Top = 8
+    Width = 44
+    Height = 70
+    Kind = gkVerticalBar
+    ForeColor = clBlue
+    BorderStyle = bsNone
+  end
+  object Across: TLabel
+    Left = 20
+    Top = 56
+    Width = 80
+    Height = 13
+    AutoSize = False
+    Caption = "WWWWWWWWWWWW"
+    Transparent = True
+  end
+  object Between: TLookCountedShape
+    Left = 50
+    Top = 30
+    Width = 16
+    Height = 8
+    Brush.Color = clGreen
+  end
+end
+)";
+
+QImage OnScreen(QWidget& window) {
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Gauges redrawn together are painted each in its own rectangle: what they hide is not
+// drawn, what lies over both is drawn over each, and the window shows what drawing it
+// whole afresh shows, pixel for pixel, however the values fall.
+TEST(LookRedraw, GaugesRedrawnTogetherDrawNothingTheyHideAndMatchAFreshDrawing) {
+    TwoGaugeForm form;
+    BuildAndShow(form, TwoGaugeDesign);
+    QWidget& window = *form.Widget();
+    const int steps[][2] = {{10, 90}, {55, 54}, {100, 0}, {3, 97}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step[0]) + " " + std::to_string(step[1]));
+        form.below->paints = form.between->paints = 0;
+        form.left->SetProgress(step[0]);
+        form.right->SetProgress(step[1]);
+        WaitUntilDrawn(*form.between);
+        EXPECT_EQ(form.below->paints, 0);
+        const QImage shown = OnScreen(window);
+        ASSERT_EQ(shown, window.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 } // namespace
