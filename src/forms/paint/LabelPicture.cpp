@@ -1,12 +1,26 @@
 #include "LabelPicture.h"
 
 #include "Exception.h"
+#include "NumberGlyphs.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
+#include <vector>
 
 namespace forms {
+
+namespace {
+
+// Where the text's line starts, for `free` pixels left beside it (less than none for a
+// text wider than the label).
+int LineStart(int free, LabelPicture::Align align) {
+    if (align == LabelPicture::Align::Center)
+        return free >= 0 ? free / 2 : -((-free + 1) / 2);
+    return align == LabelPicture::Align::Right ? free : 0;
+}
+
+} // namespace
 
 const QImage& LabelPicture::Compose(const std::string& caption, QSize size, const Look& look) {
     if (composed_ && caption == caption_ && size == picture_.size() && look == look_)
@@ -23,28 +37,64 @@ const QImage& LabelPicture::Compose(const std::string& caption, QSize size, cons
             throw Exception("Out of system resources");
     }
     picture_.fill(look.back.isValid() ? look.back : QColor(Qt::transparent));
-    // The text is laid out once, for both its width and its drawing.
-    const QFontMetrics metrics(look.font);
-    QTextLayout layout(QString::fromStdString(caption), look.font);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    int x = 0;
-    const int free = size.width() - qRound(line.horizontalAdvance());
-    if (look.align == Align::Center)
-        x = free >= 0 ? free / 2 : -((-free + 1) / 2);
-    else if (look.align == Align::Right)
-        x = free;
-    {
-        QPainter painter(&picture_);
-        painter.setPen(look.pen);
-        // The line's baseline lies at its own ascent; the label's lies at the font's.
-        layout.draw(&painter, QPointF(x, metrics.ascent() - line.ascent()));
-    }
+    const QString text = QString::fromStdString(caption);
+    if (!DrawKeptGlyphs(text, look))
+        DrawLaidOut(text, look);
     caption_ = caption;
     look_ = look;
     composed_ = true;
     return picture_;
+}
+
+// A number, which is what a count label nearly always shows and what changes on every
+// refresh while the tables grow, is copied from its kept glyphs: the same pixels its
+// drawing gives, at a fraction of the cost. Gives false, having drawn nothing, where the
+// kept glyphs cannot give exactly those pixels.
+bool LabelPicture::DrawKeptGlyphs(const QString& text, const Look& look) {
+    if (text.isEmpty() || look.pen.alpha() != 255)
+        return false;
+    const NumberGlyphs& kept = NumberGlyphs::For(look.font);
+    std::vector<const NumberGlyphs::Glyph*> glyphs;
+    glyphs.reserve(static_cast<std::size_t>(text.size()));
+    int width = 0;
+    for (const QChar c : text) {
+        const NumberGlyphs::Glyph* glyph = kept.Find(c);
+        if (glyph == nullptr)
+            return false;
+        glyphs.push_back(glyph);
+        width += glyph->advance;
+    }
+    const QRgb pen = look.pen.rgba();
+    const int baseline = QFontMetrics(look.font).ascent();
+    const int w = picture_.width();
+    const int h = picture_.height();
+    uchar* const bits = picture_.bits();
+    const qsizetype stride = picture_.bytesPerLine();
+    int x = LineStart(w - width, look.align);
+    for (const NumberGlyphs::Glyph* glyph : glyphs) {
+        for (const QPoint& point : glyph->covered) {
+            const int column = x + point.x();
+            const int row = baseline + point.y();
+            if (column >= 0 && column < w && row >= 0 && row < h)
+                reinterpret_cast<QRgb*>(bits + row * stride)[column] = pen;
+        }
+        x += glyph->advance;
+    }
+    return true;
+}
+
+void LabelPicture::DrawLaidOut(const QString& text, const Look& look) {
+    // The text is laid out once, for both its width and its drawing.
+    const QFontMetrics metrics(look.font);
+    QTextLayout layout(text, look.font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const int x = LineStart(picture_.width() - qRound(line.horizontalAdvance()), look.align);
+    QPainter painter(&picture_);
+    painter.setPen(look.pen);
+    // The line's baseline lies at its own ascent; the label's lies at the font's.
+    layout.draw(&painter, QPointF(x, metrics.ascent() - line.ascent()));
 }
 
 } // namespace forms

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QImage>
 #include <QSize>
+#include <QString>
 #include <string>
 
 namespace forms {
@@ -33,6 +34,9 @@ public:
     const QImage& Compose(const std::string& caption, QSize size, const Look& look);
 
 private:
+    bool DrawKeptGlyphs(const QString& text, const Look& look);
+    void DrawLaidOut(const QString& text, const Look& look);
+
     QImage picture_;
     std::string caption_;
     Look look_;

@@ -1,10 +1,15 @@
 #include "platform/FontFace.h"
 #include "paint/LabelPicture.h"
+#include "paint/NumberGlyphs.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
+#include <vector>
 
 using forms::LabelPicture;
 
@@ -106,6 +111,111 @@ TEST(LookLabelPicture, IsKeptOnlyWhileNothingItShowsChanges) {
     }
     EXPECT_EQ(kept.Compose("12", QSize(30, 13), CountLook()).size(), QSize(30, 13));
     EXPECT_TRUE(kept.Compose("12", QSize(0, 13), CountLook()).isNull());
+}
+
+// The picture as the label composed it by laying its text out and drawing the line,
+// whatever the text: the composition every kept glyph must reproduce.
+QImage ComposedByLayout(const std::string& caption, QSize size, const LabelPicture::Look& look) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(look.back.isValid() ? look.back : QColor(Qt::transparent));
+    const QFontMetrics metrics(look.font);
+    QTextLayout layout(QString::fromStdString(caption), look.font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const int free = size.width() - qRound(line.horizontalAdvance());
+    int x = 0;
+    if (look.align == LabelPicture::Align::Center)
+        x = free >= 0 ? free / 2 : -((-free + 1) / 2);
+    else if (look.align == LabelPicture::Align::Right)
+        x = free;
+    QPainter painter(&image);
+    painter.setPen(look.pen);
+    layout.draw(&painter, QPointF(x, metrics.ascent() - line.ascent()));
+    return image;
+}
+
+// The fonts a window may draw its labels in: the design's face (its own strike where
+// fonts-wine is loaded, else its stand-in) and the installed sans-serif faces, at the
+// design's heights and around them, regular and bold.
+std::vector<QFont> WindowFonts() {
+    std::vector<QString> families{forms::FontFace::Family(), QString::fromLatin1(forms::FontFace::DesignFamily)};
+    for (const char* family : {"DejaVu Sans", "Liberation Sans", "FreeSans"}) {
+        if (QFontDatabase::families().contains(QString::fromLatin1(family)))
+            families.emplace_back(QString::fromLatin1(family));
+    }
+    std::vector<QFont> fonts;
+    for (const QString& family : families) {
+        for (const int height : {8, 11, 13, 16}) {
+            for (const bool bold : {false, true})
+                fonts.push_back(forms::FontFace::Make(height, bold, family));
+        }
+    }
+    return fonts;
+}
+
+// Counts of every magnitude and sign, now and then a text that is no number.
+std::string RandomCaption(std::mt19937& random) {
+    const std::string others[] = {"", "12a", "1 234", "-", "--1", "Örnek No : 1", "0x1F", "+5"};
+    if (random() % 10 == 0)
+        return others[random() % std::size(others)];
+    const int digits = 1 + static_cast<int>(random() % 10);
+    long long count = 0;
+    for (int i = 0; i < digits; ++i)
+        count = count * 10 + static_cast<long long>(random() % 10);
+    return std::to_string(random() % 8 == 0 ? -count : count);
+}
+
+LabelPicture::Look RandomLook(std::mt19937& random, const QFont& font) {
+    LabelPicture::Look look;
+    look.font = font;
+    const LabelPicture::Align aligns[] = {LabelPicture::Align::Left, LabelPicture::Align::Center,
+                                          LabelPicture::Align::Right};
+    look.align = aligns[random() % 3];
+    const auto channel = [&random] { return static_cast<int>(random() % 256); };
+    look.pen = random() % 2 == 0 ? QColor(Qt::black) : QColor(channel(), channel(), channel());
+    if (random() % 12 == 0)
+        look.pen.setAlpha(channel());
+    if (random() % 3 == 0)
+        look.back = QColor(channel(), channel(), channel());
+    return look;
+}
+
+// Every picture, composed afresh or by a label whose count keeps changing, has the very
+// pixels the laid-out line gives: random counts, sizes, alignments and colours in each of
+// the window's fonts, with and without the design's own face.
+TEST(LookLabelPicture, KeptGlyphsGiveThePixelsOfTheLaidOutText) {
+    std::mt19937 random(20261231);
+    for (const QFont& font : WindowFonts()) {
+        LabelPicture label;
+        for (int i = 0; i < 150; ++i) {
+            const std::string caption = RandomCaption(random);
+            const QSize size(1 + static_cast<int>(random() % 90), 1 + static_cast<int>(random() % 24));
+            const LabelPicture::Look look = RandomLook(random, font);
+            const QImage expected = ComposedByLayout(caption, size, look);
+            ASSERT_EQ(label.Compose(caption, size, look), expected)
+                << font.toString().toStdString() << " \"" << caption << "\" " << size.width() << "x" << size.height();
+            ASSERT_EQ(LabelPicture().Compose(caption, size, look), expected) << font.toString().toStdString();
+        }
+    }
+}
+
+// The count labels' numbers are copied from kept glyphs in the count font and in the
+// design's own strike, rather than laid out again on every change.
+TEST(LookLabelPicture, KeepsTheGlyphsOfNumbersInTheWindowsFonts) {
+    std::vector<QFont> fonts{CountLook().font, forms::FontFace::Make(11, false)};
+    if (QFontDatabase::families().contains(QString::fromLatin1(forms::FontFace::DesignFamily)))
+        fonts.push_back(forms::FontFace::Make(11, false, QString::fromLatin1(forms::FontFace::DesignFamily)));
+    for (const QFont& font : fonts) {
+        const forms::NumberGlyphs& kept = forms::NumberGlyphs::For(font);
+        for (const QChar c : QStringLiteral("0123456789-"))
+            EXPECT_NE(kept.Find(c), nullptr) << font.toString().toStdString() << " " << QString(c).toStdString();
+        EXPECT_EQ(kept.Find(QChar(u'a')), nullptr);
+        EXPECT_EQ(kept.Find(QChar(u'+')), nullptr);
+    }
+    QFont smooth = CountLook().font;
+    smooth.setStyleStrategy(QFont::PreferAntialias);
+    EXPECT_EQ(forms::NumberGlyphs::For(smooth).Find(QChar(u'0')), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,96 @@
+#include "NumberGlyphs.h"
+
+#include "Exception.h"
+
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+#include <map>
+
+namespace forms {
+
+namespace {
+
+constexpr char16_t Characters[] = u"0123456789-";
+
+// Whether the font's own drawing places and covers only whole pixels.
+bool DrawsWholePixels(const QFont& font) {
+    return (font.styleStrategy() & QFont::NoAntialias) != 0 && !font.kerning() && font.letterSpacing() == 0 &&
+           font.wordSpacing() == 0 && font.capitalization() == QFont::MixedCase;
+}
+
+} // namespace
+
+const NumberGlyphs& NumberGlyphs::For(const QFont& font) {
+    // Kept by font, as the gauges keep their percentage texts: the labels live on the
+    // thread of the window, and no entry is ever removed.
+    static std::map<QFont, NumberGlyphs> kept;
+    if (const auto found = kept.find(font); found != kept.end())
+        return found->second;
+    return kept.emplace(font, NumberGlyphs(font)).first->second;
+}
+
+NumberGlyphs::NumberGlyphs(const QFont& font) {
+    if (!DrawsWholePixels(font))
+        return;
+    const QFontMetrics metrics(font);
+    const QFontMetricsF exact_metrics(font);
+    const int margin = metrics.height();
+    for (int i = 0; i < Count; ++i) {
+        const QString text(QChar(Characters[i]));
+        const int advance = metrics.horizontalAdvance(text);
+        if (exact_metrics.horizontalAdvance(text) != advance)
+            continue;
+        // Drawn as a label draws its text: one laid-out line, its baseline at the font's
+        // ascent, with room around it for whatever reaches past the advance.
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (line.horizontalAdvance() != advance)
+            continue;
+        QImage mask(QSize(advance + 2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+        if (mask.isNull())
+            throw Exception("Out of system resources");
+        mask.fill(Qt::transparent);
+        {
+            QPainter painter(&mask);
+            painter.setPen(QColor(Qt::black));
+            layout.draw(&painter, QPointF(margin, margin - line.ascent()));
+        }
+        Glyph glyph;
+        glyph.advance = advance;
+        bool whole = true;
+        for (int y = 0; y < mask.height() && whole; ++y) {
+            const auto* coverage = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+            for (int x = 0; x < mask.width(); ++x) {
+                const int alpha = qAlpha(coverage[x]);
+                if (alpha == 255)
+                    glyph.covered.emplace_back(x - margin, y - margin);
+                else if (alpha != 0)
+                    whole = false;
+            }
+        }
+        if (!whole)
+            continue;
+        glyphs_[i] = std::move(glyph);
+        exact_[i] = true;
+    }
+}
+
+int NumberGlyphs::IndexOf(QChar c) {
+    const char16_t code = c.unicode();
+    if (code >= u'0' && code <= u'9')
+        return code - u'0';
+    return code == u'-' ? 10 : -1;
+}
+
+const NumberGlyphs::Glyph* NumberGlyphs::Find(QChar c) const {
+    const int index = IndexOf(c);
+    return index >= 0 && exact_[index] ? &glyphs_[index] : nullptr;
+}
+
+} // namespace forms

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFont>
+#include <QPoint>
+#include <QString>
+#include <array>
+#include <vector>
+
+namespace forms {
+
+// The glyphs of the characters of a number ("0" to "9" and "-") drawn once per font and
+// kept as masks of whole pixels, so that a label whose count changes every refresh is
+// composed by copying pixels instead of laying its text out and drawing it again.
+// They stand in for the text's own drawing only where that gives the very same pixels:
+// a font drawn without smoothing, kerning or extra spacing, and glyphs whose advances are
+// whole pixels and whose masks cover whole pixels. Anything else is left to the caller's
+// own drawing.
+class NumberGlyphs {
+public:
+    struct Glyph {
+        int advance = 0;
+        // The pixels the glyph covers, relative to its pen position on the baseline.
+        std::vector<QPoint> covered;
+    };
+
+    // The kept glyphs of `font`; the reference stays valid for the process's life.
+    static const NumberGlyphs& For(const QFont& font);
+
+    // The glyph of `c`, or null when `c` is not part of a number or its glyph does not
+    // stand in exactly for the text's drawing in this font.
+    const Glyph* Find(QChar c) const;
+
+private:
+    explicit NumberGlyphs(const QFont& font);
+
+    static constexpr int Count = 11; // the ten digits and the minus sign
+    static int IndexOf(QChar c);
+
+    std::array<Glyph, Count> glyphs_{};
+    std::array<bool, Count> exact_{};
+};
+
+} // namespace forms
