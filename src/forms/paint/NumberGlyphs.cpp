@@ -9,6 +9,7 @@
 #include <QTextLayout>
 #include <cmath>
 #include <map>
+#include <memory>
 
 namespace forms {
 
@@ -38,46 +39,61 @@ NumberGlyphs::NumberGlyphs(const QFont& font) {
         return;
     const QFontMetrics metrics(font);
     const QFontMetricsF exact_metrics(font);
+    // Each glyph is drawn as a label draws its text: one laid-out line, its baseline at the
+    // font's ascent, in a slot of its own with room around it for whatever reaches past
+    // the advance. All starts lie side by side in one mask, drawn by one painter.
     const int margin = metrics.height();
+    std::array<std::unique_ptr<QTextLayout>, Count> layouts;
+    std::array<int, Count> starts{};
+    int width = 0;
     for (int i = 0; i < Count; ++i) {
-        const QString text(QChar(Characters[i]));
+        const QString text = QString(QChar(Characters[i]));
         const int advance = metrics.horizontalAdvance(text);
         if (exact_metrics.horizontalAdvance(text) != advance)
             continue;
-        // Drawn as a label draws its text: one laid-out line, its baseline at the font's
-        // ascent, with room around it for whatever reaches past the advance.
-        QTextLayout layout(text, font);
-        layout.beginLayout();
-        const QTextLine line = layout.createLine();
-        layout.endLayout();
+        auto layout = std::make_unique<QTextLayout>(text, font);
+        layout->beginLayout();
+        const QTextLine line = layout->createLine();
+        layout->endLayout();
         if (line.horizontalAdvance() != advance)
             continue;
-        QImage mask(QSize(advance + 2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
-        if (mask.isNull())
-            throw Exception("Out of system resources");
-        mask.fill(Qt::transparent);
-        {
-            QPainter painter(&mask);
-            painter.setPen(QColor(Qt::black));
-            layout.draw(&painter, QPointF(margin, margin - line.ascent()));
+        glyphs_[i].advance = advance;
+        layouts[i] = std::move(layout);
+        starts[i] = width;
+        width += advance + 2 * margin;
+    }
+    if (width == 0)
+        return;
+    QImage mask(QSize(width, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+    if (mask.isNull())
+        throw Exception("Out of system resources");
+    mask.fill(Qt::transparent);
+    {
+        QPainter painter(&mask);
+        painter.setPen(QColor(Qt::black));
+        for (int i = 0; i < Count; ++i) {
+            if (layouts[i])
+                layouts[i]->draw(&painter,
+                                 QPointF(starts[i] + margin, margin - layouts[i]->lineAt(0).ascent()));
         }
-        Glyph glyph;
-        glyph.advance = advance;
+    }
+    for (int i = 0; i < Count; ++i) {
+        if (!layouts[i])
+            continue;
         bool whole = true;
         for (int y = 0; y < mask.height() && whole; ++y) {
-            const auto* coverage = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-            for (int x = 0; x < mask.width(); ++x) {
+            const auto* coverage = reinterpret_cast<const QRgb*>(mask.constScanLine(y)) + starts[i];
+            for (int x = 0; x < glyphs_[i].advance + 2 * margin; ++x) {
                 const int alpha = qAlpha(coverage[x]);
                 if (alpha == 255)
-                    glyph.covered.emplace_back(x - margin, y - margin);
+                    glyphs_[i].covered.emplace_back(x - margin, y - margin);
                 else if (alpha != 0)
                     whole = false;
             }
         }
+        exact_[i] = whole;
         if (!whole)
-            continue;
-        glyphs_[i] = std::move(glyph);
-        exact_[i] = true;
+            glyphs_[i] = Glyph();
     }
 }
 

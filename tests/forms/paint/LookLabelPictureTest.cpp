@@ -1,6 +1,6 @@
-#include "platform/FontFace.h"
 #include "paint/LabelPicture.h"
 #include "paint/NumberGlyphs.h"
+#include "platform/FontFace.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -139,7 +139,8 @@ QImage ComposedByLayout(const std::string& caption, QSize size, const LabelPictu
 // fonts-wine is loaded, else its stand-in) and the installed sans-serif faces, at the
 // design's heights and around them, regular and bold.
 std::vector<QFont> WindowFonts() {
-    std::vector<QString> families{forms::FontFace::Family(), QString::fromLatin1(forms::FontFace::DesignFamily)};
+    std::vector<QString> families{forms::FontFace::Family(),
+                                  QString::fromLatin1(forms::FontFace::DesignFamily)};
     for (const char* family : {"DejaVu Sans", "Liberation Sans", "FreeSans"}) {
         if (QFontDatabase::families().contains(QString::fromLatin1(family)))
             families.emplace_back(QString::fromLatin1(family));
@@ -194,7 +195,8 @@ TEST(LookLabelPicture, KeptGlyphsGiveThePixelsOfTheLaidOutText) {
             const LabelPicture::Look look = RandomLook(random, font);
             const QImage expected = ComposedByLayout(caption, size, look);
             ASSERT_EQ(label.Compose(caption, size, look), expected)
-                << font.toString().toStdString() << " \"" << caption << "\" " << size.width() << "x" << size.height();
+                << font.toString().toStdString() << " \"" << caption << "\" " << size.width() << "x"
+                << size.height();
             ASSERT_EQ(LabelPicture().Compose(caption, size, look), expected) << font.toString().toStdString();
         }
     }
@@ -209,7 +211,8 @@ TEST(LookLabelPicture, KeepsTheGlyphsOfNumbersInTheWindowsFonts) {
     for (const QFont& font : fonts) {
         const forms::NumberGlyphs& kept = forms::NumberGlyphs::For(font);
         for (const QChar c : QStringLiteral("0123456789-"))
-            EXPECT_NE(kept.Find(c), nullptr) << font.toString().toStdString() << " " << QString(c).toStdString();
+            EXPECT_NE(kept.Find(c), nullptr)
+                << font.toString().toStdString() << " " << QString(c).toStdString();
         EXPECT_EQ(kept.Find(QChar(u'a')), nullptr);
         EXPECT_EQ(kept.Find(QChar(u'+')), nullptr);
     }
