@@ -68,6 +68,20 @@ std::int32_t ServerFixture::Count(engine::CursorHandle cursor) {
     return engineanswers::ComponentCount(*engine_, cursor);
 }
 
+void ServerFixture::ExpectEachDropBackAtTheNextCount(engine::CursorHandle cursor,
+                                                     const std::function<void()>& drop, std::int32_t rows) {
+    for (int round = 0; round < 3; ++round) {
+        drop();
+        const Counts first = CountBoth(cursor);
+        if (first.exact_code != code::Ok) {
+            EXPECT_EQ(first.exact_code, code::ServerLost) << ErrorTexts(first.exact_code);
+        }
+        const Counts second = CountBoth(cursor);
+        EXPECT_EQ(second.exact_code, code::Ok) << ErrorTexts(second.exact_code);
+        EXPECT_EQ(second.exact, rows);
+    }
+}
+
 std::string ServerFixture::ErrorTexts(engine::Result result) {
     return ::ErrorTexts(*engine_, result, " | ");
 }

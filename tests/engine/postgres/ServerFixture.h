@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -37,6 +38,11 @@ protected:
     Counts CountBoth(engine::CursorHandle cursor) { return BothCounts::Of(*engine_, cursor); }
     // What the table components do: the exact count, else the plain one, else -1.
     std::int32_t Count(engine::CursorHandle cursor);
+
+    // Drops the engine's sessions three times with `drop`: each time the count that finds the
+    // connection broken may say so (ServerLost), and the next one is back with `rows`.
+    void ExpectEachDropBackAtTheNextCount(engine::CursorHandle cursor, const std::function<void()>& drop,
+                                          std::int32_t rows);
 
     // The texts of the code and of every entry of the error stack, joined by " | ".
     std::string ErrorTexts(engine::Result result);

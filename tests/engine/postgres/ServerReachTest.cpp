@@ -35,17 +35,8 @@ TEST_F(ServerReachTest, ADroppedConnectionIsBackAtTheNextCount) {
     engine::CursorHandle cursor = engine::CursorHandle::Null;
     ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
     EXPECT_EQ(Count(cursor), 3);
-    for (int drop = 0; drop < 3; ++drop) {
-        DropSessions();
-        // The count that finds the connection broken says so; the next one connects.
-        const Counts first = CountBoth(cursor);
-        if (first.exact_code != code::Ok) {
-            EXPECT_EQ(first.exact_code, code::ServerLost) << ErrorTexts(first.exact_code);
-        }
-        const Counts second = CountBoth(cursor);
-        EXPECT_EQ(second.exact_code, code::Ok) << ErrorTexts(second.exact_code);
-        EXPECT_EQ(second.exact, 3);
-    }
+    ExpectEachDropBackAtTheNextCount(
+        cursor, [this] { DropSessions(); }, 3);
 }
 
 TEST_F(ServerReachTest, WithoutAnSslModeNoPasswordGoesOverPlainTcp) {

@@ -54,16 +54,8 @@ TEST_F(ServerTlsTest, ADroppedConnectionIsBackAtTheNextCount) {
     engine::CursorHandle cursor = engine::CursorHandle::Null;
     ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
     EXPECT_EQ(Count(cursor), 4);
-    for (int drop = 0; drop < 3; ++drop) {
-        DropSessions();
-        const Counts first = CountBoth(cursor);
-        if (first.exact_code != code::Ok) {
-            EXPECT_EQ(first.exact_code, code::ServerLost) << ErrorTexts(first.exact_code);
-        }
-        const Counts second = CountBoth(cursor);
-        EXPECT_EQ(second.exact_code, code::Ok) << ErrorTexts(second.exact_code);
-        EXPECT_EQ(second.exact, 4);
-    }
+    ExpectEachDropBackAtTheNextCount(
+        cursor, [this] { DropSessions(); }, 4);
 }
 
 // A certificate that does not name the host fails the open before any password goes.
