@@ -41,7 +41,7 @@ NumberGlyphs::NumberGlyphs(const QFont& font) {
     const QFontMetricsF exact_metrics(font);
     // Each glyph is drawn as a label draws its text: one laid-out line, its baseline at the
     // font's ascent, in a slot of its own with room around it for whatever reaches past
-    // the advance. All starts lie side by side in one mask, drawn by one painter.
+    // the advance. All slots lie side by side in one mask, drawn by one painter.
     const int margin = metrics.height();
     std::array<std::unique_ptr<QTextLayout>, Count> layouts;
     std::array<int, Count> starts{};
