@@ -6,7 +6,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
-#include <vector>
 
 namespace forms {
 
@@ -37,9 +36,8 @@ const QImage& LabelPicture::Compose(const std::string& caption, QSize size, cons
             throw Exception("Out of system resources");
     }
     picture_.fill(look.back.isValid() ? look.back : QColor(Qt::transparent));
-    const QString text = QString::fromStdString(caption);
-    if (!DrawKeptGlyphs(text, look))
-        DrawLaidOut(text, look);
+    if (!DrawKeptGlyphs(caption, look))
+        DrawLaidOut(QString::fromStdString(caption), look);
     caption_ = caption;
     look_ = look;
     composed_ = true;
@@ -48,37 +46,37 @@ const QImage& LabelPicture::Compose(const std::string& caption, QSize size, cons
 
 // A number, which is what a count label nearly always shows and what changes on every
 // refresh while the tables grow, is copied from its kept glyphs: the same pixels its
-// drawing gives, at a fraction of the cost. Gives false, having drawn nothing, where the
-// kept glyphs cannot give exactly those pixels.
-bool LabelPicture::DrawKeptGlyphs(const QString& text, const Look& look) {
-    if (text.isEmpty() || look.pen.alpha() != 255)
+// drawing gives, at a fraction of the cost, and with nothing allocated or measured. Gives
+// false, having drawn nothing, where the kept glyphs cannot give exactly those pixels.
+// The characters of a number are ASCII, so the caption's bytes are its characters; any
+// other byte has no kept glyph.
+bool LabelPicture::DrawKeptGlyphs(const std::string& caption, const Look& look) {
+    if (caption.empty() || look.pen.alpha() != 255)
         return false;
     const NumberGlyphs& kept = NumberGlyphs::For(look.font);
-    std::vector<const NumberGlyphs::Glyph*> glyphs;
-    glyphs.reserve(static_cast<std::size_t>(text.size()));
     int width = 0;
-    for (const QChar c : text) {
-        const NumberGlyphs::Glyph* glyph = kept.Find(c);
+    for (const char c : caption) {
+        const NumberGlyphs::Glyph* glyph = kept.Find(QLatin1Char(c));
         if (glyph == nullptr)
             return false;
-        glyphs.push_back(glyph);
         width += glyph->advance;
     }
     const QRgb pen = look.pen.rgba();
-    const int baseline = QFontMetrics(look.font).ascent();
+    const int baseline = kept.Ascent();
     const int w = picture_.width();
     const int h = picture_.height();
     uchar* const bits = picture_.bits();
     const qsizetype stride = picture_.bytesPerLine();
     int x = LineStart(w - width, look.align);
-    for (const NumberGlyphs::Glyph* glyph : glyphs) {
-        for (const QPoint& point : glyph->covered) {
+    for (const char c : caption) {
+        const NumberGlyphs::Glyph& glyph = *kept.Find(QLatin1Char(c));
+        for (const QPoint& point : glyph.covered) {
             const int column = x + point.x();
             const int row = baseline + point.y();
             if (column >= 0 && column < w && row >= 0 && row < h)
                 reinterpret_cast<QRgb*>(bits + row * stride)[column] = pen;
         }
-        x += glyph->advance;
+        x += glyph.advance;
     }
     return true;
 }

@@ -34,7 +34,7 @@ public:
     const QImage& Compose(const std::string& caption, QSize size, const Look& look);
 
 private:
-    bool DrawKeptGlyphs(const QString& text, const Look& look);
+    bool DrawKeptGlyphs(const std::string& caption, const Look& look);
     void DrawLaidOut(const QString& text, const Look& look);
 
     QImage picture_;

@@ -38,6 +38,7 @@ NumberGlyphs::NumberGlyphs(const QFont& font) {
     if (!DrawsWholePixels(font))
         return;
     const QFontMetrics metrics(font);
+    ascent_ = metrics.ascent();
     const QFontMetricsF exact_metrics(font);
     // Each glyph is drawn as a label draws its text: one laid-out line, its baseline at the
     // font's ascent, in a slot of its own with room around it for whatever reaches past

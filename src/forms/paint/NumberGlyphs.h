@@ -29,6 +29,8 @@ public:
     // The glyph of `c`, or null when `c` is not part of a number or its glyph does not
     // stand in exactly for the text's drawing in this font.
     const Glyph* Find(QChar c) const;
+    // The font's ascent, where a label's baseline lies.
+    int Ascent() const { return ascent_; }
 
 private:
     explicit NumberGlyphs(const QFont& font);
@@ -38,6 +40,7 @@ private:
 
     std::array<Glyph, Count> glyphs_{};
     std::array<bool, Count> exact_{};
+    int ascent_ = 0;
 };
 
 } // namespace forms
