@@ -106,11 +106,12 @@ const QImage& GaugePicture::Compose(QSize size, int percent, const Look& look, c
 }
 
 const GaugePicture::Glyphs& GaugePicture::GlyphsFor(int percent, const QFont& font) {
-    // Kept by font and percentage; the gauges live on the thread of the window, and no
-    // entry is ever removed, so a reference stays valid.
-    static std::map<std::pair<QFont, int>, Glyphs> kept;
-    std::pair<QFont, int> key(font, percent);
-    if (const auto found = kept.find(key); found != kept.end())
+    // Kept by font, then by percentage, so that a look-up compares the font with the few
+    // fonts kept rather than with every text kept, and copies nothing; the gauges live on
+    // the thread of the window, and no entry is ever removed, so a reference stays valid.
+    static std::map<QFont, std::map<int, Glyphs>> kept;
+    std::map<int, Glyphs>& of_font = kept.try_emplace(font).first->second;
+    if (const auto found = of_font.find(percent); found != of_font.end())
         return found->second;
 
     const QString text = PercentText(percent);
@@ -139,7 +140,7 @@ const GaugePicture::Glyphs& GaugePicture::GlyphsFor(int percent, const QFont& fo
             }
         }
     }
-    return kept.emplace(std::move(key), std::move(glyphs)).first->second;
+    return of_font.emplace(percent, std::move(glyphs)).first->second;
 }
 
 // The text is a mask of whole pixels; each pixel the mask covers turns into the
