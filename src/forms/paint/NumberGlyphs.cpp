@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
-#include <cmath>
 #include <map>
 #include <memory>
 
