@@ -141,9 +141,6 @@ if [ "$case" = silent ]; then
 fi
 
 step "the labels show 3, 5 and 7 through the flood: three different texts"
-all_different() {
-    showing - - - && [ "${m[1]}" != "${m[2]}" ] && [ "${m[2]}" != "${m[3]}" ] && [ "${m[1]}" != "${m[3]}" ]
-}
 wait_labels "showing 3, 5, 7" all_different
 sleep 3
 wait_labels "still showing 3, 5, 7" all_different
