@@ -233,3 +233,41 @@ log_in_at_prompt() {
     step "the monitor window comes up with its title"
     expect_main_window
 }
+
+# The counts of 3, 5 and 8 rows within two ticks; five rows inserted elsewhere into the
+# first table (by the command INSERT) shown on the next tick; -1 on every label, no error
+# box, while the server is held (by the command PAUSE, "the server HELD" telling how), and
+# the counts again when it goes on (by RESUME, "the server ON"), without a restart; then
+# the window closed, the process ending with exit code 0 and its output without PASSWORD.
+follow_counts_through_a_pause() {
+    local insert=$1 held=$2 pause=$3 on=$4 resume=$5 password=$6 five eight
+    step "within two ticks the labels show 3, 5 and 8: three different texts"
+    wait_labels "showing 3, 5, 8" all_different
+    five=${m[2]}
+    eight=${m[3]}
+
+    step "five rows inserted elsewhere into TakipData: its label shows 8 on the next tick"
+    $insert
+    wait_labels "showing 8, 5, 8" showing "=$eight" "=$five" "=$eight"
+
+    step "the server $held: -1 on every label, no error box, the window still ticks"
+    $pause
+    minus_ones() { same_text && showing "!$eight" "!$five" "!$eight"; }
+    wait_labels "showing -1, -1, -1" minus_ones
+    sleep 3
+    wait_labels "still showing -1, -1, -1" minus_ones
+    [ -z "$(boxes)" ] || fail "an error box appeared while the server was held"
+    xdotool search --onlyvisible --name '^Vorn2002 \[DataBase Grafi' | grep -qx "$win" || fail "the window vanished"
+
+    step "the server $on: the counts come back without a restart"
+    $resume
+    wait_ms=7500
+    wait_labels "showing 8, 5, 8 again" showing "=$eight" "=$five" "=$eight"
+
+    step "close the window: the process ends with exit code 0"
+    close_main_window
+    expect_exit_zero 5
+    if grep -qF "$password" "$work/app.log"; then
+        fail "VornChart's output holds the password"
+    fi
+}

@@ -42,33 +42,8 @@ app_pid=$!
 
 log_in_at_prompt "$password"
 
-step "within two ticks the labels show 3, 5 and 8: three different texts"
-wait_labels "showing 3, 5, 8" all_different
-five=${m[2]}
-eight=${m[3]}
-
-step "five rows inserted elsewhere into TakipData: its label shows 8 on the next tick"
-my_sql -e 'INSERT INTO vorn.TakipData SELECT seq FROM vorn.seq_101_to_105'
-wait_labels "showing 8, 5, 8" showing "=$eight" "=$five" "=$eight"
-
-step "the server is frozen: -1 on every label, no error box, the window still ticks"
-kill -STOP "$my_pid"
-minus_ones() { same_text && showing "!$eight" "!$five" "!$eight"; }
-wait_labels "showing -1, -1, -1" minus_ones
-sleep 3
-wait_labels "still showing -1, -1, -1" minus_ones
-[ -z "$(boxes)" ] || fail "an error box appeared while the server was frozen"
-xdotool search --onlyvisible --name '^Vorn2002 \[DataBase Grafi' | grep -qx "$win" || fail "the window vanished"
-
-step "the server goes on: the counts come back without a restart"
-kill -CONT "$my_pid"
-wait_ms=7500
-wait_labels "showing 8, 5, 8 again" showing "=$eight" "=$five" "=$eight"
-
-step "close the window: the process ends with exit code 0"
-close_main_window
-expect_exit_zero 5
-if grep -qF "$password" "$work/app.log"; then
-    fail "VornChart's output holds the password"
-fi
+insert_five() { my_sql -e 'INSERT INTO vorn.TakipData SELECT seq FROM vorn.seq_101_to_105'; }
+freeze() { kill -STOP "$my_pid"; }
+go_on() { kill -CONT "$my_pid"; }
+follow_counts_through_a_pause insert_five "is frozen" freeze "goes on" go_on "$password"
 echo "e2e odbc passed"

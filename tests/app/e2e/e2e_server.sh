@@ -44,32 +44,7 @@ app_pid=$!
 
 log_in_at_prompt "$password"
 
-step "within two ticks the labels show 3, 5 and 8: three different texts"
-wait_labels "showing 3, 5, 8" all_different
-five=${m[2]}
-eight=${m[3]}
-
-step "five rows inserted elsewhere into TakipData: its label shows 8 on the next tick"
-sql -c 'INSERT INTO "TakipData" SELECT FROM generate_series(1, 5)'
-wait_labels "showing 8, 5, 8" showing "=$eight" "=$five" "=$eight"
-
-step "the server stops: -1 on every label, no error box, the window still ticks"
-pg_cluster_pause
-minus_ones() { same_text && showing "!$eight" "!$five" "!$eight"; }
-wait_labels "showing -1, -1, -1" minus_ones
-sleep 3
-wait_labels "still showing -1, -1, -1" minus_ones
-xdotool search --onlyvisible --name '^Vorn2002 \[DataBase Grafi' | grep -qx "$win" || fail "the window vanished"
-
-step "the server runs again: the counts come back without a restart"
-pg_cluster_resume || fail "the cluster did not start again"
-wait_ms=7500
-wait_labels "showing 8, 5, 8 again" showing "=$eight" "=$five" "=$eight"
-
-step "close the window: the process ends with exit code 0"
-close_main_window
-expect_exit_zero 5
-if grep -qF "$password" "$work/app.log"; then
-    fail "VornChart's output holds the password"
-fi
+insert_five() { sql -c 'INSERT INTO "TakipData" SELECT FROM generate_series(1, 5)'; }
+resume() { pg_cluster_resume || fail "the cluster did not start again"; }
+follow_counts_through_a_pause insert_five stops pg_cluster_pause "runs again" resume "$password"
 echo "e2e server passed"
