@@ -3,16 +3,13 @@
 #include "AccessibilityListener.h"
 #include "PaintCounter.h"
 #include "PxWriter.h"
+#include "WindowPixels.h"
 #include "forms/TApplication.h"
 #include "monitor/Unit1.h"
 #include "tables/EDatabaseError.h"
 #include "tables/TSession.h"
 
 #include <QAccessible>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <QWidget>
 #include <array>
 #include <cstdlib>
@@ -189,17 +186,6 @@ TEST_F(MonitorTest, TheSameCountsAgainRedrawTheGaugesInOneFrame) {
     EXPECT_EQ(Captions(), (Labels{"5", "12", "7"}));
 }
 
-// What the screen holds of the window, and the window drawn afresh from its values.
-QImage OnScreen(QWidget& window) {
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(window.winId())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-QImage DrawnAfresh(QWidget& window) {
-    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 // The tables grow between ticks, moving bars, percentages and counts: each tick reaches
 // the screen as one frame, and that frame is the window as its values draw it.
 TEST_F(MonitorTest, EveryTickOfGrowingTablesReachesTheScreenAsOneFrameOfItsValues) {
@@ -218,7 +204,7 @@ TEST_F(MonitorTest, EveryTickOfGrowingTablesReachesTheScreenAsOneFrameOfItsValue
         EXPECT_EQ(frames.Paints(), 0);
         forms_test::DrawMarked(window);
         EXPECT_EQ(frames.Paints(), 1);
-        ASSERT_EQ(OnScreen(window), DrawnAfresh(window));
+        ASSERT_EQ(forms_test::OnScreen(window), forms_test::DrawnAfresh(window));
     }
     EXPECT_TRUE(boxes.empty());
 }

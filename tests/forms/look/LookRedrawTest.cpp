@@ -1,3 +1,4 @@
+#include "WindowPixels.h"
 #include "forms/ClassInfo.h"
 #include "forms/ClassRegistry.h"
 #include "forms/TCGauge.h"
@@ -7,10 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -199,13 +197,6 @@ object Form1: TForm
 end
 )";
 
-QImage OnScreen(QWidget& window) {
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(window.winId())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
 // Gauges redrawn together are painted each in its own rectangle: what they hide is not
 // drawn, what lies over both is drawn over each, and the window shows what drawing it
 // whole afresh shows, pixel for pixel, however the values fall.
@@ -221,8 +212,8 @@ TEST(LookRedraw, GaugesRedrawnTogetherDrawNothingTheyHideAndMatchAFreshDrawing) 
         form.right->SetProgress(step[1]);
         WaitUntilDrawn(*form.between);
         EXPECT_EQ(form.below->paints, 0);
-        const QImage shown = OnScreen(window);
-        ASSERT_EQ(shown, window.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        const QImage shown = forms_test::OnScreen(window);
+        ASSERT_EQ(shown, forms_test::DrawnAfresh(window));
     }
 }
 
