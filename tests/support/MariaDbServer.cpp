@@ -7,7 +7,6 @@
 #include <csignal>
 #include <filesystem>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -58,15 +57,9 @@ std::string MariaDbServer::AdminConnection() const {
 }
 
 void MariaDbServer::InstallDb() {
-    const pid_t child = ServerProcess::Spawn(
-        {"/usr/bin/mariadb-install-db", "--no-defaults", "--datadir=" + folder_ + "/data",
-         "--auth-root-authentication-method=normal", "--skip-test-db", "--skip-name-resolve"},
-        folder_ + "/install.log", owner_uid_, owner_gid_, 0);
-    const int status = ServerProcess::Wait(child);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error("mariadb-install-db failed:\n" +
-                                 ServerProcess::ReadFile(folder_ + "/install.log"));
-    }
+    ServerProcess::Run({"/usr/bin/mariadb-install-db", "--no-defaults", "--datadir=" + folder_ + "/data",
+                        "--auth-root-authentication-method=normal", "--skip-test-db", "--skip-name-resolve"},
+                       folder_ + "/install.log", owner_uid_, owner_gid_);
 }
 
 void MariaDbServer::Start() {
@@ -91,24 +84,18 @@ void MariaDbServer::Start() {
         argv.push_back("--skip-networking");
     }
     server_ = ServerProcess::Spawn(argv, folder_ + "/stdout.log", owner_uid_, owner_gid_, SIGKILL);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (true) {
-        try {
-            OdbcSql probe(AdminConnection());
-            probe.Exec("SELECT 1");
-            return;
-        } catch (const std::runtime_error&) {
-        }
-        int status = 0;
-        if (::waitpid(server_, &status, WNOHANG) == server_) {
-            server_ = 0;
-            throw std::runtime_error("the test server ended at its start:\n" + Log());
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            throw std::runtime_error("the test server did not come up within a minute:\n" + Log());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    ServerProcess::AwaitStart(
+        &server_, std::chrono::milliseconds(50),
+        [this] {
+            try {
+                OdbcSql probe(AdminConnection());
+                probe.Exec("SELECT 1");
+                return true;
+            } catch (const std::runtime_error&) {
+                return false;
+            }
+        },
+        [this] { return Log(); });
 }
 
 void MariaDbServer::Stop() {
@@ -116,17 +103,7 @@ void MariaDbServer::Stop() {
         return;
     }
     Thaw();
-    ::kill(server_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int status = 0;
-    while (::waitpid(server_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(server_, SIGKILL);
-            ServerProcess::Wait(server_);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ServerProcess::Stop(server_, SIGTERM, std::chrono::seconds(30), SIGKILL);
     server_ = 0;
 }
 

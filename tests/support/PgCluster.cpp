@@ -3,20 +3,15 @@
 #include "ServerProcess.h"
 
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <libpq-fe.h>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -87,14 +82,7 @@ void PgCluster::WriteFile(const std::string& path, const std::string& text) cons
 }
 
 void PgCluster::RunAsOwner(const std::vector<std::string>& argv, const std::string& log) const {
-    const int status = servertest::ServerProcess::Wait(
-        servertest::ServerProcess::Spawn(argv, log, owner_uid_, owner_gid_, 0));
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::ifstream in(log);
-        std::stringstream text;
-        text << in.rdbuf();
-        throw std::runtime_error(argv.front() + " failed:\n" + text.str());
-    }
+    servertest::ServerProcess::Run(argv, log, owner_uid_, owner_gid_);
 }
 
 void PgCluster::MakeCertificates() {
@@ -164,47 +152,26 @@ void PgCluster::Start() {
             argv.insert(argv.end(), {"-c", setting});
         }
     }
-    server_ = servertest::ServerProcess::Spawn(argv, folder_ + "/server.log", owner_uid_, owner_gid_, SIGQUIT);
+    server_ =
+        servertest::ServerProcess::Spawn(argv, folder_ + "/server.log", owner_uid_, owner_gid_, SIGQUIT);
     const std::string port = PortText();
     const char* keys[] = {"host", "port", "dbname", "user", "connect_timeout", nullptr};
     const char* values[] = {folder_.c_str(), port.c_str(), "postgres", AdminUser, "2", nullptr};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (PQpingParams(keys, values, 0) != PQPING_OK) {
-        int status = 0;
-        if (::waitpid(server_, &status, WNOHANG) == server_) {
-            server_ = 0;
-            throw std::runtime_error("the test server ended at start-up:\n" + Log());
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            throw std::runtime_error("the test server did not come up within a minute:\n" + Log());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    servertest::ServerProcess::AwaitStart(
+        &server_, std::chrono::milliseconds(20), [&] { return PQpingParams(keys, values, 0) == PQPING_OK; },
+        [this] { return Log(); });
 }
 
 void PgCluster::Stop() {
     if (!Running()) {
         return;
     }
-    ::kill(server_, SIGINT);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int status = 0;
-    while (::waitpid(server_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(server_, SIGQUIT);
-            servertest::ServerProcess::Wait(server_);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    servertest::ServerProcess::Stop(server_, SIGINT, std::chrono::seconds(20), SIGQUIT);
     server_ = 0;
 }
 
 std::string PgCluster::Log() const {
-    std::ifstream in(folder_ + "/server.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return servertest::ServerProcess::ReadFile(folder_ + "/server.log");
 }
 
 } // namespace pgtest

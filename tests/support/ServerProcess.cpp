@@ -8,11 +8,13 @@
 #include <grp.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace servertest {
@@ -108,6 +110,43 @@ int ServerProcess::Wait(pid_t child) {
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return status;
+}
+
+void ServerProcess::Run(const std::vector<std::string>& argv, const std::string& log, uid_t uid, gid_t gid) {
+    const int status = Wait(Spawn(argv, log, uid, gid, 0));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(argv.front() + " failed:\n" + ReadFile(log));
+    }
+}
+
+void ServerProcess::AwaitStart(pid_t* server, std::chrono::milliseconds pause,
+                               const std::function<bool()>& up, const std::function<std::string()>& log) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!up()) {
+        int status = 0;
+        if (::waitpid(*server, &status, WNOHANG) == *server) {
+            *server = 0;
+            throw std::runtime_error("the test server ended at its start:\n" + log());
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("the test server did not come up within a minute:\n" + log());
+        }
+        std::this_thread::sleep_for(pause);
+    }
+}
+
+void ServerProcess::Stop(pid_t server, int signal, std::chrono::seconds grace, int last_signal) {
+    ::kill(server, signal);
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    int status = 0;
+    while (::waitpid(server, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(server, last_signal);
+            Wait(server);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 std::string ServerProcess::ReadFile(const std::string& path) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -31,6 +33,19 @@ public:
 
     // Waits for the child to end and gives its status.
     static int Wait(pid_t child);
+
+    // Runs `argv` to its end as Spawn does; throws std::runtime_error with the log when it
+    // does not exit with 0.
+    static void Run(const std::vector<std::string>& argv, const std::string& log, uid_t uid, gid_t gid);
+
+    // Polls `up` every `pause` until it holds. When the server ends first, `*server` becomes 0;
+    // then, or after a minute, throws std::runtime_error with `log()`.
+    static void AwaitStart(pid_t* server, std::chrono::milliseconds pause, const std::function<bool()>& up,
+                           const std::function<std::string()>& log);
+
+    // Sends `signal` and waits up to `grace` for the server to end; past that, sends
+    // `last_signal` and waits for the end.
+    static void Stop(pid_t server, int signal, std::chrono::seconds grace, int last_signal);
 
     // The whole of a text file, empty when it cannot be read.
     static std::string ReadFile(const std::string& path);
