@@ -22,6 +22,23 @@ stop() {
     done
 }
 
+# Waits up to 30 s for the NAME server that runs as PID to answer the command PROBE, and
+# gives up early when the server ends; then says so with the last lines of LOG and returns 1.
+#   await_server NAME PID LOG PROBE...
+await_server() {
+    local name=$1 pid=$2 log=$3 try
+    shift 3
+    for try in $(seq 300); do
+        if "$@" >/dev/null 2>&1; then
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "the $name server did not start: $(tail -n 5 "$log")" >&2
+    return 1
+}
+
 # Starts Xvfb in the private folder DIR, on a display it chooses itself, and sets DISPLAY,
 # XAUTHORITY and xvfb_pid. The server admits only clients that show the random cookie
 # in DIR/xauthority, so other local users cannot watch the screen or read the keys

@@ -1,5 +1,6 @@
 # Sourced by the ODBC end-to-end check: a throwaway MariaDB server in a private folder,
 # reached only through a Unix socket there, and a private odbcinst.ini and odbc.ini.
+# Needs common.sh.
 
 # Makes a server in DIR/my and starts it on the socket DIR/my/mysqld.sock alone (no
 # TCP). Its root logs in over that socket without a password. Run as root, the server
@@ -40,16 +41,7 @@ my_server_resume() {
         --pid-file="$my_dir/mysqld.pid" --log-error="$my_dir/server.log" --skip-networking --skip-log-bin \
         --innodb-buffer-pool-size=32M &
     my_pid=$!
-    local try
-    for try in $(seq 300); do
-        if my_sql -e 'SELECT 1' >/dev/null 2>&1; then
-            return 0
-        fi
-        kill -0 "$my_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "the MariaDB server did not start: $(tail -n 5 "$my_dir/server.log")" >&2
-    return 1
+    await_server MariaDB "$my_pid" "$my_dir/server.log" my_sql -e 'SELECT 1'
 }
 
 # Stops the server; its data stays.

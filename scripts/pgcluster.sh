@@ -1,5 +1,6 @@
 # Sourced by the server demo and the server end-to-end check: a throwaway PostgreSQL
 # cluster in a private folder, reached only through a Unix socket in that folder.
+# Needs common.sh.
 
 # Makes a cluster in DIR/pg and starts its server, listening on the socket DIR/pg alone
 # (no TCP), without fsync. Its superuser vorn_admin logs in without a password over
@@ -61,16 +62,7 @@ pg_cluster_resume() {
         -c listen_addresses= -c fsync=off -c synchronous_commit=off -c full_page_writes=off \
         -c shared_buffers=32MB >>"$pg_host/server.log" 2>&1 &
     pg_pid=$!
-    local try
-    for try in $(seq 300); do
-        if "$pg_bin/pg_isready" -q -h "$pg_host" -p "$pg_port"; then
-            return 0
-        fi
-        kill -0 "$pg_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "the PostgreSQL server did not start: $(tail -n 5 "$pg_host/server.log")" >&2
-    return 1
+    await_server PostgreSQL "$pg_pid" "$pg_host/server.log" "$pg_bin/pg_isready" -q -h "$pg_host" -p "$pg_port"
 }
 
 # Stops the server with a fast shutdown, which ends its sessions; the cluster stays.
