@@ -1,9 +1,6 @@
-#include "../server/ErrorEntries.h"
-#include "ErrorStack.h"
-#include "PasswordList.h"
+#include "../server/DriverTest.h"
 #include "ScriptedOdbc.h"
 #include "odbc/OdbcDriver.h"
-#include "server/WaitBudget.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -18,7 +15,7 @@ using Reply = ScriptedOdbc::Reply;
 
 // The driver against the scripted driver manager: a table TakipData of 3 rows, whose
 // answers each case spoils in one way.
-class OdbcAnswerTest : public testing::Test {
+class OdbcAnswerTest : public DriverTest {
 protected:
     void SetUp() override {
         ScriptedOdbc::Reset();
@@ -27,32 +24,14 @@ protected:
     }
 
     engine::Result OpenDatabase() {
-        driver_ = std::make_unique<engine::OdbcDriver>(
-            context_, [](std::string*) -> const engine::OdbcLibrary* { return &ScriptedOdbc::Library(); });
-        return driver_->OpenDatabase(engine::DatabaseRequest{alias_, {}, "operator", "secret"}, &database_);
-    }
-
-    engine::Result OpenTable() {
-        cursor_.reset();
-        return database_->OpenTable(engine::TableRequest{"TakipData.DB", engine::OpenMode::ReadOnly},
-                                    &cursor_);
+        return OpenWith(std::make_unique<engine::OdbcDriver>(
+            context_, [](std::string*) -> const engine::OdbcLibrary* { return &ScriptedOdbc::Library(); }));
     }
 
     void Open() {
         ASSERT_EQ(OpenDatabase(), code::Ok) << Entries();
         ASSERT_EQ(OpenTable(), code::Ok) << Entries();
     }
-
-    std::string Entries() const { return ErrorEntries(errors_); }
-
-    engine::AliasDescription alias_;
-    engine::ErrorStack errors_;
-    engine::PasswordList passwords_;
-    engine::WaitBudget waits_{std::chrono::milliseconds(0)};
-    engine::DriverContext context_{errors_, passwords_, "VornChart", waits_};
-    std::unique_ptr<engine::OdbcDriver> driver_;
-    std::unique_ptr<engine::DriverDatabase> database_;
-    std::unique_ptr<engine::DriverCursor> cursor_;
 };
 
 TEST_F(OdbcAnswerTest, WellFormedAnswersGiveTheirCounts) {

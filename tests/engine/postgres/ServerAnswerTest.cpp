@@ -1,10 +1,7 @@
 #include "../ScopedEnv.h"
-#include "../server/ErrorEntries.h"
-#include "ErrorStack.h"
-#include "PasswordList.h"
+#include "../server/DriverTest.h"
 #include "ScriptedPgClient.h"
 #include "postgres/PostgresDriver.h"
-#include "server/WaitBudget.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -27,7 +24,7 @@ bool has_pin(const std::vector<std::string>& parameters) {
 
 // The driver against a scripted server: a table TakipData of 3 rows, whose answers each
 // case spoils in one way.
-class ServerAnswerTest : public testing::Test {
+class ServerAnswerTest : public DriverTest {
 protected:
     void SetUp() override {
         client_.answer = [this](const std::string& sql) { return Answer(sql); };
@@ -49,19 +46,9 @@ protected:
     }
 
     engine::Result OpenDatabase() {
-        driver_ = std::make_unique<engine::PostgresDriver>(
-            context_, [this](std::string*) -> const engine::PgClient* { return &client_; });
-        return driver_->OpenDatabase(engine::DatabaseRequest{alias_, {}, "operator", "secret"}, &database_);
+        return OpenWith(std::make_unique<engine::PostgresDriver>(
+            context_, [this](std::string*) -> const engine::PgClient* { return &client_; }));
     }
-
-    engine::Result OpenTable() {
-        cursor_.reset();
-        return database_->OpenTable(engine::TableRequest{"TakipData.DB", engine::OpenMode::ReadOnly},
-                                    &cursor_);
-    }
-
-    // Every entry of the failure, one a line.
-    std::string Entries() const { return ErrorEntries(errors_); }
 
     ScriptedAnswer settings_{PGRES_TUPLES_OK, 4, {{"on", "on", "100", "off"}}, {}, {}};
     ScriptedAnswer lookup_{
@@ -70,14 +57,6 @@ protected:
     ScriptedAnswer statistics_{PGRES_TUPLES_OK, 6, {{"public", "TakipData", "3", "t", "3", "t"}}, {}, {}};
 
     ScriptedPgClient client_;
-    engine::AliasDescription alias_;
-    engine::ErrorStack errors_;
-    engine::PasswordList passwords_;
-    engine::WaitBudget waits_{std::chrono::milliseconds(0)};
-    engine::DriverContext context_{errors_, passwords_, "VornChart", waits_};
-    std::unique_ptr<engine::PostgresDriver> driver_;
-    std::unique_ptr<engine::DriverDatabase> database_;
-    std::unique_ptr<engine::DriverCursor> cursor_;
 };
 
 TEST_F(ServerAnswerTest, WellFormedAnswersGiveTheirCounts) {
