@@ -32,24 +32,19 @@ std::string OdbcDriverLibrary(const std::string& file) {
     throw std::runtime_error("no ODBC driver " + file + " under /usr/lib/*/odbc; is its package installed?");
 }
 
-MariaDbServer::MariaDbServer(Options options) : options_(options), port_(ServerProcess::FreePort()) {
-    ServerProcess::Owner(ServerUser, &owner_uid_, &owner_gid_);
-    folder_ = ServerProcess::MakeFolder("vorn-my", owner_uid_, owner_gid_);
+MariaDbServer::MariaDbServer(Options options)
+    : options_(options), folder_(ServerUser, "vorn-my"), port_(ServerProcess::FreePort()) {
     try {
         InstallDb();
         Start();
     } catch (...) {
         Stop();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
         throw;
     }
 }
 
 MariaDbServer::~MariaDbServer() {
     Stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 std::string MariaDbServer::AdminConnection() const {
@@ -57,9 +52,10 @@ std::string MariaDbServer::AdminConnection() const {
 }
 
 void MariaDbServer::InstallDb() {
-    ServerProcess::Run({"/usr/bin/mariadb-install-db", "--no-defaults", "--datadir=" + folder_ + "/data",
-                        "--auth-root-authentication-method=normal", "--skip-test-db", "--skip-name-resolve"},
-                       folder_ + "/install.log", owner_uid_, owner_gid_);
+    ServerProcess::Run({"/usr/bin/mariadb-install-db", "--no-defaults",
+                        "--datadir=" + folder_.Path() + "/data", "--auth-root-authentication-method=normal",
+                        "--skip-test-db", "--skip-name-resolve"},
+                       folder_.Path() + "/install.log", folder_.Uid(), folder_.Gid());
 }
 
 void MariaDbServer::Start() {
@@ -68,11 +64,11 @@ void MariaDbServer::Start() {
     }
     std::vector<std::string> argv = {"/usr/sbin/mariadbd",
                                      "--no-defaults",
-                                     "--datadir=" + folder_ + "/data",
+                                     "--datadir=" + folder_.Path() + "/data",
                                      "--socket=" + Socket(),
-                                     "--pid-file=" + folder_ + "/mysqld.pid",
-                                     "--log-error=" + folder_ + "/server.log",
-                                     "--general-log-file=" + folder_ + "/general.log",
+                                     "--pid-file=" + folder_.Path() + "/mysqld.pid",
+                                     "--log-error=" + folder_.Path() + "/server.log",
+                                     "--general-log-file=" + folder_.Path() + "/general.log",
                                      "--innodb-buffer-pool-size=64M",
                                      "--innodb-flush-log-at-trx-commit=0",
                                      "--skip-log-bin",
@@ -83,7 +79,8 @@ void MariaDbServer::Start() {
     } else {
         argv.push_back("--skip-networking");
     }
-    server_ = ServerProcess::Spawn(argv, folder_ + "/stdout.log", owner_uid_, owner_gid_, SIGKILL);
+    server_ =
+        ServerProcess::Spawn(argv, folder_.Path() + "/stdout.log", folder_.Uid(), folder_.Gid(), SIGKILL);
     ServerProcess::AwaitStart(
         &server_, std::chrono::milliseconds(50),
         [this] {
@@ -134,7 +131,7 @@ void MariaDbServer::Thaw() {
 }
 
 std::string MariaDbServer::Log() const {
-    return ServerProcess::ReadFile(folder_ + "/server.log");
+    return ServerProcess::ReadFile(folder_.Path() + "/server.log");
 }
 
 } // namespace odbctest

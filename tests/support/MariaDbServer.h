@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServerProcess.h"
+
 #include <string>
 #include <sys/types.h>
 
@@ -24,8 +26,8 @@ public:
     MariaDbServer(const MariaDbServer&) = delete;
     MariaDbServer& operator=(const MariaDbServer&) = delete;
 
-    const std::string& Folder() const { return folder_; }
-    std::string Socket() const { return folder_ + "/mysqld.sock"; }
+    const std::string& Folder() const { return folder_.Path(); }
+    std::string Socket() const { return folder_.Path() + "/mysqld.sock"; }
     int Port() const { return port_; }
 
     // The connection string of the root account, by the driver library's own path, so
@@ -47,10 +49,8 @@ private:
     void InstallDb();
 
     Options options_;
-    std::string folder_;
+    servertest::ServerFolder folder_;
     int port_ = 0;
-    uid_t owner_uid_ = 0;
-    gid_t owner_gid_ = 0;
     pid_t server_ = 0;
     bool frozen_ = false;
 };

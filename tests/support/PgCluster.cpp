@@ -6,7 +6,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <libpq-fe.h>
 #include <memory>
@@ -44,24 +43,19 @@ std::string PgConfigBinDir() {
 } // namespace
 
 PgCluster::PgCluster(Options options)
-    : options_(options), bin_dir_(PgConfigBinDir()), port_(servertest::ServerProcess::FreePort()) {
-    servertest::ServerProcess::Owner(ServerUser, &owner_uid_, &owner_gid_);
-    folder_ = servertest::ServerProcess::MakeFolder("vorn-pg", owner_uid_, owner_gid_);
+    : options_(options), bin_dir_(PgConfigBinDir()), folder_(ServerUser, "vorn-pg"),
+      port_(servertest::ServerProcess::FreePort()) {
     try {
         InitDb();
         Start();
     } catch (...) {
         Stop();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
         throw;
     }
 }
 
 PgCluster::~PgCluster() {
     Stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 std::string PgCluster::Program(const std::string& name) const {
@@ -76,17 +70,17 @@ void PgCluster::WriteFile(const std::string& path, const std::string& text) cons
             throw std::runtime_error("cannot write " + path);
         }
     }
-    if (::geteuid() == 0 && ::chown(path.c_str(), owner_uid_, owner_gid_) != 0) {
+    if (::geteuid() == 0 && ::chown(path.c_str(), folder_.Uid(), folder_.Gid()) != 0) {
         throw std::runtime_error("cannot hand " + path + " to 'postgres'");
     }
 }
 
 void PgCluster::RunAsOwner(const std::vector<std::string>& argv, const std::string& log) const {
-    servertest::ServerProcess::Run(argv, log, owner_uid_, owner_gid_);
+    servertest::ServerProcess::Run(argv, log, folder_.Uid(), folder_.Gid());
 }
 
 void PgCluster::MakeCertificates() {
-    const std::string log = folder_ + "/openssl.log";
+    const std::string log = folder_.Path() + "/openssl.log";
     const std::string openssl = "/usr/bin/openssl";
     const std::vector<std::string> key = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                                           "-nodes"};
@@ -94,28 +88,29 @@ void PgCluster::MakeCertificates() {
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
     };
-    RunAsOwner(with({openssl, "req", "-x509"}, with(key, {"-keyout", folder_ + "/ca.key", "-out", CaFile(),
-                                                          "-days", "2", "-subj", "/CN=Vorn test CA"})),
+    RunAsOwner(
+        with({openssl, "req", "-x509"}, with(key, {"-keyout", folder_.Path() + "/ca.key", "-out", CaFile(),
+                                                   "-days", "2", "-subj", "/CN=Vorn test CA"})),
+        log);
+    RunAsOwner(with({openssl, "req"}, with(key, {"-keyout", folder_.Path() + "/server.key", "-out",
+                                                 folder_.Path() + "/server.csr", "-subj", "/CN=localhost"})),
                log);
-    RunAsOwner(with({openssl, "req"}, with(key, {"-keyout", folder_ + "/server.key", "-out",
-                                                 folder_ + "/server.csr", "-subj", "/CN=localhost"})),
-               log);
-    WriteFile(folder_ + "/server.ext", "subjectAltName = DNS:localhost, IP:127.0.0.1\n");
-    RunAsOwner({openssl, "x509", "-req", "-in", folder_ + "/server.csr", "-CA", CaFile(), "-CAkey",
-                folder_ + "/ca.key", "-CAcreateserial", "-out", folder_ + "/server.crt", "-days", "2",
-                "-extfile", folder_ + "/server.ext"},
+    WriteFile(folder_.Path() + "/server.ext", "subjectAltName = DNS:localhost, IP:127.0.0.1\n");
+    RunAsOwner({openssl, "x509", "-req", "-in", folder_.Path() + "/server.csr", "-CA", CaFile(), "-CAkey",
+                folder_.Path() + "/ca.key", "-CAcreateserial", "-out", folder_.Path() + "/server.crt",
+                "-days", "2", "-extfile", folder_.Path() + "/server.ext"},
                log);
     // The server refuses a key that others may read.
-    if (::chmod((folder_ + "/server.key").c_str(), 0600) != 0) {
+    if (::chmod((folder_.Path() + "/server.key").c_str(), 0600) != 0) {
         throw std::runtime_error("cannot make the server's key private");
     }
 }
 
 void PgCluster::InitDb() {
-    const std::string data = folder_ + "/data";
+    const std::string data = folder_.Path() + "/data";
     RunAsOwner({Program("initdb"), "--pgdata=" + data, "--username=" + std::string(AdminUser), "--auth=trust",
                 "--encoding=UTF8", "--locale=C", "--no-sync", "--no-instructions"},
-               folder_ + "/initdb.log");
+               folder_.Path() + "/initdb.log");
     if (options_.tls) {
         MakeCertificates();
     }
@@ -131,9 +126,9 @@ void PgCluster::Start() {
     }
     std::vector<std::string> argv = {Program("postgres"),
                                      "-D",
-                                     folder_ + "/data",
+                                     folder_.Path() + "/data",
                                      "-k",
-                                     folder_,
+                                     folder_.Path(),
                                      "-p",
                                      PortText(),
                                      "-c",
@@ -147,16 +142,17 @@ void PgCluster::Start() {
                                      "-c",
                                      "shared_buffers=32MB"};
     if (options_.tls) {
-        for (const std::string& setting : {std::string("ssl=on"), "ssl_cert_file=" + folder_ + "/server.crt",
-                                           "ssl_key_file=" + folder_ + "/server.key"}) {
+        for (const std::string& setting :
+             {std::string("ssl=on"), "ssl_cert_file=" + folder_.Path() + "/server.crt",
+              "ssl_key_file=" + folder_.Path() + "/server.key"}) {
             argv.insert(argv.end(), {"-c", setting});
         }
     }
-    server_ =
-        servertest::ServerProcess::Spawn(argv, folder_ + "/server.log", owner_uid_, owner_gid_, SIGQUIT);
+    server_ = servertest::ServerProcess::Spawn(argv, folder_.Path() + "/server.log", folder_.Uid(),
+                                               folder_.Gid(), SIGQUIT);
     const std::string port = PortText();
     const char* keys[] = {"host", "port", "dbname", "user", "connect_timeout", nullptr};
-    const char* values[] = {folder_.c_str(), port.c_str(), "postgres", AdminUser, "2", nullptr};
+    const char* values[] = {folder_.Path().c_str(), port.c_str(), "postgres", AdminUser, "2", nullptr};
     servertest::ServerProcess::AwaitStart(
         &server_, std::chrono::milliseconds(20), [&] { return PQpingParams(keys, values, 0) == PQPING_OK; },
         [this] { return Log(); });
@@ -171,7 +167,7 @@ void PgCluster::Stop() {
 }
 
 std::string PgCluster::Log() const {
-    return servertest::ServerProcess::ReadFile(folder_ + "/server.log");
+    return servertest::ServerProcess::ReadFile(folder_.Path() + "/server.log");
 }
 
 } // namespace pgtest

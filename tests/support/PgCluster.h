@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServerProcess.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -36,10 +38,10 @@ public:
     PgCluster& operator=(const PgCluster&) = delete;
 
     // The folder of the server's socket, which is also the "host" that reaches it.
-    const std::string& SocketFolder() const { return folder_; }
+    const std::string& SocketFolder() const { return folder_.Path(); }
     int Port() const { return port_; }
     // The CA's certificate, for sslrootcert; only with Options::tls.
-    std::string CaFile() const { return folder_ + "/ca.crt"; }
+    std::string CaFile() const { return folder_.Path() + "/ca.crt"; }
     std::string PortText() const { return std::to_string(port_); }
 
     // Stops the server (fast shutdown: sessions are ended) and starts it again over the
@@ -60,10 +62,8 @@ private:
 
     Options options_;
     std::string bin_dir_;
-    std::string folder_;
+    servertest::ServerFolder folder_;
     int port_ = 0;
-    uid_t owner_uid_ = 0;
-    gid_t owner_gid_ = 0;
     pid_t server_ = 0;
 };
 

@@ -156,4 +156,14 @@ std::string ServerProcess::ReadFile(const std::string& path) {
     return text.str();
 }
 
+ServerFolder::ServerFolder(const char* user, const std::string& prefix) {
+    ServerProcess::Owner(user, &uid_, &gid_);
+    path_ = ServerProcess::MakeFolder(prefix, uid_, gid_);
+}
+
+ServerFolder::~ServerFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
 } // namespace servertest

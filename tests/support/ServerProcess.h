@@ -51,4 +51,23 @@ public:
     static std::string ReadFile(const std::string& path);
 };
 
+// A server's fresh folder, as MakeFolder makes it, and the user the server runs as, as
+// Owner chooses it for the system user `user`; the folder goes, with all in it, when this goes.
+class ServerFolder {
+public:
+    ServerFolder(const char* user, const std::string& prefix);
+    ~ServerFolder();
+    ServerFolder(const ServerFolder&) = delete;
+    ServerFolder& operator=(const ServerFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    uid_t Uid() const { return uid_; }
+    gid_t Gid() const { return gid_; }
+
+private:
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    std::string path_;
+};
+
 } // namespace servertest
