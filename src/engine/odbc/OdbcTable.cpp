@@ -103,8 +103,7 @@ Result OdbcTable::Estimate(OdbcConnection& connection, ErrorStack& errors, std::
         result != code::Ok) {
         return result;
     }
-    const std::string what = "the statistics of " + requested_;
-    AnswerReader reader(answer, what, errors);
+    AnswerReader reader(answer, statistics_what_, errors);
     if (const Result result = reader.Expect(11, 0, MaxStatisticsRows); result != code::Ok) {
         return result;
     }
@@ -175,8 +174,7 @@ Result OdbcTable::ExactOnce(OdbcConnection& connection, ErrorStack& errors, std:
     if (const Result result = answer.Fetch(connection, statement, 1, 1, errors); result != code::Ok) {
         return result;
     }
-    const std::string what = "the count of " + requested_;
-    AnswerReader reader(answer, what, errors);
+    AnswerReader reader(answer, count_what_, errors);
     std::int64_t counted = 0;
     if (const Result result = reader.Expect(1, 1, 1); result != code::Ok) {
         return result;

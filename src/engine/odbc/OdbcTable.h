@@ -16,7 +16,8 @@ class OdbcConnection;
 class OdbcTable {
 public:
     OdbcTable(std::string requested, OdbcTableLocation location)
-        : requested_(std::move(requested)), location_(std::move(location)) {}
+        : requested_(std::move(requested)), location_(std::move(location)),
+          count_what_("the count of " + requested_), statistics_what_("the statistics of " + requested_) {}
 
     // Finds the table and checks that the login may read it. Ok; InvalidTableName (a
     // name the driver cannot quote); TableNotFound; AmbiguousTable; the driver's failure.
@@ -46,6 +47,10 @@ private:
 
     std::string requested_;
     OdbcTableLocation location_;
+    // What the answers of the two counts are called in their errors, made once rather
+    // than on every tick.
+    std::string count_what_;
+    std::string statistics_what_;
     // Whether the next exact count asks for the estimate first: at the start, after a
     // failure, and while the table is near the limit. A small table is then counted in
     // one round trip.
