@@ -53,14 +53,15 @@ bool IsControl(std::uint32_t point) {
     return (point < 0x20 && !IsShownControl(point)) || (point >= 0x7F && point <= 0x9F);
 }
 
-// The whole text cleaned, without a bound.
-std::string CleanAll(std::string_view text) {
+// The whole text with every ill-formed byte, and each character `replaced` picks, as
+// U+FFFD; without a bound.
+template <typename Replaced> std::string Replace(std::string_view text, Replaced replaced) {
     std::string clean;
     clean.reserve(text.size());
     while (!text.empty()) {
         std::uint32_t point = 0;
         const std::size_t length = SequenceLength(text, &point);
-        if (length == 0 || IsControl(point)) {
+        if (length == 0 || replaced(point)) {
             clean += ReplacementCharacter;
             text.remove_prefix(length == 0 ? 1 : length);
         } else {
@@ -69,6 +70,11 @@ std::string CleanAll(std::string_view text) {
         }
     }
     return clean;
+}
+
+// The whole text cleaned, without a bound.
+std::string CleanAll(std::string_view text) {
+    return Replace(text, IsControl);
 }
 
 bool IsContinuation(char c) {
@@ -95,6 +101,10 @@ std::string CleanText(std::string_view text, std::size_t limit) {
     clean.resize(end);
     clean += Ellipsis;
     return clean;
+}
+
+std::string WellFormedText(std::string_view text) {
+    return Replace(text, [](std::uint32_t) { return false; });
 }
 
 std::string CleanTextEnd(std::string_view text, std::size_t limit) {

@@ -18,6 +18,10 @@ std::string CleanText(std::string_view text, std::size_t limit);
 // with "..." before it.
 std::string CleanTextEnd(std::string_view text, std::size_t limit);
 
+// `text` as well-formed UTF-8, controls and all: only the bytes that belong to no
+// well-formed sequence become U+FFFD (for a text whose reader escapes controls itself).
+std::string WellFormedText(std::string_view text);
+
 // The bytes of the replacement character U+FFFD in UTF-8.
 inline constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 

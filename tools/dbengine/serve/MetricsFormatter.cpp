@@ -1,5 +1,7 @@
 #include "MetricsFormatter.h"
 
+#include "engine/CleanText.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -10,39 +12,6 @@ namespace {
 using prometheus::ClientMetric;
 using prometheus::MetricFamily;
 using prometheus::MetricType;
-
-// The length of the well-formed UTF-8 sequence at the start of `text`, 0 when there is none.
-std::size_t SequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
 
 MetricFamily Family(const char* name, const char* help, MetricType type) {
     return MetricFamily{name, help, type, {}};
@@ -86,19 +55,7 @@ double Seconds(std::chrono::system_clock::time_point when) {
 } // namespace
 
 std::string MetricsFormatter::LabelValue(std::string_view text) {
-    std::string clean;
-    clean.reserve(text.size());
-    while (!text.empty()) {
-        const std::size_t length = SequenceLength(text);
-        if (length == 0) {
-            clean += "\xEF\xBF\xBD";
-            text.remove_prefix(1);
-            continue;
-        }
-        clean.append(text.substr(0, length));
-        text.remove_prefix(length);
-    }
-    return clean;
+    return engine::WellFormedText(text);
 }
 
 std::vector<MetricFamily> MetricsFormatter::Families(const std::vector<AliasState>& aliases) {
