@@ -21,7 +21,6 @@ void Snapshot::BeginRound(std::size_t alias, Clock::time_point deadline) {
     state.in_round = true;
     state.overdue = false;
     state.deadline = deadline;
-    ++generation_;
 }
 
 std::vector<Snapshot::Change> Snapshot::FinishRound(std::size_t alias,

@@ -45,8 +45,9 @@ public:
 
     // A copy of the whole state, and the generation it is.
     std::vector<AliasState> Read(std::uint64_t* generation = nullptr) const;
-    // Grows with every change of the state, so that a reader can tell whether what it
-    // made from an earlier copy still holds.
+    // Grows with every change of what the metrics show, so that a reader can tell whether
+    // what it made from an earlier copy still holds. A round's start shows nothing, so
+    // it leaves the generation as it is: between rounds the page is made once.
     std::uint64_t Generation() const;
 
 private:
