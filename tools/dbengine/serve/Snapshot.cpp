@@ -34,7 +34,8 @@ std::vector<Snapshot::Change> Snapshot::FinishRound(std::size_t alias,
     for (std::size_t i = 0; i < state.tables.size() && i < outcomes.size(); ++i) {
         TableState& table = state.tables[i];
         const engine::CountOutcome& outcome = outcomes[i];
-        const TableState before = table;
+        const bool was_up = table.Up() || table.phase == TableState::Phase::Pending;
+        const engine::Result code_before = table.code;
         table.records = outcome.records;
         table.method = outcome.method;
         if (outcome.Counted()) {
@@ -50,8 +51,7 @@ std::vector<Snapshot::Change> Snapshot::FinishRound(std::size_t alias,
         }
         // A failure is told when it begins or its code changes, a return once; a table
         // that counts at its first round needs no line.
-        const bool was_up = before.Up() || before.phase == TableState::Phase::Pending;
-        if (table.Up() != was_up || (!table.Up() && before.code != table.code)) {
+        if (table.Up() != was_up || (!table.Up() && code_before != table.code)) {
             changes.push_back({state.name, table.name, table.Up(), table.failure});
         }
     }
