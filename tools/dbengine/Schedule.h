@@ -17,7 +17,6 @@ public:
     Clock::time_point Due() const { return due_; }
     // The time by which the current round ought to be over: when the next one falls due.
     Clock::time_point Deadline() const { return due_ + interval_; }
-    Clock::duration Interval() const { return interval_; }
 
     // Moves on to the next round, `now` being the end of the current one.
     void Advance(Clock::time_point now) {
