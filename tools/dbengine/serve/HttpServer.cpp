@@ -157,10 +157,10 @@ bool HttpServer::Start(const std::string& host, int port, std::string* error) {
     daemon_ = start(flags);
     // Every interface is IPv4's alone on a machine without IPv6.
     if (daemon_ == nullptr && host.empty()) {
-        const std::lock_guard lock(log_mutex_);
-        start_error_.clear();
-    }
-    if (daemon_ == nullptr && host.empty()) {
+        {
+            const std::lock_guard lock(log_mutex_);
+            start_error_.clear();
+        }
         daemon_ = start(flags & ~static_cast<unsigned>(MHD_USE_DUAL_STACK));
     }
     const std::lock_guard lock(log_mutex_);
