@@ -20,8 +20,6 @@ constexpr std::string_view LandingPage =
     "<body><h1>dbengine exporter</h1>\n<p>Record counts of database tables, counted on the exporter's own "
     "schedule.</p>\n<p><a href=\"/metrics\">Metrics</a></p>\n</body></html>\n";
 
-constexpr std::size_t MaxPemSize = 1 << 20;
-
 // Hands `body` to the connection without a copy; the response keeps it alive.
 MHD_Response* SharedResponse(std::shared_ptr<const std::string> body) {
     auto* held = new std::shared_ptr<const std::string>(std::move(body));
@@ -100,7 +98,7 @@ bool HttpServer::Start(const std::string& host, int port, std::string* error) {
     std::string trust;
     if (tls_) {
         const auto read = [&](const std::string& path, std::string* text) {
-            return BoundedFile::Read(path, MaxPemSize, text, error);
+            return BoundedFile::Read(path, text, error);
         };
         if (!read(tls_->cert_file, &cert) || !read(tls_->key_file, &key) ||
             (!tls_->client_ca_file.empty() && !read(tls_->client_ca_file, &trust))) {

@@ -117,7 +117,7 @@ WebConfig::Tls ReadTls(const YAML::Node& node, const std::filesystem::path& fold
 
 bool WebConfig::Load(const std::string& path, WebConfig* config, std::string* error) {
     std::string text;
-    if (!BoundedFile::Read(path, MaxFileSize, &text, error)) {
+    if (!BoundedFile::Read(path, &text, error)) {
         return false;
     }
     const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BoundedFile.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -30,7 +32,7 @@ public:
     };
 
     // The longest file read; a web configuration is a few lines.
-    static constexpr std::size_t MaxFileSize = 1 << 20;
+    static constexpr std::size_t MaxFileSize = BoundedFile::MaxSize;
 
     // False, with a one-line message that names the file (and a line where it can), when
     // the file cannot be read or is not a valid configuration: an unknown key, a TLS
