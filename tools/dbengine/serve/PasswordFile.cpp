@@ -1,6 +1,7 @@
 #include "PasswordFile.h"
 
 #include "engine/SystemError.h"
+#include "engine/UniqueFd.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,28 +13,30 @@ namespace dbengine {
 bool PasswordFile::Read(const std::string& path, PasswordReader* passwords, std::string* error) {
     // Opened without blocking, so that a FIFO in its place cannot stall the start; the
     // checks then look at what was opened, not at a name that may have changed since.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    const engine::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd) {
         *error = "cannot open the password file " + path + ": " + engine::SystemError::Text(errno);
         return false;
     }
     struct stat status {};
-    bool ok = ::fstat(fd, &status) == 0;
-    if (!ok) {
+    if (::fstat(fd.Get(), &status) != 0) {
         *error = "cannot read the password file " + path + ": " + engine::SystemError::Text(errno);
-    } else if (!S_ISREG(status.st_mode)) {
-        ok = false;
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
         *error = "the password file " + path + " is not a regular file";
-    } else if (status.st_uid != ::geteuid() || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        ok = false;
+        return false;
+    }
+    if (status.st_uid != ::geteuid() || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         *error = "the password file " + path +
                  " is refused: it must belong to you and be readable by you alone (chmod 600)";
-    } else if (std::string why; !passwords->Read(fd, &why)) {
-        ok = false;
-        *error = "the password file " + path + ": " + why;
+        return false;
     }
-    ::close(fd);
-    return ok;
+    if (std::string why; !passwords->Read(fd.Get(), &why)) {
+        *error = "the password file " + path + ": " + why;
+        return false;
+    }
+    return true;
 }
 
 } // namespace dbengine
