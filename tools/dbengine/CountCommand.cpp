@@ -34,14 +34,8 @@ int CountCommand::Error(const std::string& subject, engine::Result code) {
 
 bool CountCommand::CountTable(engine::DatabaseHandle database, const std::string& table,
                               engine::CountOutcome* outcome) {
-    using namespace engine;
-    OpenTableArgs args;
-    args.database = database;
-    args.table_name = table;
-    CursorHandle cursor = CursorHandle::Null;
-    if (const Result code = OpenTableOrReadOnly(engine_, args, &cursor); code != code::Ok) {
-        outcome->code = code;
-        outcome->failure = FailureText(engine_, code);
+    engine::CursorHandle cursor = engine::CursorHandle::Null;
+    if (!engine::OpenTableToCount(engine_, database, table, &cursor, outcome)) {
         return false;
     }
     *outcome = engine::CountTable(engine_, cursor);

@@ -42,6 +42,19 @@ Result OpenTableOrReadOnly(Engine& engine, OpenTableArgs& args, CursorHandle* cu
     return result;
 }
 
+bool OpenTableToCount(Engine& engine, DatabaseHandle database, const std::string& table_name,
+                      CursorHandle* cursor, CountOutcome* failure) {
+    OpenTableArgs args;
+    args.database = database;
+    args.table_name = table_name;
+    if (const Result code = OpenTableOrReadOnly(engine, args, cursor); code != code::Ok) {
+        failure->code = code;
+        failure->failure = FailureText(engine, code);
+        return false;
+    }
+    return true;
+}
+
 CountOutcome CountTable(Engine& engine, CursorHandle cursor) {
     CountOutcome outcome;
     std::int32_t count = 0;

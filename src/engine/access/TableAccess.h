@@ -37,6 +37,12 @@ Result OpenNamedDatabase(Engine& engine, std::string_view name, std::string_view
 // attempt (after a password prompt, say) asks for the same modes.
 Result OpenTableOrReadOnly(Engine& engine, OpenTableArgs& args, CursorHandle* cursor);
 
+// Opens table `table_name` of `database` to count it, read-only when the engine will
+// not give write access. False when it cannot be opened, with the failure's code and
+// words in `failure`, described while the engine's error stack still holds them.
+bool OpenTableToCount(Engine& engine, DatabaseHandle database, const std::string& table_name,
+                      CursorHandle* cursor, CountOutcome* failure);
+
 // Counts the cursor's table now: the exact count, else the plain count, else no count,
 // with the failure described while the engine's error stack still holds it.
 CountOutcome CountTable(Engine& engine, CursorHandle cursor);

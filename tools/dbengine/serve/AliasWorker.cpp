@@ -97,15 +97,9 @@ std::vector<engine::CountOutcome> AliasWorker::Round() {
         return outcomes;
     }
     for (std::size_t i = 0; i < target_.tables.size(); ++i) {
-        if (cursors_[i] == CursorHandle::Null) {
-            OpenTableArgs args;
-            args.database = database_;
-            args.table_name = target_.tables[i];
-            if (const Result code = OpenTableOrReadOnly(*engine_, args, &cursors_[i]); code != code::Ok) {
-                outcomes[i].code = code;
-                outcomes[i].failure = FailureText(*engine_, code);
-                continue;
-            }
+        if (cursors_[i] == CursorHandle::Null &&
+            !OpenTableToCount(*engine_, database_, target_.tables[i], &cursors_[i], &outcomes[i])) {
+            continue;
         }
         outcomes[i] = CountTable(*engine_, cursors_[i]);
         if (!outcomes[i].Counted()) {
