@@ -1,26 +1,23 @@
 #include "ServeOptions.h"
 
 #include "Invocation.h"
+#include "engine/WholeNumber.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <charconv>
+#include <cstdint>
 #include <string_view>
 
 namespace dbengine {
 
 namespace {
 
-// A whole number from `low` to `high` in plain digits, nothing else.
-std::optional<long long> Number(std::string_view text, long long low, long long high) {
-    long long value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, failure] = std::from_chars(text.data(), end, value);
-    if (text.empty() || text.front() == '-' || failure != std::errc() || stop != end || value < low ||
-        value > high) {
+// A whole number from `low` to `high` in plain digits, nothing else: not even "-0".
+std::optional<std::int64_t> Number(std::string_view text, std::int64_t low, std::int64_t high) {
+    if (text.starts_with('-')) {
         return std::nullopt;
     }
-    return value;
+    return engine::ParseWholeNumber(text, low, high);
 }
 
 bool IsIpv4(const std::string& host) {
@@ -37,9 +34,9 @@ bool IsIpv6(const std::string& host) {
 
 bool ServeOptions::ParseListen(const std::string& value, std::string* error) {
     const std::size_t colon = value.rfind(':');
-    const std::optional<long long> port = colon == std::string::npos
-                                              ? std::nullopt
-                                              : Number(std::string_view(value).substr(colon + 1), 0, 65535);
+    const std::optional<std::int64_t> port =
+        colon == std::string::npos ? std::nullopt
+                                   : Number(std::string_view(value).substr(colon + 1), 0, 65535);
     std::string host = colon == std::string::npos ? std::string() : value.substr(0, colon);
     const bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
     if (host == "localhost") {
@@ -99,7 +96,7 @@ bool ServeOptions::Read(const Invocation& invocation, std::string* problem) {
         return false;
     }
     if (const std::optional<std::string> value = invocation.Value("--interval")) {
-        const std::optional<long long> seconds = Number(*value, 1, MaxInterval.count());
+        const std::optional<std::int64_t> seconds = Number(*value, 1, MaxInterval.count());
         if (!seconds) {
             *problem = "--interval takes a whole number of seconds from 1 to 86400, not \"" + *value + "\"";
             return false;
