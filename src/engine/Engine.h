@@ -250,6 +250,9 @@ public:
 
 // The text for a code, or an empty view for a code that has none. Pure.
 std::string_view ErrorText(Result code);
+// The name of a code as the table of codes writes it ("TableNotFound"), or an empty view
+// for a code that has none (Ok among them). Pure.
+std::string_view ErrorName(Result code);
 
 // How a program wants its engine to behave towards database servers.
 struct EngineOptions {

@@ -40,12 +40,8 @@ std::string CodeText(engine::Result code) {
 
 // The name of a failure's code, as the engine's table of codes has it.
 std::string CodeName(engine::Result code) {
-    for (const engine::CodeEntry& entry : engine::ResultCodes) {
-        if (entry.value == code) {
-            return std::string(entry.name);
-        }
-    }
-    return "Unknown";
+    const std::string_view name = engine::ErrorName(code);
+    return name.empty() ? "Unknown" : std::string(name);
 }
 
 double Seconds(std::chrono::system_clock::time_point when) {
