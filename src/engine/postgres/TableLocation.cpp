@@ -87,7 +87,8 @@ Result TableLocation::Find(ServerLink& link, std::string_view schema, std::strin
         result != code::Ok) {
         return result;
     }
-    AnswerReader reader(rows, "the look-up of table " + name_text, errors);
+    const std::string what = "the look-up of table " + name_text;
+    AnswerReader reader(rows, what, errors);
     if (const Result result = reader.Expect(8, 0, MaxMatches); result != code::Ok) {
         return result;
     }

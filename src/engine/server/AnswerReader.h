@@ -20,7 +20,8 @@ class ErrorStack;
 // pass for a count.
 class AnswerReader {
 public:
-    // `what` names the statement for the error stack ("the look-up of TakipData").
+    // `what` names the statement for the error stack ("the look-up of TakipData"); it is
+    // not copied, and must outlive the reader.
     AnswerReader(const Answer& answer, std::string_view what, ErrorStack& errors)
         : answer_(answer), what_(what), errors_(errors) {}
 
@@ -46,7 +47,7 @@ private:
     Result WrongCell(int row, int column, std::string_view why);
 
     const Answer& answer_;
-    std::string what_;
+    std::string_view what_;
     ErrorStack& errors_;
 };
 
