@@ -6,8 +6,9 @@
 namespace engine {
 
 ServerCursor::ServerCursor(const DriverContext& context, ServerWorker& worker,
-                           std::shared_ptr<TableCounter> counter, std::string name)
-    : context_(context), worker_(worker), counter_(std::move(counter)), name_(std::move(name)) {}
+                           std::shared_ptr<TableCounter> counter, const std::string& name)
+    : context_(context), worker_(worker), counter_(std::move(counter)),
+      exact_key_("the exact count of " + name), plain_key_("the count of " + name) {}
 
 Result ServerCursor::GetExactRecordCount(std::int32_t* count) {
     return Count(true, count);
@@ -18,12 +19,10 @@ Result ServerCursor::GetRecordCount(std::int32_t* count) {
 }
 
 Result ServerCursor::Count(bool exact, std::int32_t* count) {
-    const std::string key = (exact ? "the exact count of " : "the count of ") + name_;
-    std::shared_ptr<TableCounter> counter = counter_;
     std::any value;
     const Result result = worker_.Call(
-        key,
-        [counter, exact](std::any& out) {
+        exact ? exact_key_ : plain_key_,
+        [counter = counter_, exact](std::any& out) {
             std::int32_t counted = -1;
             const Result made =
                 exact ? counter->GetExactRecordCount(&counted) : counter->GetRecordCount(&counted);

@@ -19,7 +19,7 @@ class TableCounter;
 class ServerCursor final : public DriverCursor {
 public:
     ServerCursor(const DriverContext& context, ServerWorker& worker, std::shared_ptr<TableCounter> counter,
-                 std::string name);
+                 const std::string& name);
 
     Result GetExactRecordCount(std::int32_t* count) override;
     Result GetRecordCount(std::int32_t* count) override;
@@ -31,7 +31,9 @@ private:
     ServerWorker& worker_;
     // Shared with the work in progress, which may outlive this cursor.
     std::shared_ptr<TableCounter> counter_;
-    std::string name_;
+    // The keys of its two counts on the worker, made once.
+    std::string exact_key_;
+    std::string plain_key_;
 };
 
 } // namespace engine
