@@ -72,7 +72,17 @@ constexpr std::size_t MaxNameSize = 1024;
 
 TableCounter::TableCounter(ServerLink& link, ErrorStack& errors, std::string requested,
                            TableLocation location)
-    : link_(link), errors_(errors), requested_(std::move(requested)), location_(std::move(location)) {}
+    : link_(link), errors_(errors), requested_(std::move(requested)),
+      limit_text_(std::to_string(link_.Settings().ExactCountLimit())),
+      count_what_("the count of table " + requested_),
+      statistics_what_("the statistics of table " + requested_) {
+    Locate(std::move(location));
+}
+
+void TableCounter::Locate(TableLocation location) {
+    location_ = std::move(location);
+    exact_sql_ = ExactCountSql(location_);
+}
 
 Result TableCounter::StandsFor(const ServerRows& rows, int columns, std::string_view what, bool* stands) {
     AnswerReader reader(rows, what, errors_);
@@ -113,13 +123,13 @@ Result TableCounter::Follow() {
         return Gone("no longer in the database");
     }
     if (result == code::Ok) {
-        location_ = std::move(found);
+        Locate(std::move(found));
     }
     return result;
 }
 
 Result TableCounter::Read(Statistics* statistics) {
-    const std::string what = "the statistics of table " + requested_;
+    const std::string_view what = statistics_what_;
     for (int attempt = 0;; ++attempt) {
         ServerRows rows;
         const char* sql = location_.has_parts ? TreeStatisticsSql : TableStatisticsSql;
@@ -157,10 +167,10 @@ Result TableCounter::Read(Statistics* statistics) {
 
 Result TableCounter::GetExactRecordCount(std::int32_t* count) {
     const std::int64_t limit = link_.Settings().ExactCountLimit();
-    const std::string what = "the count of table " + requested_;
+    const std::string_view what = count_what_;
     for (int attempt = 0;; ++attempt) {
         // A table with parts is estimated over all of them first; its own row holds none.
-        std::string allowed = std::to_string(limit);
+        const char* allowed = limit_text_.c_str();
         if (location_.has_parts) {
             Statistics statistics;
             if (const Result result = Read(&statistics); result != code::Ok) {
@@ -168,9 +178,8 @@ Result TableCounter::GetExactRecordCount(std::int32_t* count) {
             }
             allowed = std::max(statistics.live, statistics.estimate) > limit ? "-1" : "Infinity";
         }
-        const std::string sql = ExactCountSql(location_);
         ServerRows rows;
-        const Result result = link_.Run(sql.c_str(), {location_.oid.c_str(), allowed.c_str()}, 1, &rows);
+        const Result result = link_.Run(exact_sql_.c_str(), {location_.oid.c_str(), allowed}, 1, &rows);
         bool stands = false;
         if (result == code::Ok) {
             if (const Result checked = StandsFor(rows, 3, what, &stands); checked != code::Ok) {

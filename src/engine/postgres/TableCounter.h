@@ -55,10 +55,18 @@ private:
     // A count in the 32-bit range of the caller's count; CountTooLarge otherwise.
     Result Give(std::int64_t rows, std::int32_t* count);
 
+    // Takes where the name leads now, and the exact count's statement for it.
+    void Locate(TableLocation location);
+
     ServerLink& link_;
     ErrorStack& errors_;
     std::string requested_; // the server form of the name the caller gave
     TableLocation location_;
+    // Made once, or once each time the name leads elsewhere, rather than on every count.
+    std::string exact_sql_;
+    std::string limit_text_;
+    std::string count_what_;
+    std::string statistics_what_;
 };
 
 } // namespace engine
