@@ -6,9 +6,9 @@
 #include "server/WakeEvent.h"
 
 #include <cerrno>
+#include <iterator>
 #include <poll.h>
 #include <string>
-#include <vector>
 
 namespace engine {
 
@@ -54,7 +54,7 @@ std::string RefusalText(const PgClient& client, const PGresult* result) {
 ServerLink::ServerLink(const PgClient& client, std::unique_ptr<ServerSettings> settings, ErrorStack& errors,
                        const WakeEvent& wake)
     : client_(client), settings_(std::move(settings)), errors_(errors), wake_(wake),
-      connection_(nullptr, {&client}) {}
+      count_timeout_(std::to_string(settings_->CountTimeout().count())), connection_(nullptr, {&client}) {}
 
 std::string ServerLink::ConnectionMessage() const {
     const char* message = connection_ ? client_.ErrorMessage(connection_.get()) : nullptr;
@@ -152,12 +152,11 @@ Result ServerLink::Run(const char* sql, std::initializer_list<const char*> param
     if (const Result ready = Handshake(code::ServerLost); ready != code::Ok) {
         return errors_.Add(code::ServerLost, 0, "the next count connects again");
     }
-    const std::vector<const char*> values(parameters);
-    const std::string timeout = std::to_string(settings_->CountTimeout().count());
-    const char* const setting_values[] = {timeout.c_str()};
+    const char* const setting_values[] = {count_timeout_.c_str()};
     PGconn* connection = connection_.get();
     if (client_.SendQueryParams(connection, SettingsSql, 1, setting_values) == 0 ||
-        client_.SendQueryParams(connection, sql, static_cast<int>(values.size()), values.data()) == 0 ||
+        client_.SendQueryParams(connection, sql, static_cast<int>(parameters.size()),
+                                std::data(parameters)) == 0 ||
         client_.PipelineSync(connection) == 0) {
         return Lose(ConnectionMessage());
     }

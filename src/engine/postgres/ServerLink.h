@@ -77,6 +77,8 @@ private:
     std::unique_ptr<ServerSettings> settings_;
     ErrorStack& errors_;
     const WakeEvent& wake_;
+    // The count timeout in milliseconds, as every transaction's settings pass it.
+    const std::string count_timeout_;
     PgConnection connection_;
 };
 
