@@ -230,8 +230,8 @@ Result ServerLink::CollectOne(int max_rows, ServerRows* rows, PgResult* refusal,
 Result ServerLink::Collect(int max_rows, ServerRows* rows) {
     const Clock::time_point deadline = Clock::now() + settings_->CountTimeout() + AnswerGrace;
     PgResult refusal(nullptr, {&client_});
-    ServerRows settings;
-    if (const Result read = CollectOne(1, &settings, &refusal, deadline); read != code::Ok) {
+    settings_answer_.Clear();
+    if (const Result read = CollectOne(1, &settings_answer_, &refusal, deadline); read != code::Ok) {
         return read;
     }
     if (const Result read = CollectOne(max_rows, rows, &refusal, deadline); read != code::Ok) {

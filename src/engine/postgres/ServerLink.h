@@ -3,6 +3,7 @@
 #include "Engine.h"
 #include "postgres/PgClient.h"
 #include "postgres/PgHandles.h"
+#include "postgres/ServerRows.h"
 #include "postgres/ServerSettings.h"
 
 #include <chrono>
@@ -14,7 +15,6 @@
 namespace engine {
 
 class ErrorStack;
-class ServerRows;
 class WakeEvent;
 
 // The connection of one server database, through the libpq it is given. It runs on the
@@ -79,6 +79,8 @@ private:
     const WakeEvent& wake_;
     // The count timeout in milliseconds, as every transaction's settings pass it.
     const std::string count_timeout_;
+    // The answer to those settings, kept so that its cells are not made anew each time.
+    ServerRows settings_answer_;
     PgConnection connection_;
 };
 

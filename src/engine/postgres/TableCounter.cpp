@@ -130,8 +130,8 @@ Result TableCounter::Follow() {
 
 Result TableCounter::Read(Statistics* statistics) {
     const std::string_view what = statistics_what_;
+    ServerRows& rows = rows_;
     for (int attempt = 0;; ++attempt) {
-        ServerRows rows;
         const char* sql = location_.has_parts ? TreeStatisticsSql : TableStatisticsSql;
         if (const Result result = link_.Run(sql, {location_.oid.c_str()}, 1, &rows); result != code::Ok) {
             return result;
@@ -178,7 +178,7 @@ Result TableCounter::GetExactRecordCount(std::int32_t* count) {
             }
             allowed = std::max(statistics.live, statistics.estimate) > limit ? "-1" : "Infinity";
         }
-        ServerRows rows;
+        ServerRows& rows = rows_;
         const Result result = link_.Run(exact_sql_.c_str(), {location_.oid.c_str(), allowed}, 1, &rows);
         bool stands = false;
         if (result == code::Ok) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine.h"
+#include "postgres/ServerRows.h"
 #include "postgres/TableLocation.h"
 
 #include <cstdint>
@@ -11,7 +12,6 @@ namespace engine {
 
 class ErrorStack;
 class ServerLink;
-class ServerRows;
 
 // The counting of one table of a server database, on the database's own thread. It
 // keeps the name it was asked for and where that name led; every count asks the server
@@ -67,6 +67,8 @@ private:
     std::string limit_text_;
     std::string count_what_;
     std::string statistics_what_;
+    // The answer to the last statement, kept so that its cells are not made anew each time.
+    ServerRows rows_;
 };
 
 } // namespace engine
