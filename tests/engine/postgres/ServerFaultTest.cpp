@@ -60,16 +60,10 @@ TEST_F(ServerFaultTest, OverTcpTheSameHolds) {
     PgCluster tcp(PgCluster::Options{true});
     PgSql(tcp, "postgres")
         .Exec("CREATE TABLE \"TakipData\" (id int); INSERT INTO \"TakipData\" VALUES (1), (2)");
-    folder_.Write("aliases.conf",
-                  "[Vorn2002]\nTYPE = PostgreSQL\nSERVER NAME = localhost\nPORT = " + tcp.PortText() +
-                      "\nDATABASE NAME = postgres\nUSER NAME = " + PgCluster::AdminUser +
-                      "\nSSL MODE = disable\n");
-    engine_->Exit();
-    ASSERT_EQ(engine_->Start(engine::InterfaceVersion, engine::Environment{}), code::Ok);
-    ASSERT_EQ(engine_->OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadWrite, engine::ShareMode::Shared,
-                                    PgCluster::AdminUser, {}, &database_handle_),
-              code::Ok)
-        << ErrorTexts(code::Ok);
+    ASSERT_NO_FATAL_FAILURE(WriteAliases(
+        "[Vorn2002]\nTYPE = PostgreSQL\nSERVER NAME = localhost\nPORT = " + tcp.PortText() +
+        "\nDATABASE NAME = postgres\nUSER NAME = " + PgCluster::AdminUser + "\nSSL MODE = disable\n"));
+    ASSERT_EQ(OpenDatabaseAs(PgCluster::AdminUser, {}), code::Ok) << ErrorTexts(code::Ok);
     engine::CursorHandle cursor = engine::CursorHandle::Null;
     ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
     EXPECT_EQ(Count(cursor), 2);

@@ -41,9 +41,12 @@ void ServerFixture::TearDown() {
 
 void ServerFixture::WriteConfig(const std::string& extra) {
     const PgCluster& cluster = ClusterEnvironment::Cluster();
-    folder_.Write("aliases.conf", "[Vorn2002]\nTYPE = POSTGRESQL\nSERVER NAME = " + cluster.SocketFolder() +
-                                      "\nPORT = " + cluster.PortText() + "\nDATABASE NAME = " + database_ +
-                                      "\n" + extra);
+    WriteAliases("[Vorn2002]\nTYPE = POSTGRESQL\nSERVER NAME = " + cluster.SocketFolder() +
+                 "\nPORT = " + cluster.PortText() + "\nDATABASE NAME = " + database_ + "\n" + extra);
+}
+
+void ServerFixture::WriteAliases(const std::string& aliases) {
+    folder_.Write("aliases.conf", aliases);
     if (started_) {
         engine_->Exit();
     }
@@ -52,9 +55,9 @@ void ServerFixture::WriteConfig(const std::string& extra) {
     database_handle_ = engine::DatabaseHandle::Null;
 }
 
-engine::Result ServerFixture::OpenDatabase(const std::string& password) {
-    return engine_->OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadWrite, engine::ShareMode::Shared,
-                                 role_, password, &database_handle_);
+engine::Result ServerFixture::OpenDatabaseAs(const std::string& user, const std::string& password) {
+    return engine_->OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadWrite, engine::ShareMode::Shared, user,
+                                 password, &database_handle_);
 }
 
 engine::Result ServerFixture::Open(const std::string& table, engine::CursorHandle* cursor) {

@@ -28,10 +28,14 @@ protected:
     void WriteAlias(const std::string& extra = {}) { WriteConfig("USER NAME = " + Role() + "\n" + extra); }
     // The same without "USER NAME".
     void WriteConfig(const std::string& extra);
+    // Writes `aliases` as the whole alias file and starts the engine anew so that it reads it.
+    void WriteAliases(const std::string& aliases);
 
     // Opens "Vorn2002" with the role and `password`; the engine's code.
-    engine::Result OpenDatabase(const std::string& password);
+    engine::Result OpenDatabase(const std::string& password) { return OpenDatabaseAs(role_, password); }
     engine::Result OpenDatabase() { return OpenDatabase(Password()); }
+    // The same as `user`.
+    engine::Result OpenDatabaseAs(const std::string& user, const std::string& password);
     engine::Result Open(const std::string& table, engine::CursorHandle* cursor);
 
     using Counts = BothCounts;

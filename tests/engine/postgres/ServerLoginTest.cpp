@@ -75,11 +75,9 @@ TEST_F(ServerLoginTest, AliasValuesCannotAddConnectionOptions) {
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const PgCluster& cluster = ClusterEnvironment::Cluster();
-        folder_.Write("aliases.conf",
-                      "[Vorn2002]\nTYPE = postgresql\nSERVER NAME = " + cluster.SocketFolder() +
-                          "\nPORT = " + cluster.PortText() + "\nDATABASE NAME = " + name + "\n");
-        engine_->Exit();
-        ASSERT_EQ(engine_->Start(engine::InterfaceVersion, engine::Environment{}), code::Ok);
+        ASSERT_NO_FATAL_FAILURE(
+            WriteAliases("[Vorn2002]\nTYPE = postgresql\nSERVER NAME = " + cluster.SocketFolder() +
+                         "\nPORT = " + cluster.PortText() + "\nDATABASE NAME = " + name + "\n"));
         const engine::Result result = OpenDatabase();
         EXPECT_EQ(result, code::ServerConnectFailed) << ErrorTexts(result);
         EXPECT_NE(ErrorTexts(result).find("does not exist"), std::string::npos) << ErrorTexts(result);
@@ -101,9 +99,7 @@ TEST_F(ServerLoginTest, MalformedAliasValuesFailTheOpen) {
         if (std::string(c.key) != "PORT") {
             alias += "PORT = " + cluster.PortText() + "\n";
         }
-        folder_.Write("aliases.conf", alias);
-        engine_->Exit();
-        ASSERT_EQ(engine_->Start(engine::InterfaceVersion, engine::Environment{}), code::Ok);
+        ASSERT_NO_FATAL_FAILURE(WriteAliases(alias));
         const engine::Result result = OpenDatabase();
         EXPECT_EQ(result, code::InvalidParameter);
         EXPECT_NE(ErrorTexts(result).find(c.key), std::string::npos) << ErrorTexts(result);

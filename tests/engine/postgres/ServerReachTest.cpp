@@ -45,18 +45,14 @@ TEST_F(ServerReachTest, WithoutAnSslModeNoPasswordGoesOverPlainTcp) {
     const std::string alias =
         "[Vorn2002]\nTYPE = PostgreSQL\nSERVER NAME = 127.0.0.1\nPORT = " + tcp.PortText() +
         "\nDATABASE NAME = postgres\nUSER NAME = " + Role() + "\n";
-    folder_.Write("aliases.conf", alias);
-    engine_->Exit();
-    ASSERT_EQ(engine_->Start(engine::InterfaceVersion, engine::Environment{}), code::Ok);
+    ASSERT_NO_FATAL_FAILURE(WriteAliases(alias));
     EXPECT_EQ(OpenDatabase(), code::ServerConnectFailed);
     EXPECT_NE(ErrorTexts(code::ServerConnectFailed).find("SSL"), std::string::npos)
         << ErrorTexts(code::ServerConnectFailed);
     EXPECT_EQ(tcp.Log().find("authentication failed"), std::string::npos) << "no login was even tried";
 
     // An alias that widens it on purpose gets what it asked for.
-    folder_.Write("aliases.conf", alias + "SSL MODE = disable\n");
-    engine_->Exit();
-    ASSERT_EQ(engine_->Start(engine::InterfaceVersion, engine::Environment{}), code::Ok);
+    ASSERT_NO_FATAL_FAILURE(WriteAliases(alias + "SSL MODE = disable\n"));
     EXPECT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
 }
 
@@ -83,15 +79,10 @@ TEST_F(ServerReachTest, AHostListFromTheEnvironmentSurvivesReconnects) {
     // The first host refuses; libpq goes on to the second, at every connect.
     env_.Set("PGHOST", "127.0.0.1,localhost");
     env_.Set("PGPORT", "1," + tcp.PortText());
-    folder_.Write("aliases.conf",
-                  std::string("[Vorn2002]\nTYPE = PostgreSQL\nDATABASE NAME = postgres\nUSER NAME = ") +
-                      PgCluster::AdminUser + "\nSSL MODE = disable\n");
-    engine_->Exit();
-    ASSERT_EQ(engine_->Start(engine::InterfaceVersion, engine::Environment{}), code::Ok);
-    ASSERT_EQ(engine_->OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadWrite, engine::ShareMode::Shared,
-                                    PgCluster::AdminUser, {}, &database_handle_),
-              code::Ok)
-        << ErrorTexts(code::Ok);
+    ASSERT_NO_FATAL_FAILURE(
+        WriteAliases(std::string("[Vorn2002]\nTYPE = PostgreSQL\nDATABASE NAME = postgres\nUSER NAME = ") +
+                     PgCluster::AdminUser + "\nSSL MODE = disable\n"));
+    ASSERT_EQ(OpenDatabaseAs(PgCluster::AdminUser, {}), code::Ok) << ErrorTexts(code::Ok);
     engine::CursorHandle cursor = engine::CursorHandle::Null;
     ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
     EXPECT_EQ(Count(cursor), 2);

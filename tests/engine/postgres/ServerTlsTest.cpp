@@ -28,11 +28,9 @@ protected:
                   " GRANT SELECT ON \"TakipData\" TO " +
                   Role());
         env_.Set("PGSSLROOTCERT", tls_->CaFile());
-        folder_.Write("aliases.conf",
-                      "[Vorn2002]\nTYPE = PostgreSQL\nSERVER NAME = localhost\nPORT = " + tls_->PortText() +
-                          "\nDATABASE NAME = postgres\nUSER NAME = " + Role() + "\nSSL MODE = verify-full\n");
-        engine_->Exit();
-        ASSERT_EQ(engine_->Start(engine::InterfaceVersion, engine::Environment{}), code::Ok);
+        ASSERT_NO_FATAL_FAILURE(WriteAliases(
+            "[Vorn2002]\nTYPE = PostgreSQL\nSERVER NAME = localhost\nPORT = " + tls_->PortText() +
+            "\nDATABASE NAME = postgres\nUSER NAME = " + Role() + "\nSSL MODE = verify-full\n"));
     }
 
     void DropSessions() {
@@ -61,11 +59,10 @@ TEST_F(ServerTlsTest, ADroppedConnectionIsBackAtTheNextCount) {
 // A certificate that does not name the host fails the open before any password goes.
 TEST_F(ServerTlsTest, AServerThatCannotProveItsNameGetsNoLogin) {
     env_.Set("PGHOSTADDR", "127.0.0.1");
-    folder_.Write("aliases.conf", "[Vorn2002]\nTYPE = PostgreSQL\nSERVER NAME = vorn-test.invalid\nPORT = " +
-                                      tls_->PortText() + "\nDATABASE NAME = postgres\nUSER NAME = " + Role() +
-                                      "\nSSL MODE = verify-full\nCONNECT TIMEOUT = 2\n");
-    engine_->Exit();
-    ASSERT_EQ(engine_->Start(engine::InterfaceVersion, engine::Environment{}), code::Ok);
+    ASSERT_NO_FATAL_FAILURE(WriteAliases(
+        "[Vorn2002]\nTYPE = PostgreSQL\nSERVER NAME = vorn-test.invalid\nPORT = " + tls_->PortText() +
+        "\nDATABASE NAME = postgres\nUSER NAME = " + Role() +
+        "\nSSL MODE = verify-full\nCONNECT TIMEOUT = 2\n"));
     EXPECT_EQ(OpenDatabase(), code::ServerConnectFailed);
     EXPECT_NE(ErrorTexts(code::ServerConnectFailed).find("does not match host name"), std::string::npos)
         << ErrorTexts(code::ServerConnectFailed);
