@@ -30,7 +30,7 @@ void ServerWorker::Run() {
         if (stopping_) {
             return;
         }
-        Job* job = job_.get();
+        Job* job = &*job_;
         job->started = true;
         const Work work = std::move(job->work);
         lock.unlock();
@@ -96,12 +96,10 @@ Result ServerWorker::Call(const std::string& key, Work work, WaitBudget* budget,
                           ErrorStack::Keep::Start);
     }
     if (!job_) {
-        job_ = std::make_unique<Job>();
-        job_->key = key;
-        job_->work = std::move(work);
+        job_.emplace(key, std::move(work));
         changed_.notify_all();
     }
-    Job* const job = job_.get();
+    Job* const job = &*job_;
     job->waited_for = true;
     const std::optional<Clock::duration> allowance =
         budget != nullptr ? budget->Allowance(start) : std::optional<Clock::duration>();

@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -71,6 +70,8 @@ private:
         Clock::time_point done;
     };
     struct Job {
+        Job(const std::string& given_key, Work given_work) : key(given_key), work(std::move(given_work)) {}
+
         std::string key;
         Work work;
         bool started = false;
@@ -89,7 +90,9 @@ private:
     ErrorStack thread_errors_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::unique_ptr<Job> job_; // the work given and not yet taken, at most one
+    // The work given and not yet taken, at most one; held in place rather than made on the
+    // heap for each call.
+    std::optional<Job> job_;
     std::map<std::string, Answer> kept_;
     bool stopping_ = false;
     std::thread thread_; // last, so that it starts once everything above is made
