@@ -36,7 +36,8 @@ if [ "$(id -u)" -eq 0 ]; then
 else
     sudo=(sudo)
 fi
-# sudo resets the environment, so the setting travels on apt-get's command line.
-apt_get=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
+# sudo resets the environment, so the setting travels on apt-get's command line. An install
+# already running (an unattended upgrade, another build) is waited for rather than failed.
+apt_get=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
 "${apt_get[@]}" update -qq
 "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,7 +1,7 @@
 #include "ErrorStack.h"
 
-#include "CleanText.h"
-#include "SystemError.h"
+#include "base/CleanText.h"
+#include "base/SystemError.h"
 
 namespace engine {
 
@@ -16,8 +16,8 @@ Result ErrorStack::Add(Result code, int native_code, std::string_view context, K
     }
     try {
         entries_.push_back(ErrorEntry{code, native_code,
-                                      keep == Keep::Start ? CleanText(context, MaxContext)
-                                                          : CleanTextEnd(context, MaxContext)});
+                                      keep == Keep::Start ? base::CleanText(context, MaxContext)
+                                                          : base::CleanTextEnd(context, MaxContext)});
     } catch (...) {
         try {
             entries_.push_back(ErrorEntry{code, native_code, {}});
@@ -33,8 +33,8 @@ Result ErrorStack::RaiseSystem(Result code, int error, std::string_view context)
     if (error == 0) {
         return code;
     }
-    char buffer[SystemError::BufferSize];
-    return Add(code, error, SystemError::Text(error, buffer), Keep::Start);
+    char buffer[base::SystemError::BufferSize];
+    return Add(code, error, base::SystemError::Text(error, buffer), Keep::Start);
 }
 
 const ErrorEntry* ErrorStack::Entry(int number) const {

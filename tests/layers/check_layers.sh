@@ -11,14 +11,15 @@ include=$2
 
 # The layers each folder may use.
 declare -A uses=(
-    [src/engine]=""
-    [src/forms]=""
-    [src/tables]="engine forms"
-    [src/monitor]="forms tables"
-    [src/app]="engine forms tables monitor"
-    [tools/dbengine]="engine"
+    [src/base]=""
+    [src/engine]="base"
+    [src/forms]="base"
+    [src/tables]="base engine forms"
+    [src/monitor]="base forms tables"
+    [src/app]="base engine forms tables monitor"
+    [tools/dbengine]="base engine"
 )
-layers=(engine forms tables monitor app)
+layers=(base engine forms tables monitor app)
 
 problems=0
 report() {
@@ -56,9 +57,9 @@ for folder in "${!uses[@]}"; do
         while IFS=: read -r line header; do
             check_include "$folder" "$file" "$name:$line" "$header"
         done < <(grep -nE '^\s*#\s*include\s*"' "$file" | sed -E 's/^([0-9]+):[^"]*"([^"]*)".*/\1:\2/')
-        if [ "$folder" = src/engine ]; then
+        if [ "$folder" = src/engine ] || [ "$folder" = src/base ]; then
             while IFS=: read -r line text; do
-                report "$name:$line" "the engine includes Qt: $text"
+                report "$name:$line" "$folder includes Qt: $text"
             done < <(grep -nE '^\s*#\s*include\s*<Q' "$file" || true)
         fi
     done < <(find "$root/$folder" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)

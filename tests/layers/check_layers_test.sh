@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The layering check against a tiny tree of five layers and the tool: the clean tree
+# The layering check against a tiny tree of six layers and the tool: the clean tree
 # passes, and each case below adds one include that breaks a wall and must be caught.
 #   check_layers_test.sh CHECK_LAYERS
 set -euo pipefail
@@ -11,16 +11,18 @@ on_exit 'rm -rf "$work"'
 # A file of the clean tree and what it includes.
 tree() {
     cat <<'ROWS'
+src/base/Text.h
+src/base/Text.cpp Text.h
 src/engine/Engine.h
 src/engine/paradox/Driver.h
-src/engine/Engine.cpp paradox/Driver.h Engine.h
+src/engine/Engine.cpp paradox/Driver.h Engine.h base/Text.h
 src/forms/TForm.h
 src/forms/TForm.cpp TForm.h
 src/tables/TTable.h forms/TForm.h
 src/tables/TTable.cpp TTable.h engine/Engine.h
 src/monitor/Unit1.h tables/TTable.h
 src/app/main.cpp monitor/Unit1.h engine/Engine.h
-tools/dbengine/main.cpp engine/Engine.h
+tools/dbengine/main.cpp engine/Engine.h base/Text.h
 ROWS
 }
 make_tree() {
@@ -30,7 +32,7 @@ make_tree() {
         : >"$dir/$file"
         for header in $includes; do echo "#include \"$header\"" >>"$dir/$file"; done
     done < <(tree)
-    for header in engine/Engine.h forms/TForm.h tables/TTable.h monitor/Unit1.h; do
+    for header in base/Text.h engine/Engine.h forms/TForm.h tables/TTable.h monitor/Unit1.h; do
         mkdir -p "$dir/include/${header%/*}"
         ln -s "$dir/src/$header" "$dir/include/$header"
     done
@@ -65,6 +67,8 @@ src/monitor/Unit1.h #include "engine/Engine.h"
 src/tables/TTable.cpp #include "monitor/Unit1.h"
 src/monitor/Unit1.h #include "TTable.h"
 src/engine/Engine.cpp #include <QString>
+src/base/Text.cpp #include "engine/Engine.h"
+src/base/Text.cpp #include <QString>
 CASES
 
 [ "$failures" -eq 0 ] && echo "the check catches every broken wall"

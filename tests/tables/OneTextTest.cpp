@@ -1,6 +1,6 @@
-#include "CountCommand.h"
 #include "TDatabase.h"
 #include "TablesFixture.h"
+#include "dbengine/CountCommand.h"
 #include "engine/TableAccess.h"
 #include "tables/EDBEngineError.h"
 

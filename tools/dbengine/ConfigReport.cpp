@@ -1,7 +1,7 @@
 #include "ConfigReport.h"
 
+#include "base/SystemError.h"
 #include "engine/AliasFile.h"
-#include "engine/SystemError.h"
 
 #include <ostream>
 
@@ -21,7 +21,7 @@ const engine::AliasFile::Place* InUse(const std::vector<engine::AliasFile::Place
 
 std::string StateOf(const engine::AliasFile::Place& place) {
     if (place.error != 0) {
-        return "cannot be looked at: " + engine::SystemError::Text(place.error);
+        return "cannot be looked at: " + base::SystemError::Text(place.error);
     }
     return place.exists ? "exists" : "missing";
 }

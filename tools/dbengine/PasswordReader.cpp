@@ -1,6 +1,6 @@
 #include "PasswordReader.h"
 
-#include "engine/SystemError.h"
+#include "base/SystemError.h"
 
 #include <algorithm>
 #include <array>
@@ -70,7 +70,7 @@ bool PasswordReader::Read(int fd, std::string* error) {
             continue;
         }
         if (got < 0) {
-            *error = "cannot read the passwords: " + engine::SystemError::Text(errno);
+            *error = "cannot read the passwords: " + base::SystemError::Text(errno);
             return false;
         }
         if (got == 0) {

@@ -5,10 +5,10 @@
 #include "CountOptions.h"
 #include "Invocation.h"
 #include "PasswordReader.h"
-#include "ServeCommand.h"
-#include "ServeOptions.h"
 #include "StopSignals.h"
 #include "TerminalPassword.h"
+#include "dbengine/serve/ServeCommand.h"
+#include "dbengine/serve/ServeOptions.h"
 #include "engine/Engine.h"
 
 #include <chrono>

@@ -1,13 +1,13 @@
 #include "AliasFile.h"
 
 #include "ErrorStack.h"
-#include "SystemError.h"
 #include "TextCase.h"
+#include "base/SystemError.h"
+#include "base/TextFile.h"
 #include "config/ConfigDocument.h"
 #include "config/ConfigFileWriter.h"
 #include "config/ConfigLocation.h"
 #include "config/ConfigStore.h"
-#include "config/TextFile.h"
 
 #include <cerrno>
 #include <new>
@@ -111,18 +111,18 @@ bool AliasFile::LoadUserFile(std::string* error) {
     std::string source = writer->Target();
     std::string text;
     int failure = 0;
-    TextFile::Status status = TextFile::Read(source, &text, &failure);
-    if (status == TextFile::Status::Missing) {
+    base::TextFile::Status status = base::TextFile::Read(source, &text, &failure);
+    if (status == base::TextFile::Status::Missing) {
         for (const std::string& candidate : ConfigLocation::Candidates()) {
-            status = TextFile::Read(candidate, &text, &failure);
-            if (status != TextFile::Status::Missing) {
+            status = base::TextFile::Read(candidate, &text, &failure);
+            if (status != base::TextFile::Status::Missing) {
                 source = candidate;
                 break;
             }
         }
     }
-    if (status == TextFile::Status::Failed) {
-        *error = "cannot read " + source + ": " + SystemError::Text(failure);
+    if (status == base::TextFile::Status::Failed) {
+        *error = "cannot read " + source + ": " + base::SystemError::Text(failure);
         return false;
     }
     ConfigDocument::ParseError parse_error;
@@ -131,7 +131,7 @@ bool AliasFile::LoadUserFile(std::string* error) {
                  "; the file is left as it is";
         return false;
     }
-    if (status == TextFile::Status::Read) {
+    if (status == base::TextFile::Status::Read) {
         read_from_ = source;
     }
     writer_ = std::move(writer);

@@ -1,6 +1,6 @@
 #include "ConfigFileWriter.h"
 
-#include "SystemError.h"
+#include "base/SystemError.h"
 
 #include <cerrno>
 #include <climits>
@@ -19,7 +19,7 @@ namespace {
 constexpr int MaxLinks = 40;
 
 bool Fail(std::string* error, const std::string& what, const std::string& path, int number) {
-    *error = what + " " + path + ": " + SystemError::Text(number);
+    *error = what + " " + path + ": " + base::SystemError::Text(number);
     return false;
 }
 
@@ -93,7 +93,7 @@ bool ConfigFileWriter::Begin(const std::string& path, std::string* error) {
     if (failure) {
         return Fail(error, "cannot create the folder", folder.string(), failure.value());
     }
-    folder_ = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    folder_ = base::UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder_) {
         return Fail(error, "cannot open the folder", folder.string(), errno);
     }
@@ -140,7 +140,7 @@ bool ConfigFileWriter::Write(const std::string& text, std::string* error) const 
         return false;
     }
     std::string name = target_ + ".XXXXXX";
-    UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+    base::UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
     if (!fd) {
         return Fail(error, "cannot create a file beside", target_, errno);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <string>
 #include <sys/stat.h>
@@ -39,7 +39,7 @@ private:
     bool CheckEditable(struct stat* info, bool* exists, std::string* error) const;
 
     std::string target_;
-    UniqueFd folder_; // locked while the writer lives
+    base::UniqueFd folder_; // locked while the writer lives
 };
 
 } // namespace engine

@@ -2,9 +2,9 @@
 
 #include "ErrorStack.h"
 #include "TextCase.h"
+#include "base/TextFile.h"
 #include "config/ConfigDocument.h"
 #include "config/ConfigLocation.h"
-#include "config/TextFile.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -35,14 +35,14 @@ Result ConfigStore::Read(const std::string& path, ConfigDocument* document, bool
     std::string text;
     int error = 0;
     *found = true;
-    switch (TextFile::Read(path, &text, &error)) {
-    case TextFile::Status::Missing:
+    switch (base::TextFile::Read(path, &text, &error)) {
+    case base::TextFile::Status::Missing:
         *document = ConfigDocument{};
         *found = false;
         return code::Ok;
-    case TextFile::Status::Failed:
+    case base::TextFile::Status::Failed:
         return errors.RaiseSystem(code::ConfigUnreadable, error, path);
-    case TextFile::Status::Read:
+    case base::TextFile::Status::Read:
         break;
     }
     ConfigDocument::ParseError parse_error;

@@ -14,7 +14,7 @@ namespace engine {
 
 Result DatabaseDirectory::Open(const std::string& path, ErrorStack& errors) {
     path_ = path;
-    fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    fd_ = base::UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd_) {
         return code::Ok;
     }
@@ -28,7 +28,7 @@ Result DatabaseDirectory::Open(const std::string& path, ErrorStack& errors) {
 }
 
 void DatabaseDirectory::Reopen() {
-    if (UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) {
+    if (base::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) {
         fd_ = std::move(fd);
     }
 }

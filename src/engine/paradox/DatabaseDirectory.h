@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Engine.h"
-#include "UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <dirent.h>
 #include <string>
@@ -44,7 +44,7 @@ private:
     // The kind of file a listing entry is, from the listing where it says so.
     mode_t TypeOf(const dirent& entry) const;
 
-    UniqueFd fd_;
+    base::UniqueFd fd_;
     std::string path_;
 };
 

@@ -40,7 +40,8 @@ Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fi
         }
     }
     // O_NONBLOCK keeps a FIFO put in the table's place since the look-up from hanging.
-    UniqueFd fd(::openat(directory.Fd(), file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    base::UniqueFd fd(
+        ::openat(directory.Fd(), file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd) {
         const int error = errno;
         if (error == ENOENT) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Engine.h"
-#include "UniqueFd.h"
+#include "base/UniqueFd.h"
 #include "paradox/ParadoxHeader.h"
 
 #include <array>
@@ -42,7 +42,7 @@ public:
     const ParadoxHeader& Header() const { return header_; }
 
 private:
-    UniqueFd fd_;
+    base::UniqueFd fd_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
     ParadoxHeader header_;

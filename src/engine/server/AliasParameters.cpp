@@ -2,7 +2,7 @@
 
 #include "ErrorStack.h"
 #include "TextCase.h"
-#include "WholeNumber.h"
+#include "base/WholeNumber.h"
 
 namespace engine {
 
@@ -49,7 +49,7 @@ Result AliasParameters::Number(std::string_view key, std::int64_t low, std::int6
         *value = std::nullopt;
         return code::Ok;
     }
-    const std::optional<std::int64_t> number = ParseWholeNumber(*raw, low, high);
+    const std::optional<std::int64_t> number = base::ParseWholeNumber(*raw, low, high);
     if (!number) {
         return Invalid(key, "must be a whole number from " + Range(low, high));
     }
@@ -69,7 +69,7 @@ Result AliasParameters::NumberList(std::string_view key, std::int64_t low, std::
     for (;;) {
         const auto comma = rest.find(',');
         const std::optional<std::int64_t> number =
-            ParseWholeNumber(TextCase::Trim(rest.substr(0, comma)), low, high);
+            base::ParseWholeNumber(TextCase::Trim(rest.substr(0, comma)), low, high);
         if (!number) {
             return Invalid(key, "must be whole numbers from " + Range(low, high) + ", separated by commas");
         }

@@ -1,7 +1,7 @@
 #include "server/AnswerReader.h"
 
 #include "ErrorStack.h"
-#include "WholeNumber.h"
+#include "base/WholeNumber.h"
 #include "server/Answer.h"
 
 namespace engine {
@@ -71,7 +71,7 @@ Result AnswerReader::Integer(int row, int column, std::int64_t low, std::int64_t
     if (const Result present = Present(row, column); present != code::Ok) {
         return present;
     }
-    const std::optional<std::int64_t> number = ParseWholeNumber(answer_.Text(row, column), low, high);
+    const std::optional<std::int64_t> number = base::ParseWholeNumber(answer_.Text(row, column), low, high);
     if (!number) {
         return WrongCell(row, column,
                          "is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));

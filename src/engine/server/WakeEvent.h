@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <atomic>
 
@@ -19,7 +19,7 @@ public:
     bool Signalled() const { return signalled_.load(); }
 
 private:
-    UniqueFd fd_;
+    base::UniqueFd fd_;
     std::atomic<bool> signalled_{false};
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UniqueFd.h"
+#include "base/UniqueFd.h"
 #include "postgres/PgClient.h"
 
 #include <atomic>
@@ -86,8 +86,8 @@ private:
     // Takes the next statement sent as the one whose results are read now.
     void StartReading(PGconn* connection) const;
 
-    engine::UniqueFd ready_;
-    engine::UniqueFd silent_;
+    base::UniqueFd ready_;
+    base::UniqueFd silent_;
     mutable int open_ = 0;
 };
 

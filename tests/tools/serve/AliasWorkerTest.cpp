@@ -1,8 +1,8 @@
-#include "AliasWorker.h"
+#include "dbengine/serve/AliasWorker.h"
 
-#include "MetricsPage.h"
 #include "MetricsText.h"
 #include "ScriptedEngine.h"
+#include "dbengine/serve/MetricsPage.h"
 
 #include <condition_variable>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "ExpositionFormat.h"
+#include "dbengine/serve/ExpositionFormat.h"
 
-#include "OpenMetricsSerializer.h"
+#include "dbengine/serve/OpenMetricsSerializer.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,8 +1,8 @@
-#include "HttpServer.h"
+#include "dbengine/serve/HttpServer.h"
 
 #include "HttpExchange.h"
 #include "TempFolder.h"
-#include "WebConfig.h"
+#include "dbengine/serve/WebConfig.h"
 
 #include <arpa/inet.h>
 #include <atomic>

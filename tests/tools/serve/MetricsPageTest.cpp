@@ -1,8 +1,8 @@
-#include "MetricsPage.h"
+#include "dbengine/serve/MetricsPage.h"
 
-#include "MetricsFormatter.h"
 #include "MetricsText.h"
-#include "Snapshot.h"
+#include "dbengine/serve/MetricsFormatter.h"
+#include "dbengine/serve/Snapshot.h"
 
 #include <gtest/gtest.h>
 #include <prometheus/text_serializer.h>

@@ -1,7 +1,7 @@
-#include "BasicAuth.h"
-#include "PasswordFile.h"
 #include "TempFolder.h"
-#include "WebConfig.h"
+#include "dbengine/serve/BasicAuth.h"
+#include "dbengine/serve/PasswordFile.h"
+#include "dbengine/serve/WebConfig.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

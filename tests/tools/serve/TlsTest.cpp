@@ -1,6 +1,6 @@
-#include "HttpServer.h"
 #include "TempFolder.h"
-#include "WebConfig.h"
+#include "dbengine/serve/HttpServer.h"
+#include "dbengine/serve/WebConfig.h"
 
 #include <cstdio>
 #include <cstdlib>

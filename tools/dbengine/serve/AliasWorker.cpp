@@ -1,6 +1,6 @@
 #include "AliasWorker.h"
 
-#include "Schedule.h"
+#include "dbengine/Schedule.h"
 #include "engine/FailureText.h"
 #include "engine/TableAccess.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PasswordReader.h"
 #include "ServeOptions.h"
 #include "Snapshot.h"
+#include "dbengine/PasswordReader.h"
 #include "engine/Engine.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "BoundedFile.h"
 
-#include "engine/SystemError.h"
+#include "base/SystemError.h"
 
 #include <cerrno>
 
@@ -10,14 +10,14 @@ static_assert(BoundedFile::MaxSize % (1 << 20) == 0, "the bound is told in whole
 
 bool BoundedFile::Read(const std::string& path, std::string* text, std::string* error) {
     int code = 0;
-    if (engine::TextFile::Read(path, text, &code) == engine::TextFile::Status::Read) {
+    if (base::TextFile::Read(path, text, &code) == base::TextFile::Status::Read) {
         return true;
     }
     // The engine tells a file that is too large or no regular file by these three.
     if (code == EFBIG || code == EISDIR || code == EINVAL) {
         *error = path + " is not a regular file of at most " + std::to_string(MaxSize >> 20) + " MiB";
     } else {
-        *error = "cannot read " + path + ": " + engine::SystemError::Text(code);
+        *error = "cannot read " + path + ": " + base::SystemError::Text(code);
     }
     return false;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TextFile.h"
+#include "base/TextFile.h"
 
 #include <cstddef>
 #include <string>
@@ -12,7 +12,7 @@ namespace dbengine {
 // or a huge file in its place can neither stall the start nor fill the memory.
 class BoundedFile {
 public:
-    static constexpr std::size_t MaxSize = engine::TextFile::MaxSize;
+    static constexpr std::size_t MaxSize = base::TextFile::MaxSize;
 
     // False, with a one-line message naming the file, when it cannot be read, is not a
     // regular file or holds more than MaxSize bytes.

@@ -1,6 +1,6 @@
 #include "MetricsFormatter.h"
 
-#include "engine/CleanText.h"
+#include "base/CleanText.h"
 
 #include <chrono>
 #include <cstdio>
@@ -51,7 +51,7 @@ double Seconds(std::chrono::system_clock::time_point when) {
 } // namespace
 
 std::string MetricsFormatter::LabelValue(std::string_view text) {
-    return engine::WellFormedText(text);
+    return base::WellFormedText(text);
 }
 
 std::vector<MetricFamily> MetricsFormatter::Families(const std::vector<AliasState>& aliases) {

@@ -1,7 +1,7 @@
 #include "PasswordFile.h"
 
-#include "engine/SystemError.h"
-#include "engine/UniqueFd.h"
+#include "base/SystemError.h"
+#include "base/UniqueFd.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,14 +13,14 @@ namespace dbengine {
 bool PasswordFile::Read(const std::string& path, PasswordReader* passwords, std::string* error) {
     // Opened without blocking, so that a FIFO in its place cannot stall the start; the
     // checks then look at what was opened, not at a name that may have changed since.
-    const engine::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd) {
-        *error = "cannot open the password file " + path + ": " + engine::SystemError::Text(errno);
+        *error = "cannot open the password file " + path + ": " + base::SystemError::Text(errno);
         return false;
     }
     struct stat status {};
     if (::fstat(fd.Get(), &status) != 0) {
-        *error = "cannot read the password file " + path + ": " + engine::SystemError::Text(errno);
+        *error = "cannot read the password file " + path + ": " + base::SystemError::Text(errno);
         return false;
     }
     if (!S_ISREG(status.st_mode)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PasswordReader.h"
+#include "dbengine/PasswordReader.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 #include "HttpServer.h"
 #include "MetricsPage.h"
 #include "PasswordFile.h"
-#include "StopSignals.h"
 #include "WebConfig.h"
+#include "dbengine/StopSignals.h"
 #include "engine/Engine.h"
 
 #include <cstdlib>

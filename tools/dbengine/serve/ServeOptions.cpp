@@ -1,7 +1,7 @@
 #include "ServeOptions.h"
 
-#include "Invocation.h"
-#include "engine/WholeNumber.h"
+#include "base/WholeNumber.h"
+#include "dbengine/Invocation.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -17,7 +17,7 @@ std::optional<std::int64_t> Number(std::string_view text, std::int64_t low, std:
     if (text.starts_with('-')) {
         return std::nullopt;
     }
-    return engine::ParseWholeNumber(text, low, high);
+    return base::ParseWholeNumber(text, low, high);
 }
 
 bool IsIpv4(const std::string& host) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandLine.h"
+#include "dbengine/CommandLine.h"
 
 #include <chrono>
 #include <optional>

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace base {
 
 // The system's own words for an error number (errno), as strerror_r gives them, so that
 // every failure the system reported can say why in its terms ("Permission denied").
@@ -21,4 +21,4 @@ public:
     static constexpr std::size_t BufferSize = 256;
 };
 
-} // namespace engine
+} // namespace base

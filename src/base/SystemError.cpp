@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace engine {
+namespace base {
 
 namespace {
 
@@ -32,4 +32,4 @@ std::string SystemError::Text(int error) {
     return std::string(Text(error, buffer));
 }
 
-} // namespace engine
+} // namespace base

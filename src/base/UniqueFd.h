@@ -3,7 +3,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace engine {
+namespace base {
 
 // Owns one file descriptor and closes it once.
 class UniqueFd {
@@ -41,4 +41,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace engine
+} // namespace base

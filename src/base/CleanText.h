@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace base {
 
 // Makes text that came from outside the program (a server's message, a name read from a
 // folder or a file) safe to show in a box, on a terminal or in a log line: control
@@ -25,4 +25,4 @@ std::string WellFormedText(std::string_view text);
 // The bytes of the replacement character U+FFFD in UTF-8.
 inline constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 
-} // namespace engine
+} // namespace base

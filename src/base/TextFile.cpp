@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace engine {
+namespace base {
 
 TextFile::Status TextFile::Read(const std::string& path, std::string* text, int* error) {
     text->clear();
@@ -55,4 +55,4 @@ TextFile::Status TextFile::Read(const std::string& path, std::string* text, int*
     }
 }
 
-} // namespace engine
+} // namespace base

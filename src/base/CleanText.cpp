@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace engine {
+namespace base {
 
 namespace {
 
@@ -130,4 +130,4 @@ std::string CleanTextEnd(std::string_view text, std::size_t limit) {
     return std::string(Ellipsis) + clean.substr(start);
 }
 
-} // namespace engine
+} // namespace base

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace engine {
+namespace base {
 
 std::optional<std::int64_t> ParseWholeNumber(std::string_view text, std::int64_t low, std::int64_t high) {
     // from_chars takes a leading minus but no plus and no blanks; "-" alone fails.
@@ -15,4 +15,4 @@ std::optional<std::int64_t> ParseWholeNumber(std::string_view text, std::int64_t
     return number;
 }
 
-} // namespace engine
+} // namespace base

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace engine {
+namespace base {
 
 // A whole number written in base 10 and nothing else: an optional minus sign and digits,
 // no blanks, no plus sign, no exponent, no fraction; read with std::from_chars, whose end
@@ -12,4 +12,4 @@ namespace engine {
 // "12abc", "" and a number out of range can never pass for another number.
 std::optional<std::int64_t> ParseWholeNumber(std::string_view text, std::int64_t low, std::int64_t high);
 
-} // namespace engine
+} // namespace base

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace engine {
+namespace base {
 
 // Reads a whole text file.
 class TextFile {
@@ -19,4 +19,4 @@ public:
     static Status Read(const std::string& path, std::string* text, int* error);
 };
 
-} // namespace engine
+} // namespace base
