@@ -4,7 +4,7 @@
 #include "PasswordList.h"
 #include "ScriptedPgClient.h"
 #include "postgres/PostgresDriver.h"
-#include "server/WaitBudget.h"
+#include "work/WaitBudget.h"
 
 #include <cstdint>
 #include <memory>

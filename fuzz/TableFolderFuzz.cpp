@@ -3,7 +3,7 @@
 #include "PasswordList.h"
 #include "paradox/DatabaseDirectory.h"
 #include "paradox/ParadoxDatabase.h"
-#include "server/WaitBudget.h"
+#include "work/WaitBudget.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include "ErrorStack.h"
 #include "PasswordList.h"
 #include "config/ConfigStore.h"
-#include "server/WaitBudget.h"
+#include "work/WaitBudget.h"
 
 #include <memory>
 #include <vector>

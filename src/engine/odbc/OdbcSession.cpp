@@ -1,7 +1,7 @@
 #include "odbc/OdbcSession.h"
 
 #include "ErrorStack.h"
-#include "server/WaitBudget.h"
+#include "work/WaitBudget.h"
 
 #include <algorithm>
 #include <any>

@@ -3,7 +3,7 @@
 #include "ErrorStack.h"
 #include "postgres/ServerRows.h"
 #include "server/ServerMessage.h"
-#include "server/WakeEvent.h"
+#include "work/WakeEvent.h"
 
 #include <cerrno>
 #include <iterator>

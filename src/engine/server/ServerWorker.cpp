@@ -1,6 +1,6 @@
 #include "server/ServerWorker.h"
 
-#include "server/WaitBudget.h"
+#include "work/WaitBudget.h"
 
 #include <new>
 

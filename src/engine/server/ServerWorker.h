@@ -2,7 +2,7 @@
 
 #include "Engine.h"
 #include "ErrorStack.h"
-#include "server/WakeEvent.h"
+#include "work/WakeEvent.h"
 
 #include <any>
 #include <chrono>

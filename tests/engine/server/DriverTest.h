@@ -4,7 +4,7 @@
 #include "ErrorEntries.h"
 #include "ErrorStack.h"
 #include "PasswordList.h"
-#include "server/WaitBudget.h"
+#include "work/WaitBudget.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "server/ServerWorker.h"
 
 #include "ErrorStack.h"
-#include "server/WaitBudget.h"
+#include "work/WaitBudget.h"
 
 #include <atomic>
 #include <chrono>

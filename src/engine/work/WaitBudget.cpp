@@ -1,4 +1,4 @@
-#include "server/WaitBudget.h"
+#include "work/WaitBudget.h"
 
 namespace engine {
 
@@ -6,12 +6,12 @@ std::optional<WaitBudget::Clock::duration> WaitBudget::Allowance(Clock::time_poi
     if (!Bounded()) {
         return std::nullopt;
     }
-    if (!started_ || now - window_start_ >= std::chrono::seconds(1)) {
+    if (!started_ || now - period_start_ >= period_) {
         started_ = true;
-        window_start_ = now;
+        period_start_ = now;
         spent_ = {};
     }
-    const Clock::duration left = per_second_ - spent_;
+    const Clock::duration left = allowance_ - spent_;
     return left > Clock::duration::zero() ? left : Clock::duration::zero();
 }
 

@@ -1,4 +1,4 @@
-#include "server/WakeEvent.h"
+#include "work/WakeEvent.h"
 
 #include <cstdint>
 #include <sys/eventfd.h>
