@@ -3,7 +3,7 @@
 #include "FuzzChecks.h"
 #include "PasswordList.h"
 #include "ScriptedPgClient.h"
-#include "postgres/PostgresDriver.h"
+#include "postgres/PgDriver.h"
 #include "work/WaitBudget.h"
 
 #include <cstdint>
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine::PasswordList passwords;
         engine::WaitBudget waits{std::chrono::milliseconds(0)};
         const engine::DriverContext context{errors, passwords, "server_driver_fuzz", waits};
-        engine::PostgresDriver driver(context,
+        engine::PgDriver driver(context,
                                       [&client](std::string*) -> const engine::PgClient* { return &client; });
         std::unique_ptr<engine::DriverDatabase> database;
         if (driver.OpenDatabase(engine::DatabaseRequest{alias, {}, "operator", "secret"}, &database) !=

@@ -216,7 +216,7 @@ public:
     // the name leads to now; when the name leads nowhere, the count fails with TableGone,
     // and succeeds again once the table is back. How each kind of database counts, and
     // what its plain count means, its driver's cursor says (paradox/ParadoxCursor.h,
-    // postgres/TableCounter.h).
+    // postgres/PgTable.h).
     //
     // The exact count is the number of records at that moment. Ok; InvalidHandle;
     // TableGone; InvalidParameter (null count); NotStarted; CountTooLarge (more records

@@ -1,7 +1,7 @@
 #include "../ScopedEnv.h"
 #include "../server/DriverTest.h"
 #include "ScriptedPgClient.h"
-#include "postgres/PostgresDriver.h"
+#include "postgres/PgDriver.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -46,7 +46,7 @@ protected:
     }
 
     engine::Result OpenDatabase() {
-        return OpenWith(std::make_unique<engine::PostgresDriver>(
+        return OpenWith(std::make_unique<engine::PgDriver>(
             context_, [this](std::string*) -> const engine::PgClient* { return &client_; }));
     }
 
@@ -231,7 +231,7 @@ TEST_F(ServerAnswerTest, AFrozenServerHoldsNoCallerPastItsBudget) {
     alias_.params.emplace_back("COUNT TIMEOUT", "600000");
     engine::WaitBudget tight(std::chrono::milliseconds(20));
     const engine::DriverContext bounded{errors_, passwords_, "VornChart", tight};
-    engine::PostgresDriver driver(bounded,
+    engine::PgDriver driver(bounded,
                                   [this](std::string*) -> const engine::PgClient* { return &client_; });
     ASSERT_EQ(driver.OpenDatabase(engine::DatabaseRequest{alias_, {}, "operator", "secret"}, &database_),
               code::Ok);

@@ -8,18 +8,18 @@
 namespace engine {
 
 class ServerWorker;
-class TableCounter;
+class PgTable;
 
 // An open table of a server database, on the callers' thread: each count is handed to
-// the database's own thread (ServerWorker), where a TableCounter asks the server, and
+// the database's own thread (ServerWorker), where a PgTable asks the server, and
 // is waited for only as long as the engine's WaitBudget allows. So a server that is slow,
 // frozen or gone costs the caller at most that wait: the count then fails with
 // ServerBusy, and its answer, when it comes, is the next count's. How the counts are
-// made, and their codes, TableCounter says.
-class ServerCursor final : public DriverCursor {
+// made, and their codes, PgTable says.
+class PgCursor final : public DriverCursor {
 public:
-    ServerCursor(const DriverContext& context, ServerWorker& worker, std::shared_ptr<TableCounter> counter,
-                 const std::string& name);
+    PgCursor(const DriverContext& context, ServerWorker& worker, std::shared_ptr<PgTable> counter,
+             const std::string& name);
 
     Result GetExactRecordCount(std::int32_t* count) override;
     Result GetRecordCount(std::int32_t* count) override;
@@ -30,7 +30,7 @@ private:
     DriverContext context_;
     ServerWorker& worker_;
     // Shared with the work in progress, which may outlive this cursor.
-    std::shared_ptr<TableCounter> counter_;
+    std::shared_ptr<PgTable> counter_;
     // The keys of its two counts on the worker, made once.
     std::string exact_key_;
     std::string plain_key_;

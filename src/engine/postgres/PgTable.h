@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Engine.h"
-#include "postgres/ServerRows.h"
-#include "postgres/TableLocation.h"
+#include "postgres/PgRows.h"
+#include "postgres/PgTableLocation.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +11,7 @@
 namespace engine {
 
 class ErrorStack;
-class ServerLink;
+class PgLink;
 
 // The counting of one table of a server database, on the database's own thread. It
 // keeps the name it was asked for and where that name led; every count asks the server
@@ -19,9 +19,9 @@ class ServerLink;
 // answer is read through AnswerReader, so a server that sends the wrong shape, a null or
 // a number that is not one fails the count with ServerAnswerInvalid instead of giving a
 // made-up number.
-class TableCounter {
+class PgTable {
 public:
-    TableCounter(ServerLink& link, ErrorStack& errors, std::string requested, TableLocation location);
+    PgTable(PgLink& link, ErrorStack& errors, std::string requested, PgTableLocation location);
 
     // `SELECT count(*)` under the count timeout. Fails with CountSkipped, without
     // counting, when the server's estimate of the rows is above the exact count limit,
@@ -48,7 +48,7 @@ private:
     Result Read(Statistics* statistics);
     // Checks that `rows` has `columns` columns and at most one row, and tells whether
     // that row names this table (its first two columns, a schema and a table).
-    Result StandsFor(const ServerRows& rows, int columns, std::string_view what, bool* stands);
+    Result StandsFor(const PgRows& rows, int columns, std::string_view what, bool* stands);
     // Finds the table by its name again. Ok when it is there; TableGone otherwise.
     Result Follow();
     Result Gone(std::string_view why);
@@ -56,19 +56,19 @@ private:
     Result Give(std::int64_t rows, std::int32_t* count);
 
     // Takes where the name leads now, and the exact count's statement for it.
-    void Locate(TableLocation location);
+    void Locate(PgTableLocation location);
 
-    ServerLink& link_;
+    PgLink& link_;
     ErrorStack& errors_;
     std::string requested_; // the server form of the name the caller gave
-    TableLocation location_;
+    PgTableLocation location_;
     // Made once, or once each time the name leads elsewhere, rather than on every count.
     std::string exact_sql_;
     std::string limit_text_;
     std::string count_what_;
     std::string statistics_what_;
     // The answer to the last statement, kept so that its cells are not made anew each time.
-    ServerRows rows_;
+    PgRows rows_;
 };
 
 } // namespace engine

@@ -1,7 +1,7 @@
-#include "postgres/ServerLink.h"
+#include "postgres/PgLink.h"
 
 #include "ErrorStack.h"
-#include "postgres/ServerRows.h"
+#include "postgres/PgRows.h"
 #include "server/ServerMessage.h"
 #include "work/WakeEvent.h"
 
@@ -51,12 +51,12 @@ std::string RefusalText(const PgClient& client, const PGresult* result) {
 
 } // namespace
 
-ServerLink::ServerLink(const PgClient& client, std::unique_ptr<ServerSettings> settings, ErrorStack& errors,
-                       const WakeEvent& wake)
+PgLink::PgLink(const PgClient& client, std::unique_ptr<PgSettings> settings, ErrorStack& errors,
+               const WakeEvent& wake)
     : client_(client), settings_(std::move(settings)), errors_(errors), wake_(wake),
       count_timeout_(std::to_string(settings_->CountTimeout().count())), connection_(nullptr, {&client}) {}
 
-std::string ServerLink::ConnectionMessage() const {
+std::string PgLink::ConnectionMessage() const {
     const char* message = connection_ ? client_.ErrorMessage(connection_.get()) : nullptr;
     std::string text = message != nullptr ? message : std::string();
     // libpq puts the place it tried and the server's answer on one long line
@@ -69,15 +69,15 @@ std::string ServerLink::ConnectionMessage() const {
     return text;
 }
 
-Result ServerLink::Connect() {
+Result PgLink::Connect() {
     return Handshake(code::ServerConnectFailed);
 }
 
-Result ServerLink::Handshake(Result failure) {
+Result PgLink::Handshake(Result failure) {
     if (connection_) {
         return code::Ok;
     }
-    const ServerSettings::Arrays parameters = settings_->Parameters();
+    const PgSettings::Arrays parameters = settings_->Parameters();
     connection_.reset(client_.ConnectStartParams(parameters.keywords.data(), parameters.values.data()));
     if (connection_) {
         client_.SetNoticeReceiver(connection_.get(), &DropNotice, nullptr);
@@ -114,20 +114,20 @@ Result ServerLink::Handshake(Result failure) {
     return ServerMessage::Raise(errors_, failure, message);
 }
 
-Result ServerLink::Lose(std::string_view message) {
+Result PgLink::Lose(std::string_view message) {
     const std::string text(message);
     connection_.reset();
     ServerMessage::Raise(errors_, code::ServerLost, text);
     return errors_.Add(code::ServerLost, 0, "the next count connects again");
 }
 
-Result ServerLink::Refuse(std::string_view why) {
+Result PgLink::Refuse(std::string_view why) {
     connection_.reset();
     errors_.Raise(code::ServerAnswerInvalid, 0, "the server's answer cannot be read");
     return errors_.Add(code::ServerAnswerInvalid, 0, why, ErrorStack::Keep::Start);
 }
 
-bool ServerLink::WaitFor(short events, Clock::time_point deadline) const {
+bool PgLink::WaitFor(short events, Clock::time_point deadline) const {
     pollfd fds[2] = {{client_.Socket(connection_.get()), events, 0}, {wake_.Fd(), POLLIN, 0}};
     if (fds[0].fd < 0) {
         return false;
@@ -146,8 +146,8 @@ bool ServerLink::WaitFor(short events, Clock::time_point deadline) const {
     }
 }
 
-Result ServerLink::Run(const char* sql, std::initializer_list<const char*> parameters, int max_rows,
-                       ServerRows* rows) {
+Result PgLink::Run(const char* sql, std::initializer_list<const char*> parameters, int max_rows,
+                   PgRows* rows) {
     rows->Clear();
     if (const Result ready = Handshake(code::ServerLost); ready != code::Ok) {
         return errors_.Add(code::ServerLost, 0, "the next count connects again");
@@ -163,7 +163,7 @@ Result ServerLink::Run(const char* sql, std::initializer_list<const char*> param
     return Collect(max_rows, rows);
 }
 
-Result ServerLink::AwaitAnswer(Clock::time_point deadline) {
+Result PgLink::AwaitAnswer(Clock::time_point deadline) {
     PGconn* connection = connection_.get();
     for (int flushed = client_.Flush(connection); flushed != 0; flushed = client_.Flush(connection)) {
         if (flushed < 0 || !WaitFor(POLLOUT | POLLIN, deadline) || client_.ConsumeInput(connection) == 0) {
@@ -182,7 +182,7 @@ Result ServerLink::AwaitAnswer(Clock::time_point deadline) {
     return code::Ok;
 }
 
-Result ServerLink::CollectOne(int max_rows, ServerRows* rows, PgResult* refusal, Clock::time_point deadline) {
+Result PgLink::CollectOne(int max_rows, PgRows* rows, PgResult* refusal, Clock::time_point deadline) {
     // One result a row, so that an answer of more rows than asked for is stopped at the
     // first one too many instead of being held whole.
     client_.SetSingleRowMode(connection_.get());
@@ -219,7 +219,7 @@ Result ServerLink::CollectOne(int max_rows, ServerRows* rows, PgResult* refusal,
                               (max_rows == 1 ? " row" : " rows"));
             }
             if (!rows->Append(client_, result.get(), row)) {
-                return Refuse("the server sent a value longer than " + std::to_string(ServerRows::MaxCell) +
+                return Refuse("the server sent a value longer than " + std::to_string(PgRows::MaxCell) +
                               " bytes");
             }
         }
@@ -227,7 +227,7 @@ Result ServerLink::CollectOne(int max_rows, ServerRows* rows, PgResult* refusal,
     }
 }
 
-Result ServerLink::Collect(int max_rows, ServerRows* rows) {
+Result PgLink::Collect(int max_rows, PgRows* rows) {
     const Clock::time_point deadline = Clock::now() + settings_->CountTimeout() + AnswerGrace;
     PgResult refusal(nullptr, {&client_});
     settings_answer_.Clear();

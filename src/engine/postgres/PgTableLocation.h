@@ -8,12 +8,12 @@
 namespace engine {
 
 class ErrorStack;
-class ServerLink;
+class PgLink;
 
 // Where a table (or view, partitioned or foreign table) of a server database lives:
 // found by the name the caller gave, in the alias's schema or along the connection's
 // search path.
-struct TableLocation {
+struct PgTableLocation {
     std::string oid;
     std::string schema;
     std::string name;
@@ -26,9 +26,9 @@ struct TableLocation {
     // search path that holds it wins. The server is asked for the few rows that decide
     // this, and every one is checked (AnswerReader). Ok; TableNotFound; AmbiguousTable,
     // naming the matching tables and their schema; ServerAnswerInvalid; or what
-    // ServerLink::Run gives.
-    static Result Find(ServerLink& link, std::string_view schema, std::string_view name, ErrorStack& errors,
-                       TableLocation* location);
+    // PgLink::Run gives.
+    static Result Find(PgLink& link, std::string_view schema, std::string_view name, ErrorStack& errors,
+                       PgTableLocation* location);
 
     // The schema-qualified name, each part a quoted identifier, for a statement's text.
     std::string Qualified() const;

@@ -1,8 +1,8 @@
-#include "postgres/TableLocation.h"
+#include "postgres/PgTableLocation.h"
 
 #include "ErrorStack.h"
-#include "postgres/ServerLink.h"
-#include "postgres/ServerRows.h"
+#include "postgres/PgLink.h"
+#include "postgres/PgRows.h"
 #include "server/AnswerReader.h"
 #include "server/ServerNames.h"
 
@@ -42,7 +42,7 @@ LIMIT $3
 
 // One row of the look-up, read and checked.
 struct Match {
-    TableLocation location;
+    PgTableLocation location;
     bool exact = false;
     std::int64_t rank = 0;
 };
@@ -72,16 +72,16 @@ Result ReadMatch(AnswerReader& reader, int row, Match* match) {
 
 } // namespace
 
-std::string TableLocation::Qualified() const {
+std::string PgTableLocation::Qualified() const {
     return ServerNames::QuoteIdentifier(schema, "\"") + "." + ServerNames::QuoteIdentifier(name, "\"");
 }
 
-Result TableLocation::Find(ServerLink& link, std::string_view schema, std::string_view name,
-                           ErrorStack& errors, TableLocation* location) {
+Result PgTableLocation::Find(PgLink& link, std::string_view schema, std::string_view name, ErrorStack& errors,
+                             PgTableLocation* location) {
     const std::string schema_text(schema);
     const std::string name_text(name);
     const std::string limit = std::to_string(MaxMatches);
-    ServerRows rows;
+    PgRows rows;
     if (const Result result =
             link.Run(FindSql, {schema_text.c_str(), name_text.c_str(), limit.c_str()}, MaxMatches, &rows);
         result != code::Ok) {

@@ -14,17 +14,17 @@ class PgClient;
 // The driver of aliases of TYPE POSTGRESQL: a database on a PostgreSQL server, reached
 // through libpq with the alias's parameters and the caller's login. The session is
 // read-only on the server, and the driver sends nothing but SELECT statements.
-class PostgresDriver final : public Driver {
+class PgDriver final : public Driver {
 public:
     // Gives the libpq to use, or null with the reason in `why`; asked at every open, so
     // that the real library is loaded only when the first server database is opened.
     using ClientSource = std::function<const PgClient*(std::string* why)>;
 
     // With the process's libpq (LoadLibpq).
-    explicit PostgresDriver(const DriverContext& context);
-    PostgresDriver(const DriverContext& context, ClientSource client);
+    explicit PgDriver(const DriverContext& context);
+    PgDriver(const DriverContext& context, ClientSource client);
 
-    // The keys of an alias of this type besides TYPE: those that ServerSettings reads.
+    // The keys of an alias of this type besides TYPE: those that PgSettings reads.
     static constexpr std::string_view Keys[] = {
         "SERVER NAME",       // libpq's host
         "PORT",              // port

@@ -20,7 +20,7 @@ class ErrorStack;
 // connection parameters for libpq and the limits of a count. The password is held in a
 // buffer of its own that is overwritten when the settings go away; it is never part of
 // a text that could be shown.
-class ServerSettings {
+class PgSettings {
 public:
     static constexpr std::chrono::seconds DefaultConnectTimeout = ServerLimits::ConnectTimeout;
     static constexpr std::chrono::milliseconds DefaultCountTimeout = ServerLimits::CountTimeout;
@@ -39,18 +39,18 @@ public:
     // require_auth is "scram-sha-256" unless "AUTH METHODS" (or the user's PGREQUIREAUTH)
     // says otherwise; with an older libpq, channel_binding is "require" over TLS unless
     // "CHANNEL BINDING" (or the user's PGCHANNELBINDING) says otherwise.
-    // No setting goes in the startup packet, which poolers refuse: ServerLink sets them
+    // No setting goes in the startup packet, which poolers refuse: PgLink sets them
     // in every transaction, and the user's own PGOPTIONS and PGAPPNAME stand. Ok, or
     // InvalidParameter naming the parameter and saying what its value must be (also
     // AUTH METHODS where libpq cannot honour it).
     static Result Read(const PgClient& client, const AliasDescription& alias, std::string_view user_name,
                        std::string_view password, std::string_view client_name, ErrorStack& errors,
-                       std::unique_ptr<ServerSettings>* settings);
+                       std::unique_ptr<PgSettings>* settings);
 
-    ServerSettings() = default;
-    ~ServerSettings();
-    ServerSettings(const ServerSettings&) = delete;
-    ServerSettings& operator=(const ServerSettings&) = delete;
+    PgSettings() = default;
+    ~PgSettings();
+    PgSettings(const PgSettings&) = delete;
+    PgSettings& operator=(const PgSettings&) = delete;
 
     // Null-terminated keyword and value arrays for libpq's ...Params functions, valid
     // while the settings live and are not changed.

@@ -12,8 +12,8 @@ namespace engine {
 
 // The rows of one statement's answer, copied out of libpq's results as they come (one
 // result a row, in single-row mode), so that no answer holds more than the few rows the
-// statement asked for: ServerLink stops reading past them. Read through AnswerReader.
-class ServerRows final : public Answer {
+// statement asked for: PgLink stops reading past them. Read through AnswerReader.
+class PgRows final : public Answer {
 public:
     // A cell longer than this is refused rather than copied; no name or number a driver
     // asks for comes near it.
@@ -27,7 +27,7 @@ public:
     // The SQLSTATE of a statement the server refused, empty otherwise.
     const std::string& State() const { return state_; }
 
-    // For ServerLink. Takes the shape of the first result; false when a later one differs.
+    // For PgLink. Takes the shape of the first result; false when a later one differs.
     bool Shape(int columns);
     // Copies row `row` of `result`; false when a cell is longer than MaxCell.
     bool Append(const PgClient& client, const PGresult* result, int row);

@@ -1,24 +1,24 @@
-#include "postgres/ServerCursor.h"
+#include "postgres/PgCursor.h"
 
-#include "postgres/TableCounter.h"
+#include "postgres/PgTable.h"
 #include "server/ServerWorker.h"
 
 namespace engine {
 
-ServerCursor::ServerCursor(const DriverContext& context, ServerWorker& worker,
-                           std::shared_ptr<TableCounter> counter, const std::string& name)
+PgCursor::PgCursor(const DriverContext& context, ServerWorker& worker, std::shared_ptr<PgTable> counter,
+                   const std::string& name)
     : context_(context), worker_(worker), counter_(std::move(counter)),
       exact_key_("the exact count of " + name), plain_key_("the count of " + name) {}
 
-Result ServerCursor::GetExactRecordCount(std::int32_t* count) {
+Result PgCursor::GetExactRecordCount(std::int32_t* count) {
     return Count(true, count);
 }
 
-Result ServerCursor::GetRecordCount(std::int32_t* count) {
+Result PgCursor::GetRecordCount(std::int32_t* count) {
     return Count(false, count);
 }
 
-Result ServerCursor::Count(bool exact, std::int32_t* count) {
+Result PgCursor::Count(bool exact, std::int32_t* count) {
     std::any value;
     const Result result = worker_.Call(
         exact ? exact_key_ : plain_key_,

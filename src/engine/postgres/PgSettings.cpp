@@ -1,4 +1,4 @@
-#include "postgres/ServerSettings.h"
+#include "postgres/PgSettings.h"
 
 #include "ErrorStack.h"
 #include "Password.h"
@@ -52,16 +52,16 @@ bool OnlySockets(std::string_view alias_hosts) {
 
 } // namespace
 
-ServerSettings::~ServerSettings() {
+PgSettings::~PgSettings() {
     if (password_) {
         WipeMemory(password_.get(), password_size_);
     }
 }
 
-Result ServerSettings::Read(const PgClient& client, const AliasDescription& alias, std::string_view user_name,
-                            std::string_view password, std::string_view client_name, ErrorStack& errors,
-                            std::unique_ptr<ServerSettings>* settings) {
-    auto read = std::make_unique<ServerSettings>();
+Result PgSettings::Read(const PgClient& client, const AliasDescription& alias, std::string_view user_name,
+                        std::string_view password, std::string_view client_name, ErrorStack& errors,
+                        std::unique_ptr<PgSettings>* settings) {
+    auto read = std::make_unique<PgSettings>();
     AliasParameters parameters(alias, errors);
     // Only what the alias sets is passed on, so that libpq's own defaults (its
     // environment, service and password files) fill in the rest.
@@ -181,7 +181,7 @@ Result ServerSettings::Read(const PgClient& client, const AliasDescription& alia
     return code::Ok;
 }
 
-ServerSettings::Arrays ServerSettings::Parameters() const {
+PgSettings::Arrays PgSettings::Parameters() const {
     Arrays arrays;
     arrays.keywords.reserve(parameters_.size() + 2);
     arrays.values.reserve(parameters_.size() + 2);
@@ -198,7 +198,7 @@ ServerSettings::Arrays ServerSettings::Parameters() const {
     return arrays;
 }
 
-void ServerSettings::PinAddress(std::string_view address) {
+void PgSettings::PinAddress(std::string_view address) {
     // Only where the alias names one host by name: a socket folder needs no address, a
     // list of hosts has one address each, and hosts from the environment or a service
     // file are libpq's to choose, whose list a single address would break.

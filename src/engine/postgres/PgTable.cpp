@@ -1,8 +1,8 @@
-#include "postgres/TableCounter.h"
+#include "postgres/PgTable.h"
 
 #include "ErrorStack.h"
-#include "postgres/ServerLink.h"
-#include "postgres/ServerRows.h"
+#include "postgres/PgLink.h"
+#include "postgres/PgRows.h"
 #include "server/AnswerReader.h"
 
 #include <algorithm>
@@ -56,7 +56,7 @@ WHERE c.oid = $1::pg_catalog.oid
 // The exact count, in one round trip with the check that the number still stands for the
 // table: the server counts only when its estimate allows ($2 is the limit), and gives NULL
 // otherwise, without scanning. The table is named in the text as a quoted identifier.
-std::string ExactCountSql(const TableLocation& location) {
+std::string ExactCountSql(const PgTableLocation& location) {
     return "SELECT n.nspname, c.relname, CASE WHEN GREATEST(c.reltuples, "
            "pg_catalog.pg_stat_get_live_tuples(c.oid))"
            " > $2::pg_catalog.float8 THEN NULL ELSE (SELECT pg_catalog.count(*) FROM " +
@@ -70,8 +70,7 @@ constexpr std::size_t MaxNameSize = 1024;
 
 } // namespace
 
-TableCounter::TableCounter(ServerLink& link, ErrorStack& errors, std::string requested,
-                           TableLocation location)
+PgTable::PgTable(PgLink& link, ErrorStack& errors, std::string requested, PgTableLocation location)
     : link_(link), errors_(errors), requested_(std::move(requested)),
       limit_text_(std::to_string(link_.Settings().ExactCountLimit())),
       count_what_("the count of table " + requested_),
@@ -79,12 +78,12 @@ TableCounter::TableCounter(ServerLink& link, ErrorStack& errors, std::string req
     Locate(std::move(location));
 }
 
-void TableCounter::Locate(TableLocation location) {
+void PgTable::Locate(PgTableLocation location) {
     location_ = std::move(location);
     exact_sql_ = ExactCountSql(location_);
 }
 
-Result TableCounter::StandsFor(const ServerRows& rows, int columns, std::string_view what, bool* stands) {
+Result PgTable::StandsFor(const PgRows& rows, int columns, std::string_view what, bool* stands) {
     AnswerReader reader(rows, what, errors_);
     *stands = false;
     if (const Result result = reader.Expect(columns, 0, 1); result != code::Ok || rows.Rows() == 0) {
@@ -102,12 +101,12 @@ Result TableCounter::StandsFor(const ServerRows& rows, int columns, std::string_
     return code::Ok;
 }
 
-Result TableCounter::Gone(std::string_view why) {
+Result PgTable::Gone(std::string_view why) {
     errors_.Raise(code::TableGone, 0, requested_);
     return errors_.Add(code::TableGone, 0, why);
 }
 
-Result TableCounter::Give(std::int64_t rows, std::int32_t* count) {
+Result PgTable::Give(std::int64_t rows, std::int32_t* count) {
     if (rows > INT32_MAX) {
         errors_.Raise(code::CountTooLarge, 0, requested_);
         return errors_.Add(code::CountTooLarge, 0, "the server counts " + std::to_string(rows) + " rows");
@@ -116,9 +115,10 @@ Result TableCounter::Give(std::int64_t rows, std::int32_t* count) {
     return code::Ok;
 }
 
-Result TableCounter::Follow() {
-    TableLocation found;
-    const Result result = TableLocation::Find(link_, link_.Settings().Schema(), requested_, errors_, &found);
+Result PgTable::Follow() {
+    PgTableLocation found;
+    const Result result =
+        PgTableLocation::Find(link_, link_.Settings().Schema(), requested_, errors_, &found);
     if (result == code::TableNotFound || result == code::AmbiguousTable) {
         return Gone("no longer in the database");
     }
@@ -128,9 +128,9 @@ Result TableCounter::Follow() {
     return result;
 }
 
-Result TableCounter::Read(Statistics* statistics) {
+Result PgTable::Read(Statistics* statistics) {
     const std::string_view what = statistics_what_;
-    ServerRows& rows = rows_;
+    PgRows& rows = rows_;
     for (int attempt = 0;; ++attempt) {
         const char* sql = location_.has_parts ? TreeStatisticsSql : TableStatisticsSql;
         if (const Result result = link_.Run(sql, {location_.oid.c_str()}, 1, &rows); result != code::Ok) {
@@ -165,7 +165,7 @@ Result TableCounter::Read(Statistics* statistics) {
     }
 }
 
-Result TableCounter::GetExactRecordCount(std::int32_t* count) {
+Result PgTable::GetExactRecordCount(std::int32_t* count) {
     const std::int64_t limit = link_.Settings().ExactCountLimit();
     const std::string_view what = count_what_;
     for (int attempt = 0;; ++attempt) {
@@ -178,7 +178,7 @@ Result TableCounter::GetExactRecordCount(std::int32_t* count) {
             }
             allowed = std::max(statistics.live, statistics.estimate) > limit ? "-1" : "Infinity";
         }
-        ServerRows& rows = rows_;
+        PgRows& rows = rows_;
         const Result result = link_.Run(exact_sql_.c_str(), {location_.oid.c_str(), allowed}, 1, &rows);
         bool stands = false;
         if (result == code::Ok) {
@@ -216,7 +216,7 @@ Result TableCounter::GetExactRecordCount(std::int32_t* count) {
     }
 }
 
-Result TableCounter::GetRecordCount(std::int32_t* count) {
+Result PgTable::GetRecordCount(std::int32_t* count) {
     Statistics statistics;
     if (const Result result = Read(&statistics); result != code::Ok) {
         return result;

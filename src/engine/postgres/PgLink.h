@@ -3,8 +3,8 @@
 #include "Engine.h"
 #include "postgres/PgClient.h"
 #include "postgres/PgHandles.h"
-#include "postgres/ServerRows.h"
-#include "postgres/ServerSettings.h"
+#include "postgres/PgRows.h"
+#include "postgres/PgSettings.h"
 
 #include <chrono>
 #include <initializer_list>
@@ -29,13 +29,13 @@ class WakeEvent;
 // that nothing depends on the session: a pooler in transaction mode may give each
 // statement another server connection. The server's notices are taken and dropped:
 // libpq would otherwise print each of them, unbounded and uncleaned, on standard error.
-class ServerLink {
+class PgLink {
 public:
-    ServerLink(const PgClient& client, std::unique_ptr<ServerSettings> settings, ErrorStack& errors,
-               const WakeEvent& wake);
+    PgLink(const PgClient& client, std::unique_ptr<PgSettings> settings, ErrorStack& errors,
+           const WakeEvent& wake);
 
-    ServerLink(const ServerLink&) = delete;
-    ServerLink& operator=(const ServerLink&) = delete;
+    PgLink(const PgLink&) = delete;
+    PgLink& operator=(const PgLink&) = delete;
 
     // Connects: at the database's open. Ok, or ServerConnectFailed with the server's or
     // libpq's message on the error stack ("timeout expired" when it stalled).
@@ -43,21 +43,20 @@ public:
 
     // Runs one SELECT with text parameters, passed apart from the statement. Reads at
     // most `max_rows` rows of its answer into `rows`: an answer with more, with rows of
-    // another shape, a cell past ServerRows::MaxCell or anything but rows fails with
+    // another shape, a cell past PgRows::MaxCell or anything but rows fails with
     // ServerAnswerInvalid, and the connection, which may still be sending, is left. Ok;
     // ServerTimeout when the server cancelled it for taking too long; ServerRejected
     // with the server's message, and `rows` then holds its SQLSTATE; ServerLost when no
     // connection could be made or it broke.
-    Result Run(const char* sql, std::initializer_list<const char*> parameters, int max_rows,
-               ServerRows* rows);
+    Result Run(const char* sql, std::initializer_list<const char*> parameters, int max_rows, PgRows* rows);
 
-    const ServerSettings& Settings() const { return *settings_; }
+    const PgSettings& Settings() const { return *settings_; }
 
 private:
     // Reads the answer to the pipeline just sent.
-    Result Collect(int max_rows, ServerRows* rows);
+    Result Collect(int max_rows, PgRows* rows);
     // Reads the results of one statement of the pipeline, up to its end.
-    Result CollectOne(int max_rows, ServerRows* rows, PgResult* refusal,
+    Result CollectOne(int max_rows, PgRows* rows, PgResult* refusal,
                       std::chrono::steady_clock::time_point deadline);
     // Sends what libpq still holds and waits until a result is ready, or `deadline`.
     Result AwaitAnswer(std::chrono::steady_clock::time_point deadline);
@@ -74,13 +73,13 @@ private:
     std::string ConnectionMessage() const;
 
     const PgClient& client_;
-    std::unique_ptr<ServerSettings> settings_;
+    std::unique_ptr<PgSettings> settings_;
     ErrorStack& errors_;
     const WakeEvent& wake_;
     // The count timeout in milliseconds, as every transaction's settings pass it.
     const std::string count_timeout_;
     // The answer to those settings, kept so that its cells are not made anew each time.
-    ServerRows settings_answer_;
+    PgRows settings_answer_;
     PgConnection connection_;
 };
 

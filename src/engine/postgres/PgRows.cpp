@@ -1,20 +1,20 @@
-#include "postgres/ServerRows.h"
+#include "postgres/PgRows.h"
 
 namespace engine {
 
-std::string_view ServerRows::Text(int row, int column) const {
+std::string_view PgRows::Text(int row, int column) const {
     const std::optional<std::string>& cell = Cell(row, column);
     return cell ? std::string_view(*cell) : std::string_view();
 }
 
-bool ServerRows::Shape(int columns) {
+bool PgRows::Shape(int columns) {
     if (columns_ < 0) {
         columns_ = columns;
     }
     return columns_ == columns;
 }
 
-bool ServerRows::Append(const PgClient& client, const PGresult* result, int row) {
+bool PgRows::Append(const PgClient& client, const PGresult* result, int row) {
     if (columns_ <= 0) {
         // A row without columns holds nothing; it is only counted.
         cells_.emplace_back();
@@ -36,7 +36,7 @@ bool ServerRows::Append(const PgClient& client, const PGresult* result, int row)
     return true;
 }
 
-void ServerRows::Clear() {
+void PgRows::Clear() {
     columns_ = -1;
     cells_.clear();
     state_.clear();
