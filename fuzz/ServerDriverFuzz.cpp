@@ -97,8 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine::PasswordList passwords;
         engine::WaitBudget waits{std::chrono::milliseconds(0)};
         const engine::DriverContext context{errors, passwords, "server_driver_fuzz", waits};
-        engine::PgDriver driver(context,
-                                      [&client](std::string*) -> const engine::PgClient* { return &client; });
+        engine::PgDriver driver(context, [&client](std::string*) { return &client.Library(); });
         std::unique_ptr<engine::DriverDatabase> database;
         if (driver.OpenDatabase(engine::DatabaseRequest{alias, {}, "operator", "secret"}, &database) !=
             engine::code::Ok) {

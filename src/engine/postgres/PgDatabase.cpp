@@ -10,11 +10,10 @@
 
 namespace engine {
 
-PgDatabase::PgDatabase(const DriverContext& context, const PgClient& client,
+PgDatabase::PgDatabase(const DriverContext& context, const PgLibrary& pq,
                        std::unique_ptr<PgSettings> settings)
     : context_(context), worker_(std::make_unique<ServerWorker>()),
-      link_(std::make_unique<PgLink>(client, std::move(settings), worker_->ThreadErrors(), worker_->Wake())) {
-}
+      link_(std::make_unique<PgLink>(pq, std::move(settings), worker_->ThreadErrors(), worker_->Wake())) {}
 
 PgDatabase::~PgDatabase() {
     // Ends the thread, and with it any wait on the server, before the link goes.

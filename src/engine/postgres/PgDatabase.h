@@ -6,7 +6,7 @@
 
 namespace engine {
 
-class PgClient;
+class PgLibrary;
 class PgLink;
 class PgSettings;
 class ServerWorker;
@@ -16,7 +16,7 @@ class ServerWorker;
 // thread waits for the server only as the engine allows.
 class PgDatabase final : public DriverDatabase {
 public:
-    PgDatabase(const DriverContext& context, const PgClient& client, std::unique_ptr<PgSettings> settings);
+    PgDatabase(const DriverContext& context, const PgLibrary& pq, std::unique_ptr<PgSettings> settings);
     ~PgDatabase() override;
 
     PgDatabase(const PgDatabase&) = delete;

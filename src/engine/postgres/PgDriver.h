@@ -9,7 +9,7 @@
 
 namespace engine {
 
-class PgClient;
+class PgLibrary;
 
 // The driver of aliases of TYPE POSTGRESQL: a database on a PostgreSQL server, reached
 // through libpq with the alias's parameters and the caller's login. The session is
@@ -18,11 +18,11 @@ class PgDriver final : public Driver {
 public:
     // Gives the libpq to use, or null with the reason in `why`; asked at every open, so
     // that the real library is loaded only when the first server database is opened.
-    using ClientSource = std::function<const PgClient*(std::string* why)>;
+    using LibrarySource = std::function<const PgLibrary*(std::string* why)>;
 
     // With the process's libpq (LoadLibpq).
     explicit PgDriver(const DriverContext& context);
-    PgDriver(const DriverContext& context, ClientSource client);
+    PgDriver(const DriverContext& context, LibrarySource library);
 
     // The keys of an alias of this type besides TYPE: those that PgSettings reads.
     static constexpr std::string_view Keys[] = {
@@ -49,7 +49,7 @@ public:
 
 private:
     DriverContext context_;
-    ClientSource client_;
+    LibrarySource library_;
 };
 
 } // namespace engine

@@ -36,12 +36,11 @@ constexpr const char* SettingsSql =
 void DropNotice(void* /*argument*/, const PGresult* /*notice*/) {}
 
 // A refused statement's words: its message, then its detail and hint, one a line.
-std::string RefusalText(const PgClient& client, const PGresult* result) {
-    const char* primary = client.ResultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-    std::string text = primary != nullptr ? primary : client.ResultErrorMessage(result);
+std::string RefusalText(const PgLibrary& pq, const PGresult* result) {
+    const char* primary = pq.result_error_field(result, PG_DIAG_MESSAGE_PRIMARY);
+    std::string text = primary != nullptr ? primary : pq.result_error_message(result);
     for (const int field : {PG_DIAG_MESSAGE_DETAIL, PG_DIAG_MESSAGE_HINT}) {
-        if (const char* more = client.ResultErrorField(result, field);
-            primary != nullptr && more != nullptr) {
+        if (const char* more = pq.result_error_field(result, field); primary != nullptr && more != nullptr) {
             text += '\n';
             text += more;
         }
@@ -51,13 +50,13 @@ std::string RefusalText(const PgClient& client, const PGresult* result) {
 
 } // namespace
 
-PgLink::PgLink(const PgClient& client, std::unique_ptr<PgSettings> settings, ErrorStack& errors,
+PgLink::PgLink(const PgLibrary& pq, std::unique_ptr<PgSettings> settings, ErrorStack& errors,
                const WakeEvent& wake)
-    : client_(client), settings_(std::move(settings)), errors_(errors), wake_(wake),
-      count_timeout_(std::to_string(settings_->CountTimeout().count())), connection_(nullptr, {&client}) {}
+    : pq_(pq), settings_(std::move(settings)), errors_(errors), wake_(wake),
+      count_timeout_(std::to_string(settings_->CountTimeout().count())), connection_(nullptr, {&pq}) {}
 
 std::string PgLink::ConnectionMessage() const {
-    const char* message = connection_ ? client_.ErrorMessage(connection_.get()) : nullptr;
+    const char* message = connection_ ? pq_.error_message(connection_.get()) : nullptr;
     std::string text = message != nullptr ? message : std::string();
     // libpq puts the place it tried and the server's answer on one long line
     // ("connection to server at ... failed: FATAL: ..."); the answer gets a line of its
@@ -78,15 +77,17 @@ Result PgLink::Handshake(Result failure) {
         return code::Ok;
     }
     const PgSettings::Arrays parameters = settings_->Parameters();
-    connection_.reset(client_.ConnectStartParams(parameters.keywords.data(), parameters.values.data()));
+    // Values are never taken as connection strings of their own (expand_dbname 0), so that
+    // an alias's DATABASE NAME cannot add parameters.
+    connection_.reset(pq_.connect_start_params(parameters.keywords.data(), parameters.values.data(), 0));
     if (connection_) {
-        client_.SetNoticeReceiver(connection_.get(), &DropNotice, nullptr);
+        pq_.set_notice_receiver(connection_.get(), &DropNotice, nullptr);
     }
     // The timeout counts from the last step the handshake made, so that TLS and SCRAM,
     // which take several round trips, get it for each of them.
     PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
     bool stalled = false;
-    if (!connection_ || client_.Status(connection_.get()) == CONNECTION_BAD) {
+    if (!connection_ || pq_.status(connection_.get()) == CONNECTION_BAD) {
         polling = PGRES_POLLING_FAILED;
     }
     while (polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
@@ -95,11 +96,11 @@ Result PgLink::Handshake(Result failure) {
             stalled = true;
             break;
         }
-        polling = client_.ConnectPoll(connection_.get());
+        polling = pq_.connect_poll(connection_.get());
     }
-    if (polling == PGRES_POLLING_OK && client_.SetNonblocking(connection_.get(), 1) == 0 &&
-        client_.EnterPipelineMode(connection_.get()) == 1) {
-        if (const char* address = client_.HostAddr(connection_.get())) {
+    if (polling == PGRES_POLLING_OK && pq_.set_nonblocking(connection_.get(), 1) == 0 &&
+        pq_.enter_pipeline_mode(connection_.get()) == 1) {
+        if (const char* address = pq_.host_addr(connection_.get())) {
             settings_->PinAddress(address);
         }
         return code::Ok;
@@ -128,7 +129,7 @@ Result PgLink::Refuse(std::string_view why) {
 }
 
 bool PgLink::WaitFor(short events, Clock::time_point deadline) const {
-    pollfd fds[2] = {{client_.Socket(connection_.get()), events, 0}, {wake_.Fd(), POLLIN, 0}};
+    pollfd fds[2] = {{pq_.socket(connection_.get()), events, 0}, {wake_.Fd(), POLLIN, 0}};
     if (fds[0].fd < 0) {
         return false;
     }
@@ -154,10 +155,12 @@ Result PgLink::Run(const char* sql, std::initializer_list<const char*> parameter
     }
     const char* const setting_values[] = {count_timeout_.c_str()};
     PGconn* connection = connection_.get();
-    if (client_.SendQueryParams(connection, SettingsSql, 1, setting_values) == 0 ||
-        client_.SendQueryParams(connection, sql, static_cast<int>(parameters.size()),
-                                std::data(parameters)) == 0 ||
-        client_.PipelineSync(connection) == 0) {
+    // Parameters go as text, their types left to the server, and the answer comes as text.
+    if (pq_.send_query_params(connection, SettingsSql, 1, nullptr, setting_values, nullptr, nullptr, 0) ==
+            0 ||
+        pq_.send_query_params(connection, sql, static_cast<int>(parameters.size()), nullptr,
+                              std::data(parameters), nullptr, nullptr, 0) == 0 ||
+        pq_.pipeline_sync(connection) == 0) {
         return Lose(ConnectionMessage());
     }
     return Collect(max_rows, rows);
@@ -165,17 +168,17 @@ Result PgLink::Run(const char* sql, std::initializer_list<const char*> parameter
 
 Result PgLink::AwaitAnswer(Clock::time_point deadline) {
     PGconn* connection = connection_.get();
-    for (int flushed = client_.Flush(connection); flushed != 0; flushed = client_.Flush(connection)) {
-        if (flushed < 0 || !WaitFor(POLLOUT | POLLIN, deadline) || client_.ConsumeInput(connection) == 0) {
+    for (int flushed = pq_.flush(connection); flushed != 0; flushed = pq_.flush(connection)) {
+        if (flushed < 0 || !WaitFor(POLLOUT | POLLIN, deadline) || pq_.consume_input(connection) == 0) {
             return Lose(flushed < 0 ? ConnectionMessage() : "the server takes no more input");
         }
     }
-    while (client_.IsBusy(connection) != 0) {
+    while (pq_.is_busy(connection) != 0) {
         if (!WaitFor(POLLIN, deadline)) {
             return Lose(wake_.Signalled() ? "the database is being closed"
                                           : "the server did not answer in time");
         }
-        if (client_.ConsumeInput(connection) == 0) {
+        if (pq_.consume_input(connection) == 0) {
             return Lose(ConnectionMessage());
         }
     }
@@ -185,17 +188,17 @@ Result PgLink::AwaitAnswer(Clock::time_point deadline) {
 Result PgLink::CollectOne(int max_rows, PgRows* rows, PgResult* refusal, Clock::time_point deadline) {
     // One result a row, so that an answer of more rows than asked for is stopped at the
     // first one too many instead of being held whole.
-    client_.SetSingleRowMode(connection_.get());
+    pq_.set_single_row_mode(connection_.get());
     bool ended = false;
     for (;;) {
         if (const Result waited = AwaitAnswer(deadline); waited != code::Ok) {
             return waited;
         }
-        PgResult result(client_.GetResult(connection_.get()), {&client_});
+        PgResult result(pq_.get_result(connection_.get()), {&pq_});
         if (!result) {
             return code::Ok;
         }
-        const ExecStatusType status = client_.ResultStatus(result.get());
+        const ExecStatusType status = pq_.result_status(result.get());
         if (status == PGRES_FATAL_ERROR || status == PGRES_NONFATAL_ERROR) {
             if (!*refusal) {
                 *refusal = std::move(result);
@@ -209,16 +212,16 @@ Result PgLink::CollectOne(int max_rows, PgRows* rows, PgResult* refusal, Clock::
             return Refuse(ended ? "the server sent more than one answer to one statement"
                                 : "the server sent something other than rows");
         }
-        if (!rows->Shape(client_.Nfields(result.get()))) {
+        if (!rows->Shape(pq_.nfields(result.get()))) {
             return Refuse("the server sent rows of different widths");
         }
-        const int count = client_.Ntuples(result.get());
+        const int count = pq_.ntuples(result.get());
         for (int row = 0; row < count; ++row) {
             if (rows->Rows() >= max_rows) {
                 return Refuse("the server sent more than " + std::to_string(max_rows) +
                               (max_rows == 1 ? " row" : " rows"));
             }
-            if (!rows->Append(client_, result.get(), row)) {
+            if (!rows->Append(pq_, result.get(), row)) {
                 return Refuse("the server sent a value longer than " + std::to_string(PgRows::MaxCell) +
                               " bytes");
             }
@@ -229,7 +232,7 @@ Result PgLink::CollectOne(int max_rows, PgRows* rows, PgResult* refusal, Clock::
 
 Result PgLink::Collect(int max_rows, PgRows* rows) {
     const Clock::time_point deadline = Clock::now() + settings_->CountTimeout() + AnswerGrace;
-    PgResult refusal(nullptr, {&client_});
+    PgResult refusal(nullptr, {&pq_});
     settings_answer_.Clear();
     if (const Result read = CollectOne(1, &settings_answer_, &refusal, deadline); read != code::Ok) {
         return read;
@@ -240,17 +243,17 @@ Result PgLink::Collect(int max_rows, PgRows* rows) {
     if (const Result waited = AwaitAnswer(deadline); waited != code::Ok) {
         return waited;
     }
-    const PgResult sync(client_.GetResult(connection_.get()), {&client_});
-    if (!sync || client_.ResultStatus(sync.get()) != PGRES_PIPELINE_SYNC) {
-        return client_.Status(connection_.get()) == CONNECTION_BAD
+    const PgResult sync(pq_.get_result(connection_.get()), {&pq_});
+    if (!sync || pq_.result_status(sync.get()) != PGRES_PIPELINE_SYNC) {
+        return pq_.status(connection_.get()) == CONNECTION_BAD
                    ? Lose(ConnectionMessage())
                    : Refuse("the server's answer went on past the end of the statement");
     }
     if (refusal) {
         rows->Clear();
-        const char* state = client_.ResultErrorField(refusal.get(), PG_DIAG_SQLSTATE);
+        const char* state = pq_.result_error_field(refusal.get(), PG_DIAG_SQLSTATE);
         rows->SetState(state != nullptr ? state : "");
-        const std::string message = RefusalText(client_, refusal.get());
+        const std::string message = RefusalText(pq_, refusal.get());
         // A server's error always names its SQLSTATE; one without is libpq's own, made
         // when it could not read the answer (a row of another width than described).
         if (state == nullptr || *state == '\0') {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Engine.h"
-#include "postgres/PgClient.h"
 #include "postgres/PgHandles.h"
 #include "postgres/PgRows.h"
 #include "postgres/PgSettings.h"
@@ -31,7 +30,7 @@ class WakeEvent;
 // libpq would otherwise print each of them, unbounded and uncleaned, on standard error.
 class PgLink {
 public:
-    PgLink(const PgClient& client, std::unique_ptr<PgSettings> settings, ErrorStack& errors,
+    PgLink(const PgLibrary& pq, std::unique_ptr<PgSettings> settings, ErrorStack& errors,
            const WakeEvent& wake);
 
     PgLink(const PgLink&) = delete;
@@ -72,7 +71,7 @@ private:
     bool WaitFor(short events, std::chrono::steady_clock::time_point deadline) const;
     std::string ConnectionMessage() const;
 
-    const PgClient& client_;
+    const PgLibrary& pq_;
     std::unique_ptr<PgSettings> settings_;
     ErrorStack& errors_;
     const WakeEvent& wake_;

@@ -14,19 +14,19 @@ bool PgRows::Shape(int columns) {
     return columns_ == columns;
 }
 
-bool PgRows::Append(const PgClient& client, const PGresult* result, int row) {
+bool PgRows::Append(const PgLibrary& pq, const PGresult* result, int row) {
     if (columns_ <= 0) {
         // A row without columns holds nothing; it is only counted.
         cells_.emplace_back();
         return true;
     }
     for (int column = 0; column < columns_; ++column) {
-        if (client.GetIsNull(result, row, column) != 0) {
+        if (pq.get_is_null(result, row, column) != 0) {
             cells_.emplace_back();
             continue;
         }
-        const char* value = client.GetValue(result, row, column);
-        const int length = client.GetLength(result, row, column);
+        const char* value = pq.get_value(result, row, column);
+        const int length = pq.get_length(result, row, column);
         if (length < 0 || static_cast<std::size_t>(length) > MaxCell) {
             return false;
         }

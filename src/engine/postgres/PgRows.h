@@ -1,6 +1,6 @@
 #pragma once
 
-#include "postgres/PgClient.h"
+#include "postgres/PgLibrary.h"
 #include "server/Answer.h"
 
 #include <cstddef>
@@ -30,7 +30,7 @@ public:
     // For PgLink. Takes the shape of the first result; false when a later one differs.
     bool Shape(int columns);
     // Copies row `row` of `result`; false when a cell is longer than MaxCell.
-    bool Append(const PgClient& client, const PGresult* result, int row);
+    bool Append(const PgLibrary& pq, const PGresult* result, int row);
     void SetState(std::string state) { state_ = std::move(state); }
     void Clear();
 

@@ -2,7 +2,7 @@
 
 #include "ErrorStack.h"
 #include "Password.h"
-#include "postgres/PgClient.h"
+#include "postgres/PgLibrary.h"
 #include "server/AliasParameters.h"
 
 #include <algorithm>
@@ -58,7 +58,7 @@ PgSettings::~PgSettings() {
     }
 }
 
-Result PgSettings::Read(const PgClient& client, const AliasDescription& alias, std::string_view user_name,
+Result PgSettings::Read(const PgLibrary& pq, const AliasDescription& alias, std::string_view user_name,
                         std::string_view password, std::string_view client_name, ErrorStack& errors,
                         std::unique_ptr<PgSettings>* settings) {
     auto read = std::make_unique<PgSettings>();
@@ -128,7 +128,7 @@ Result PgSettings::Read(const PgClient& client, const AliasDescription& alias, s
     // libpq can refuse ways of logging in (version 16 and later), it allows only SCRAM,
     // which it then insists on seeing to its end. An older libpq checks that end only
     // with channel binding, which TLS makes possible: it is required over TLS.
-    const bool knows_require_auth = client.KnowsKeyword("require_auth");
+    const bool knows_require_auth = pq.KnowsKeyword("require_auth");
     if (knows_require_auth) {
         if (auth_methods) {
             read->parameters_.emplace_back("require_auth", *auth_methods);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Engine.h"
-#include "postgres/PgClient.h"
+#include "postgres/PgLibrary.h"
 #include "server/ServerLimits.h"
 
 #include <chrono>
@@ -43,7 +43,7 @@ public:
     // in every transaction, and the user's own PGOPTIONS and PGAPPNAME stand. Ok, or
     // InvalidParameter naming the parameter and saying what its value must be (also
     // AUTH METHODS where libpq cannot honour it).
-    static Result Read(const PgClient& client, const AliasDescription& alias, std::string_view user_name,
+    static Result Read(const PgLibrary& pq, const AliasDescription& alias, std::string_view user_name,
                        std::string_view password, std::string_view client_name, ErrorStack& errors,
                        std::unique_ptr<PgSettings>* settings);
 

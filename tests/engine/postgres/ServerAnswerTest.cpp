@@ -47,7 +47,7 @@ protected:
 
     engine::Result OpenDatabase() {
         return OpenWith(std::make_unique<engine::PgDriver>(
-            context_, [this](std::string*) -> const engine::PgClient* { return &client_; }));
+            context_, [this](std::string*) { return &client_.Library(); }));
     }
 
     ScriptedAnswer settings_{PGRES_TUPLES_OK, 4, {{"on", "on", "100", "off"}}, {}, {}};
@@ -232,7 +232,7 @@ TEST_F(ServerAnswerTest, AFrozenServerHoldsNoCallerPastItsBudget) {
     engine::WaitBudget tight(std::chrono::milliseconds(20));
     const engine::DriverContext bounded{errors_, passwords_, "VornChart", tight};
     engine::PgDriver driver(bounded,
-                                  [this](std::string*) -> const engine::PgClient* { return &client_; });
+                                  [this](std::string*) { return &client_.Library(); });
     ASSERT_EQ(driver.OpenDatabase(engine::DatabaseRequest{alias_, {}, "operator", "secret"}, &database_),
               code::Ok);
     ASSERT_EQ(OpenTable(), code::Ok);

@@ -1,15 +1,15 @@
-#include "postgres/ClientLibrary.h"
+#include "postgres/PgLibrary.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
 
-using engine::ClientLibrary;
+using engine::PgLibrary;
 
-TEST(ClientLibraryTest, TheInstalledLibpqGivesEveryFunction) {
+TEST(PgLibraryTest, TheInstalledLibpqGivesEveryFunction) {
     std::string why;
-    const std::unique_ptr<ClientLibrary> library = ClientLibrary::Open("libpq.so.5", &why);
+    const std::unique_ptr<PgLibrary> library = PgLibrary::Open("libpq.so.5", &why);
     ASSERT_NE(library, nullptr) << why;
     // Its keywords are asked of the library itself, as a newer libpq's are.
     EXPECT_TRUE(library->KnowsKeyword("host"));
@@ -21,14 +21,14 @@ TEST(ClientLibraryTest, TheInstalledLibpqGivesEveryFunction) {
 }
 
 // Either failure names what could not be had, so the open's message says what to install.
-TEST(ClientLibraryTest, AMissingLibraryOrFunctionIsNamed) {
+TEST(PgLibraryTest, AMissingLibraryOrFunctionIsNamed) {
     struct Case {
         const char* file;
         const char* named;
     };
     for (const Case& c : {Case{"libpq-missing.so.0", "libpq-missing.so.0"}, Case{"libc.so.6", "PQclear"}}) {
         std::string why;
-        EXPECT_EQ(ClientLibrary::Open(c.file, &why), nullptr) << c.file;
+        EXPECT_EQ(PgLibrary::Open(c.file, &why), nullptr) << c.file;
         EXPECT_NE(why.find(c.named), std::string::npos) << why;
     }
 }
