@@ -1,42 +1,32 @@
 #pragma once
 
-#include "Driver.h"
+#include "postgres/PgLink.h"
+#include "server/DatabaseSource.h"
 
 #include <memory>
 
 namespace engine {
 
 class PgLibrary;
-class PgLink;
 class PgSettings;
-class ServerWorker;
 
-// A database on a PostgreSQL server: its connection, shared by its tables, and the
-// thread that every call to the server runs on (ServerWorker), so that the callers'
-// thread waits for the server only as the engine allows.
-class PgDatabase final : public DriverDatabase {
+// A database on a PostgreSQL server as the server database (ServerDatabase) reaches it:
+// its connection, shared by its tables, on the database's worker thread.
+class PgDatabase final : public DatabaseSource {
 public:
-    PgDatabase(const DriverContext& context, const PgLibrary& pq, std::unique_ptr<PgSettings> settings);
-    ~PgDatabase() override;
+    PgDatabase(const PgLibrary& pq, std::unique_ptr<PgSettings> settings);
 
-    PgDatabase(const PgDatabase&) = delete;
-    PgDatabase& operator=(const PgDatabase&) = delete;
+    bool Connected() const override { return link_.Connected(); }
 
-    // Connects, waiting as long as the connect timeout allows. Codes of PgLink::Connect.
-    Result Connect();
+    // Codes of PgLink::Connect.
+    Result Connect(const JobRun& run) override;
 
-    // The name's server form (ServerNames::TableName) is found as PgTableLocation::Find
-    // says. A table the login may not read fails with the server's message. Ok;
-    // InvalidTableName; TableNotFound; AmbiguousTable; ServerRejected; ServerTimeout;
-    // ServerAnswerInvalid; ServerLost; ServerBusy (a count of another table is still
-    // waiting for the server).
-    Result OpenTable(const TableRequest& request, std::unique_ptr<DriverCursor>* cursor) override;
+    // Finds the table as PgTableLocation::Find says. A table the login may not read fails
+    // with the server's message.
+    Result OpenTable(std::string_view name, const JobRun& run, std::unique_ptr<TableSource>* table) override;
 
 private:
-    DriverContext context_;
-    // The worker goes first, so that no work of its thread outlives the link.
-    std::unique_ptr<ServerWorker> worker_;
-    std::unique_ptr<PgLink> link_;
+    PgLink link_;
 };
 
 } // namespace engine

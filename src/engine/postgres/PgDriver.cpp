@@ -4,6 +4,9 @@
 #include "postgres/PgDatabase.h"
 #include "postgres/PgLibrary.h"
 #include "postgres/PgSettings.h"
+#include "server/AliasParameters.h"
+#include "server/ServerDatabase.h"
+#include "server/ServerLimits.h"
 
 namespace engine {
 
@@ -23,18 +26,19 @@ Result PgDriver::OpenDatabase(const DatabaseRequest& request, std::unique_ptr<Dr
         return context_.errors.Raise(code::ServerConnectFailed, 0,
                                      "the PostgreSQL client library cannot be loaded: " + why);
     }
+    AliasParameters parameters(request.alias, context_.errors);
+    ServerLimits limits;
+    if (const Result result = ServerLimits::Read(parameters, &limits); result != code::Ok) {
+        return result;
+    }
     std::unique_ptr<PgSettings> settings;
-    if (const Result result = PgSettings::Read(*pq, request.alias, request.user_name, request.password,
+    if (const Result result = PgSettings::Read(parameters, *pq, limits, request.user_name, request.password,
                                                context_.client_name, context_.errors, &settings);
         result != code::Ok) {
         return result;
     }
-    auto opened = std::make_unique<PgDatabase>(context_, *pq, std::move(settings));
-    if (const Result result = opened->Connect(); result != code::Ok) {
-        return result;
-    }
-    *database = std::move(opened);
-    return code::Ok;
+    return ServerDatabase::Open(context_, limits, std::make_unique<PgDatabase>(*pq, std::move(settings)),
+                                database);
 }
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Driver.h"
+#include "server/ServerKeys.h"
 
 #include <functional>
 #include <memory>
@@ -24,27 +25,22 @@ public:
     explicit PgDriver(const DriverContext& context);
     PgDriver(const DriverContext& context, LibrarySource library);
 
-    // The keys of an alias of this type besides TYPE: those that PgSettings reads.
-    static constexpr std::string_view Keys[] = {
-        "SERVER NAME",       // libpq's host
-        "PORT",              // port
-        "DATABASE NAME",     // dbname
-        "USER NAME",         // user; it also makes programs ask for the login
-        "SCHEMA NAME",       // the tables' schema, else the search path
-        "SSL MODE",          // sslmode
-        "AUTH METHODS",      // require_auth
-        "CHANNEL BINDING",   // channel_binding
-        "CONNECT TIMEOUT",   // seconds
-        "COUNT TIMEOUT",     // milliseconds
-        "EXACT COUNT LIMIT", // rows
+    // The keys of an alias of this type besides TYPE: those that PgSettings and
+    // ServerLimits read.
+    static constexpr std::string_view OwnKeys[] = {
+        "SSL MODE",        // sslmode
+        "AUTH METHODS",    // require_auth
+        "CHANNEL BINDING", // channel_binding
     };
+    static constexpr auto Keys = ServerKeys::Join(ServerKeys::Place, OwnKeys, ServerLimits::Keys);
 
     static std::unique_ptr<Driver> Create(const DriverContext& context);
 
-    // An empty password leaves the password to libpq (its password file, say). Ok;
-    // InvalidParameter (an alias value out of range); ServerConnectFailed with the
-    // server's or libpq's message, a wrong password among them, or with the reason
-    // libpq itself cannot be loaded.
+    // Connects, by the alias's CONNECT TIMEOUT (ServerDatabase::Open). An empty password
+    // leaves the password to libpq (its password file, say). Ok; InvalidParameter (an
+    // alias value out of range); ServerConnectFailed with the server's or libpq's
+    // message, a wrong password among them, or with the reason libpq itself cannot be
+    // loaded.
     Result OpenDatabase(const DatabaseRequest& request, std::unique_ptr<DriverDatabase>* database) override;
 
 private:

@@ -4,6 +4,7 @@
 #include "postgres/PgLink.h"
 #include "postgres/PgRows.h"
 #include "server/AnswerReader.h"
+#include "work/DatabaseJob.h"
 
 #include <algorithm>
 
@@ -70,10 +71,8 @@ constexpr std::size_t MaxNameSize = 1024;
 
 } // namespace
 
-PgTable::PgTable(PgLink& link, ErrorStack& errors, std::string requested, PgTableLocation location)
-    : link_(link), errors_(errors), requested_(std::move(requested)),
-      limit_text_(std::to_string(link_.Settings().ExactCountLimit())),
-      count_what_("the count of table " + requested_),
+PgTable::PgTable(PgLink& link, std::string requested, PgTableLocation location)
+    : link_(link), requested_(std::move(requested)), count_what_("the count of table " + requested_),
       statistics_what_("the statistics of table " + requested_) {
     Locate(std::move(location));
 }
@@ -83,14 +82,14 @@ void PgTable::Locate(PgTableLocation location) {
     exact_sql_ = ExactCountSql(location_);
 }
 
-Result PgTable::StandsFor(const PgRows& rows, int columns, std::string_view what, bool* stands) {
-    AnswerReader reader(rows, what, errors_);
+Result PgTable::StandsFor(int columns, std::string_view what, const JobRun& run, bool* stands) {
+    AnswerReader reader(rows_, what, run.errors);
     *stands = false;
-    if (const Result result = reader.Expect(columns, 0, 1); result != code::Ok || rows.Rows() == 0) {
+    if (const Result result = reader.Expect(columns, 0, 1); result != code::Ok || rows_.Rows() == 0) {
         return result;
     }
-    std::string schema;
-    std::string name;
+    std::string_view schema;
+    std::string_view name;
     if (const Result result = reader.Text(0, 0, MaxNameSize, &schema); result != code::Ok) {
         return result;
     }
@@ -101,134 +100,91 @@ Result PgTable::StandsFor(const PgRows& rows, int columns, std::string_view what
     return code::Ok;
 }
 
-Result PgTable::Gone(std::string_view why) {
-    errors_.Raise(code::TableGone, 0, requested_);
-    return errors_.Add(code::TableGone, 0, why);
-}
-
-Result PgTable::Give(std::int64_t rows, std::int32_t* count) {
-    if (rows > INT32_MAX) {
-        errors_.Raise(code::CountTooLarge, 0, requested_);
-        return errors_.Add(code::CountTooLarge, 0, "the server counts " + std::to_string(rows) + " rows");
-    }
-    *count = static_cast<std::int32_t>(rows);
-    return code::Ok;
-}
-
-Result PgTable::Follow() {
+Result PgTable::Follow(const JobRun& run) {
     PgTableLocation found;
-    const Result result =
-        PgTableLocation::Find(link_, link_.Settings().Schema(), requested_, errors_, &found);
-    if (result == code::TableNotFound || result == code::AmbiguousTable) {
-        return Gone("no longer in the database");
-    }
+    const Result result = PgTableLocation::Find(link_, link_.Settings().Schema(), requested_, run, &found);
     if (result == code::Ok) {
         Locate(std::move(found));
     }
     return result;
 }
 
-Result PgTable::Read(Statistics* statistics) {
-    const std::string_view what = statistics_what_;
-    PgRows& rows = rows_;
-    for (int attempt = 0;; ++attempt) {
-        const char* sql = location_.has_parts ? TreeStatisticsSql : TableStatisticsSql;
-        if (const Result result = link_.Run(sql, {location_.oid.c_str()}, 1, &rows); result != code::Ok) {
-            return result;
-        }
-        bool stands = false;
-        if (const Result result = StandsFor(rows, 6, what, &stands); result != code::Ok) {
-            return result;
-        }
-        if (stands) {
-            AnswerReader reader(rows, what, errors_);
-            Result result = reader.Integer(0, 2, 0, INT64_MAX, &statistics->live);
-            const auto then = [&result](Result next) {
-                if (result == code::Ok) {
-                    result = next;
-                }
-            };
-            then(reader.Flag(0, 3, &statistics->counted));
-            then(reader.Integer(0, 4, 0, INT64_MAX, &statistics->estimate));
-            then(reader.Flag(0, 5, &statistics->estimated));
-            statistics->counted = statistics->counted && location_.kind != 'v';
-            statistics->estimated = statistics->estimated && location_.kind != 'v';
-            return result;
-        }
+Result PgTable::Read(const JobRun& run, Statistics* statistics) {
+    const char* sql = location_.has_parts ? TreeStatisticsSql : TableStatisticsSql;
+    if (const Result result = link_.Run(sql, {location_.oid.c_str()}, 1, &rows_, run); result != code::Ok) {
+        return result;
+    }
+    bool stands = false;
+    if (const Result result = StandsFor(6, statistics_what_, run, &stands); result != code::Ok) {
+        return result;
+    }
+    if (!stands) {
         // The table under that number is gone or renamed: the name leads elsewhere now.
-        if (attempt > 0) {
-            return Gone("changed while it was being counted");
-        }
-        if (const Result result = Follow(); result != code::Ok) {
-            return result;
-        }
+        return code::TableGone;
     }
-}
-
-Result PgTable::GetExactRecordCount(std::int32_t* count) {
-    const std::int64_t limit = link_.Settings().ExactCountLimit();
-    const std::string_view what = count_what_;
-    for (int attempt = 0;; ++attempt) {
-        // A table with parts is estimated over all of them first; its own row holds none.
-        const char* allowed = limit_text_.c_str();
-        if (location_.has_parts) {
-            Statistics statistics;
-            if (const Result result = Read(&statistics); result != code::Ok) {
-                return result;
-            }
-            allowed = std::max(statistics.live, statistics.estimate) > limit ? "-1" : "Infinity";
-        }
-        PgRows& rows = rows_;
-        const Result result = link_.Run(exact_sql_.c_str(), {location_.oid.c_str(), allowed}, 1, &rows);
-        bool stands = false;
+    AnswerReader reader(rows_, statistics_what_, run.errors);
+    Result result = reader.Integer(0, 2, 0, INT64_MAX, &statistics->live);
+    const auto then = [&result](Result next) {
         if (result == code::Ok) {
-            if (const Result checked = StandsFor(rows, 3, what, &stands); checked != code::Ok) {
-                return checked;
-            }
+            result = next;
         }
-        // 42P01: the name in the statement leads nowhere now.
-        const bool renamed =
-            (result == code::ServerRejected && rows.State() == "42P01") || (result == code::Ok && !stands);
-        if (renamed) {
-            if (attempt > 0) {
-                return Gone("changed while it was being counted");
-            }
-            if (const Result followed = Follow(); followed != code::Ok) {
-                return followed;
-            }
-            continue;
-        }
-        if (result != code::Ok) {
-            return result;
-        }
-        AnswerReader reader(rows, what, errors_);
-        std::int64_t counted = 0;
-        bool skipped = false;
-        if (const Result read = reader.IntegerOrNull(0, 2, 0, INT64_MAX, &counted, &skipped);
-            read != code::Ok) {
-            return read;
-        }
-        if (skipped) {
-            errors_.Raise(code::CountSkipped, 0, requested_);
-            return errors_.Add(code::CountSkipped, 0, "more than " + std::to_string(limit) + " rows");
-        }
-        return Give(counted, count);
-    }
+    };
+    then(reader.Flag(0, 3, &statistics->counted));
+    then(reader.Integer(0, 4, 0, INT64_MAX, &statistics->estimate));
+    then(reader.Flag(0, 5, &statistics->estimated));
+    statistics->counted = statistics->counted && location_.kind != 'v';
+    statistics->estimated = statistics->estimated && location_.kind != 'v';
+    return result;
 }
 
-Result PgTable::GetRecordCount(std::int32_t* count) {
+Result PgTable::Exact(std::int64_t limit, const JobRun& run, std::int64_t* rows, bool* skipped) {
+    if (limit != limit_) {
+        limit_ = limit;
+        limit_text_ = std::to_string(limit);
+    }
+    // A table with parts is estimated over all of them first; its own row holds none.
+    const char* allowed = limit_text_.c_str();
+    if (location_.has_parts) {
+        Statistics statistics;
+        if (const Result result = Read(run, &statistics); result != code::Ok) {
+            return result;
+        }
+        allowed = std::max(statistics.live, statistics.estimate) > limit ? "-1" : "Infinity";
+    }
+    const Result result = link_.Run(exact_sql_.c_str(), {location_.oid.c_str(), allowed}, 1, &rows_, run);
+    // 42P01: the name in the statement leads nowhere now.
+    if (result == code::ServerRejected && rows_.State() == "42P01") {
+        return code::TableGone;
+    }
+    if (result != code::Ok) {
+        return result;
+    }
+    bool stands = false;
+    if (const Result checked = StandsFor(3, count_what_, run, &stands); checked != code::Ok) {
+        return checked;
+    }
+    if (!stands) {
+        return code::TableGone;
+    }
+    AnswerReader reader(rows_, count_what_, run.errors);
+    return reader.IntegerOrNull(0, 2, 0, INT64_MAX, rows, skipped);
+}
+
+Result PgTable::Estimate(const JobRun& run, std::int64_t* rows) {
     Statistics statistics;
-    if (const Result result = Read(&statistics); result != code::Ok) {
+    if (const Result result = Read(run, &statistics); result != code::Ok) {
         return result;
     }
     if (statistics.counted) {
-        return Give(statistics.live, count);
+        *rows = statistics.live;
+        return code::Ok;
     }
     if (statistics.estimated) {
-        return Give(statistics.estimate, count);
+        *rows = statistics.estimate;
+        return code::Ok;
     }
-    errors_.Raise(code::NoStatistics, 0, requested_);
-    return errors_.Add(code::NoStatistics, 0, "the server's statistics have not counted it yet");
+    run.errors.Raise(code::NoStatistics, 0, requested_);
+    return run.errors.Add(code::NoStatistics, 0, "the server's statistics have not counted it yet");
 }
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include "postgres/PgRows.h"
 #include "server/AnswerReader.h"
 #include "server/ServerNames.h"
+#include "work/DatabaseJob.h"
 
 #include <cstdint>
 #include <vector>
@@ -76,14 +77,15 @@ std::string PgTableLocation::Qualified() const {
     return ServerNames::QuoteIdentifier(schema, "\"") + "." + ServerNames::QuoteIdentifier(name, "\"");
 }
 
-Result PgTableLocation::Find(PgLink& link, std::string_view schema, std::string_view name, ErrorStack& errors,
+Result PgTableLocation::Find(PgLink& link, std::string_view schema, std::string_view name, const JobRun& run,
                              PgTableLocation* location) {
+    ErrorStack& errors = run.errors;
     const std::string schema_text(schema);
     const std::string name_text(name);
     const std::string limit = std::to_string(MaxMatches);
     PgRows rows;
-    if (const Result result =
-            link.Run(FindSql, {schema_text.c_str(), name_text.c_str(), limit.c_str()}, MaxMatches, &rows);
+    if (const Result result = link.Run(FindSql, {schema_text.c_str(), name_text.c_str(), limit.c_str()},
+                                       MaxMatches, &rows, run);
         result != code::Ok) {
         return result;
     }

@@ -7,8 +7,8 @@
 
 namespace engine {
 
-class ErrorStack;
 class PgLink;
+struct JobRun;
 
 // Where a table (or view, partitioned or foreign table) of a server database lives:
 // found by the name the caller gave, in the alias's schema or along the connection's
@@ -27,7 +27,7 @@ struct PgTableLocation {
     // this, and every one is checked (AnswerReader). Ok; TableNotFound; AmbiguousTable,
     // naming the matching tables and their schema; ServerAnswerInvalid; or what
     // PgLink::Run gives.
-    static Result Find(PgLink& link, std::string_view schema, std::string_view name, ErrorStack& errors,
+    static Result Find(PgLink& link, std::string_view schema, std::string_view name, const JobRun& run,
                        PgTableLocation* location);
 
     // The schema-qualified name, each part a quoted identifier, for a statement's text.

@@ -34,6 +34,11 @@ bool DatabaseWorker::Busy() const {
     return current_ != nullptr;
 }
 
+bool DatabaseWorker::Idle(Clock::duration within) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, within, [this] { return !current_; });
+}
+
 void DatabaseWorker::Release(std::shared_ptr<void> what) {
     {
         const std::lock_guard lock(mutex_);
@@ -74,7 +79,7 @@ void DatabaseWorker::Run() {
         }
         lock.lock();
         job->code_ = code;
-        job->errors_.Replace(thread_errors_);
+        job->errors_.Swap(thread_errors_);
         job->state_ = DatabaseJob::State::Answered;
         job->kept_until_ = Clock::now() + keep_;
         current_.reset();
@@ -89,7 +94,7 @@ void DatabaseWorker::Run() {
 Result DatabaseWorker::Deliver(DatabaseJob& job, ErrorStack& errors) {
     job.state_ = DatabaseJob::State::Idle;
     if (job.code_ != code::Ok) {
-        errors.Replace(job.errors_);
+        errors.Swap(job.errors_);
     }
     return job.code_;
 }
@@ -151,7 +156,7 @@ Result DatabaseWorker::Call(const std::shared_ptr<DatabaseJob>& job, Deadline de
         return result;
     }
     return Unanswered(
-        own, asked_again_ ? "no answer yet; the next count gets it" : "no answer within its time", errors);
+        own, asked_again_ ? "no answer yet; the next round gets it" : "no answer within its time", errors);
 }
 
 } // namespace engine

@@ -44,6 +44,9 @@ public:
     static constexpr std::chrono::milliseconds Grace{300};
     // The shortest time an answer that nobody took is kept.
     static constexpr std::chrono::seconds MinimumKeep{5};
+    // How long closing waits for a job under way to return once it was woken: enough for
+    // one that watches Wake(), so that such a job ends before the closing does.
+    static constexpr std::chrono::milliseconds WokenJobEnds{200};
 
     // How a caller waits for its job.
     struct Wait {
@@ -75,14 +78,17 @@ public:
 
     // Whether a job was handed over and has not yet returned.
     bool Busy() const;
+    // Waits up to `within` for the job under way to return; whether none is under way.
+    bool Idle(Clock::duration within);
 
     // Only for what runs on the thread.
     ErrorStack& ThreadErrors() { return thread_errors_; }
     const WakeEvent& Wake() const { return wake_; }
 
     // Ends `worker`, and after it `rest`, what its jobs use (a connection): at once when
-    // no job is under way, else on a thread of their own once the job has returned, so
-    // that closing a database never waits for a call that cannot be interrupted.
+    // no job is under way or the one under way returns once woken, else on a thread of
+    // their own once the job has returned, so that closing a database never waits for a
+    // call that cannot be interrupted.
     template <class Rest>
     static void Retire(std::unique_ptr<DatabaseWorker> worker, std::unique_ptr<Rest> rest);
 
@@ -124,7 +130,7 @@ void DatabaseWorker::Retire(std::unique_ptr<DatabaseWorker> worker, std::unique_
         return;
     }
     ending->worker->Stop();
-    if (!ending->worker->Busy()) {
+    if (ending->worker->Idle(WokenJobEnds)) {
         return;
     }
     try {

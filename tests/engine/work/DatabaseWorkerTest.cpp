@@ -104,7 +104,7 @@ TEST(DatabaseWorkerTest, ALateAnswerIsKeptUntilTheNextRoundThenDropped) {
         const auto job = std::make_shared<SlowJob>(100ms);
         WaitBudget tick(10ms);
         EXPECT_EQ(worker.Call(job, Deadline::In(10ms), {&tick}, errors), code::ServerBusy);
-        EXPECT_NE(errors.Entry(2)->context.find("next count"), std::string::npos);
+        EXPECT_NE(errors.Entry(2)->context.find("next round"), std::string::npos);
         std::this_thread::sleep_for(c.round);
         WaitBudget next(1s);
         EXPECT_EQ(worker.Call(job, Deadline::In(1s), {&next}, errors), code::Ok);
