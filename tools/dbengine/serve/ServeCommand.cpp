@@ -47,11 +47,18 @@ int ServeCommand::Main(const ServeOptions& options) {
     // Blocked before any thread starts, so that every thread inherits the mask and the
     // stop signals reach only the wait below.
     const StopSignals stop;
-    // Each alias's worker may wait for its server's answers, bounded by the alias's own
-    // timeouts: a round that overruns shows at its deadline, while a count given up on
-    // early would return its answer a round later and publish it as fresh.
-    ServeCommand serve(std::cerr, [] {
-        return engine::CreateEngineWith({"dbengine", std::chrono::milliseconds(0)});
+    // Each alias's worker waits for its server's answers as the alias's own timeouts
+    // allow, and all the waits of one round, opens among them, within its interval, so
+    // that a round ends by its deadline, saying which tables did not answer; an answer
+    // that comes later is kept for the next round.
+    const std::chrono::milliseconds interval = options.Interval();
+    ServeCommand serve(std::cerr, [interval] {
+        return engine::CreateEngineWith({
+            .client_name = "dbengine",
+            .count_wait_per_second = std::chrono::milliseconds(0),
+            .round_interval = interval,
+            .bound_rounds = true,
+        });
     });
     return serve.Run(options, [&stop](Clock::time_point due) { return stop.WaitUntil(due); });
 }
