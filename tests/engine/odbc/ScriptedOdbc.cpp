@@ -21,6 +21,8 @@ struct State {
     std::vector<std::string> statements;
     std::string fail_state;
     int fail_times = 0;
+    int prepared = 0;
+    int connections = 0;
 };
 
 // The delay of the calls and the cancels, shared with the engine's watch thread.
@@ -127,6 +129,7 @@ SQLRETURN Disconnect(SQLHDBC) {
 }
 SQLRETURN DriverConnect(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
                         SQLUSMALLINT) {
+    ++Script().connections;
     return Succeed();
 }
 SQLRETURN SetConnectAttr(SQLHDBC, SQLINTEGER attribute, SQLPOINTER, SQLINTEGER) {
@@ -211,6 +214,7 @@ SQLRETURN ExecDirect(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER size) {
 }
 
 SQLRETURN Prepare(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER size) {
+    ++Script().prepared;
     static_cast<Statement*>(handle)->prepared.assign(reinterpret_cast<const char*>(text),
                                                      static_cast<std::size_t>(size));
     return SQL_SUCCESS;
@@ -317,6 +321,8 @@ void ScriptedOdbc::Reset() {
     state.statements.clear();
     state.fail_state.clear();
     state.fail_times = 0;
+    state.prepared = 0;
+    state.connections = 0;
     const std::lock_guard lock(Clock().mutex);
     Clock().delay = std::chrono::milliseconds(0);
     Clock().cancelled = 0;
@@ -353,6 +359,12 @@ ScriptedOdbc::Reply& ScriptedOdbc::Count() {
 }
 ScriptedOdbc::Autocommit& ScriptedOdbc::AutocommitMode() {
     return Script().autocommit;
+}
+int ScriptedOdbc::Prepared() {
+    return Script().prepared;
+}
+int ScriptedOdbc::Connections() {
+    return Script().connections;
 }
 std::vector<std::string>& ScriptedOdbc::Statements() {
     return Script().statements;

@@ -47,8 +47,11 @@ public:
     // a driver's own timeout; 08S01, a lost connection; 42S02, a table gone), and those
     // after it as well while `times` lasts.
     static void FailNext(std::string state, int times = 1);
-    // Every statement's text, in order.
+    // Every statement's text, in order, whether executed at once or once prepared.
     static std::vector<std::string>& Statements();
+    // How many statements were prepared, and how many connections made, since Reset.
+    static int Prepared();
+    static int Connections();
 };
 
 } // namespace odbctest
