@@ -40,35 +40,6 @@ void OdbcTable::Locate(OdbcTableLocation location) {
         location_.Qualified(connection_, &qualified) ? "SELECT COUNT(*) FROM " + qualified : std::string();
 }
 
-Result OdbcTable::Find(OdbcConnection& connection, std::string_view name, const JobRun& run,
-                       OdbcTableLocation* location) {
-    if (const Result result = connection.Connect(run); result != code::Ok) {
-        return result;
-    }
-    if (const Result result =
-            OdbcTableLocation::Find(connection, connection.Settings().Schema(), name, run, location);
-        result != code::Ok) {
-        return result;
-    }
-    std::string qualified;
-    if (!location->Qualified(connection, &qualified)) {
-        run.errors.Raise(code::InvalidTableName, 0, name);
-        return run.errors.Add(code::InvalidTableName, 0, "the ODBC driver cannot quote the name");
-    }
-    // A catalogue may list tables that the login cannot read; the server then says why
-    // in its own words. The probe reads no row.
-    OdbcHandle statement;
-    if (const Result result = connection.NewStatement(&statement, run.errors); result != code::Ok) {
-        return result;
-    }
-    const std::string probe = "SELECT 1 FROM " + qualified + " WHERE 1 = 0";
-    const SQLRETURN returned = connection.Watched(statement.Get(), run.deadline, [&] {
-        return connection.Odbc().exec_direct(statement.Get(), Argument(probe),
-                                             static_cast<SQLINTEGER>(probe.size()));
-    });
-    return connection.Check(returned, statement, code::ServerRejected, name, run.errors);
-}
-
 Result OdbcTable::Follow(const JobRun& run) {
     OdbcTableLocation found;
     const Result result =

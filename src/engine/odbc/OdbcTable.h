@@ -22,11 +22,6 @@ class OdbcTable final : public TableSource {
 public:
     OdbcTable(OdbcConnection& connection, std::string requested, OdbcTableLocation location);
 
-    // Finds the table and checks that the login may read it. Ok; InvalidTableName (a
-    // name the driver cannot quote); TableNotFound; AmbiguousTable; the driver's failure.
-    static Result Find(OdbcConnection& connection, std::string_view name, const JobRun& run,
-                       OdbcTableLocation* location);
-
     // The estimate is asked for first at the start, after a failure, and while the table
     // is near the limit; a small table is then counted in one round trip.
     Result Exact(std::int64_t limit, const JobRun& run, std::int64_t* rows, bool* skipped) override;
