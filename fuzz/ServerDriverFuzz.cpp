@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine::ErrorStack errors;
         engine::PasswordList passwords;
         engine::WaitBudget waits{std::chrono::milliseconds(0)};
-        const engine::DriverContext context{errors, passwords, "server_driver_fuzz", waits};
+        const engine::DriverContext context{errors, passwords, "server_driver_fuzz", {waits}};
         engine::PgDriver driver(context, [&client](std::string*) { return &client.Library(); });
         std::unique_ptr<engine::DriverDatabase> database;
         if (driver.OpenDatabase(engine::DatabaseRequest{alias, {}, "operator", "secret"}, &database) !=

@@ -230,9 +230,8 @@ TEST_F(ServerAnswerTest, TheServersWordsAreCleanedAndBounded) {
 TEST_F(ServerAnswerTest, AFrozenServerHoldsNoCallerPastItsBudget) {
     alias_.params.emplace_back("COUNT TIMEOUT", "600000");
     engine::WaitBudget tight(std::chrono::milliseconds(20));
-    const engine::DriverContext bounded{errors_, passwords_, "VornChart", tight};
-    engine::PgDriver driver(bounded,
-                                  [this](std::string*) { return &client_.Library(); });
+    const engine::DriverContext bounded{errors_, passwords_, "VornChart", {tight}};
+    engine::PgDriver driver(bounded, [this](std::string*) { return &client_.Library(); });
     ASSERT_EQ(driver.OpenDatabase(engine::DatabaseRequest{alias_, {}, "operator", "secret"}, &database_),
               code::Ok);
     ASSERT_EQ(OpenTable(), code::Ok);

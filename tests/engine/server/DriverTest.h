@@ -44,7 +44,7 @@ protected:
     engine::ErrorStack errors_;
     engine::PasswordList passwords_;
     engine::WaitBudget waits_{std::chrono::milliseconds(0)};
-    engine::DriverContext context_{errors_, passwords_, "VornChart", waits_};
+    engine::DriverContext context_{errors_, passwords_, "VornChart", {waits_}};
     std::unique_ptr<engine::Driver> driver_;
     std::unique_ptr<engine::DriverDatabase> database_;
     std::unique_ptr<engine::DriverCursor> cursor_;

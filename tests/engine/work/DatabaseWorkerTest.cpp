@@ -175,8 +175,9 @@ TEST(DatabaseWorkerTest, RetiringNeverWaitsForAJobThatCannotBeInterrupted) {
         std::shared_future<void> until_;
     };
     struct Used {
-        std::atomic<bool>* gone;
+        explicit Used(std::atomic<bool>* flag) : gone(flag) {}
         ~Used() { gone->store(true); }
+        std::atomic<bool>* gone;
     };
     std::atomic<bool> gone{false};
     auto worker = std::make_unique<DatabaseWorker>();
@@ -196,8 +197,9 @@ TEST(DatabaseWorkerTest, RetiringNeverWaitsForAJobThatCannotBeInterrupted) {
 // What a job used and let go of ends on the worker's thread.
 TEST(DatabaseWorkerTest, WhatIsReleasedEndsOnTheWorkersThread) {
     struct Noted {
-        std::promise<std::thread::id>* ended;
+        explicit Noted(std::promise<std::thread::id>* promise) : ended(promise) {}
         ~Noted() { ended->set_value(std::this_thread::get_id()); }
+        std::promise<std::thread::id>* ended;
     };
     std::promise<std::thread::id> ended;
     std::future<std::thread::id> where = ended.get_future();
