@@ -1,0 +1,97 @@
+#include "ShareSettings.h"
+
+#include <cerrno>
+
+namespace testshare {
+
+namespace {
+
+constexpr std::string_view OperationNames[] = {
+    "getattr", "readlink", "mkdir", "unlink",  "rmdir",   "symlink",    "rename",
+    "chmod",   "truncate", "open",  "create",  "read",    "write",      "statfs",
+    "flush",   "release",  "fsync", "opendir", "readdir", "releasedir", "utimens",
+};
+static_assert(std::size(OperationNames) == static_cast<std::size_t>(Operation::Size));
+
+} // namespace
+
+int ShareSettings::Enter(Operation operation) {
+    ++counts_[static_cast<std::size_t>(operation)];
+    if (const Milliseconds delay = delay_; delay.count() > 0) {
+        Pause(delay);
+    }
+    {
+        std::unique_lock lock(mutex_);
+        if (blocked_ && !stopped_) {
+            ++waiting_;
+            changed_.wait(lock, [this] { return !blocked_ || stopped_; });
+            --waiting_;
+        }
+    }
+    if (const Milliseconds after = failure_; after.count() >= 0) {
+        Pause(after);
+        return -EIO;
+    }
+    return 0;
+}
+
+double ShareSettings::AttributeTimeout() const {
+    switch (cache_.load()) {
+    case CacheMode::Kept:
+        return 1.0;
+    case CacheMode::Uncached:
+        return 3600.0;
+    case CacheMode::None:
+        break;
+    }
+    return 0.0;
+}
+
+void ShareSettings::Block() {
+    const std::lock_guard lock(mutex_);
+    blocked_ = true;
+}
+
+void ShareSettings::Release() {
+    {
+        const std::lock_guard lock(mutex_);
+        blocked_ = false;
+    }
+    changed_.notify_all();
+}
+
+void ShareSettings::Stop() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    changed_.notify_all();
+}
+
+void ShareSettings::Pause(Milliseconds time) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, time, [this] { return stopped_; });
+}
+
+std::string ShareSettings::Counts() const {
+    std::string line;
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < counts_.size(); ++i) {
+        const std::uint64_t count = counts_[i];
+        total += count;
+        line += std::string(OperationNames[i]) + "=" + std::to_string(count) + " ";
+    }
+    return line + "total=" + std::to_string(total);
+}
+
+void ShareSettings::ResetCounts() {
+    for (auto& count : counts_) {
+        count = 0;
+    }
+}
+
+std::string_view ShareSettings::Name(Operation operation) {
+    return OperationNames[static_cast<std::size_t>(operation)];
+}
+
+} // namespace testshare
