@@ -30,7 +30,11 @@ Result ParadoxCursor::Count(bool exact, std::int32_t* count) {
         return result;
     }
     if (reopened) {
-        // Opening the replacement has just read and fully checked its header.
+        // Opening the replacement has just read and checked its header, and its size.
+        if (const ParadoxHeader::Check& fits = file_.SizeCheck(); exact && !fits) {
+            context_.errors.Raise(fits.code, 0, database_->Directory().PathOf(file_name_));
+            return context_.errors.Add(fits.code, 0, fits.reason);
+        }
         *count = file_.Header().RecordCount();
         return code::Ok;
     }
@@ -117,9 +121,11 @@ Result ParadoxCursor::ReadCount(bool exact, std::uint64_t file_size, std::int32_
         previous = bytes;
         previous_size = size;
         previous_file_size = file_size;
-        struct stat info {};
-        if (::fstat(file_.Fd(), &info) == 0) {
-            file_size = static_cast<std::uint64_t>(info.st_size);
+        // The size came from a look-up by name, which a share's client may answer from
+        // its cache: the server's own is asked for before the header is read again.
+        std::uint64_t fresh_size = 0;
+        if (int ignored = 0; file_.FreshSize(&fresh_size, &ignored)) {
+            file_size = fresh_size;
         }
     }
     context_.errors.Raise(check.code, 0, database_->Directory().PathOf(file_name_));

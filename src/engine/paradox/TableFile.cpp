@@ -60,6 +60,7 @@ Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fi
     fd_ = std::move(fd);
     device_ = info.st_dev;
     inode_ = info.st_ino;
+    reader_.Choose(fd_.Get());
 
     std::array<std::uint8_t, ParadoxHeader::ReadSize> bytes{};
     std::size_t size = 0;
@@ -70,7 +71,13 @@ Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fi
     }
     ParadoxHeader::Check check = header_.Decode(std::span(bytes.data(), size));
     if (check) {
-        check = header_.CheckFileSize(static_cast<std::uint64_t>(info.st_size));
+        size_check_ = header_.CheckFileSize(static_cast<std::uint64_t>(info.st_size));
+        // The header was read fresh, the size may not be: a share's client keeps sizes
+        // for a while, and a growing table names its new block before that runs out.
+        std::uint64_t fresh_size = 0;
+        if (!size_check_ && FreshSize(&fresh_size, &error)) {
+            size_check_ = header_.CheckFileSize(fresh_size);
+        }
     }
     if (!check) {
         fd_.Reset();
@@ -87,19 +94,8 @@ Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fi
 }
 
 bool TableFile::ReadHeader(std::array<std::uint8_t, ParadoxHeader::ReadSize>& bytes, std::size_t* size,
-                           int* error) const {
-    for (;;) {
-        const ssize_t got = ::pread(fd_.Get(), bytes.data(), bytes.size(), 0);
-        if (got >= 0) {
-            *size = static_cast<std::size_t>(got);
-            return true;
-        }
-        if (errno != EINTR) {
-            *error = errno;
-            *size = 0;
-            return false;
-        }
-    }
+                           int* error) {
+    return reader_.Read(fd_.Get(), bytes, size, error);
 }
 
 } // namespace engine
