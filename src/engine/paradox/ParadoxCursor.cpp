@@ -29,12 +29,8 @@ Result ParadoxCursor::Count(bool exact, std::int32_t* count) {
     if (const Result result = Follow(&file_size, &reopened); result != code::Ok) {
         return result;
     }
-    if (reopened) {
-        // Opening the replacement has just read and checked its header, and its size.
-        if (const ParadoxHeader::Check& fits = file_.SizeCheck(); exact && !fits) {
-            context_.errors.Raise(fits.code, 0, database_->Directory().PathOf(file_name_));
-            return context_.errors.Add(fits.code, 0, fits.reason);
-        }
+    if (reopened && !exact) {
+        // Opening the replacement has just read and checked its header.
         *count = file_.Header().RecordCount();
         return code::Ok;
     }
@@ -82,6 +78,7 @@ Result ParadoxCursor::Follow(std::uint64_t* file_size, bool* reopened) {
         return result;
     }
     file_ = std::move(replacement);
+    *file_size = static_cast<std::uint64_t>(info.st_size);
     *reopened = true;
     return code::Ok;
 }

@@ -69,16 +69,10 @@ Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fi
         fd_.Reset();
         return errors.RaiseSystem(code::TableUnreadable, error, path);
     }
-    ParadoxHeader::Check check = header_.Decode(std::span(bytes.data(), size));
-    if (check) {
-        size_check_ = header_.CheckFileSize(static_cast<std::uint64_t>(info.st_size));
-        // The header was read fresh, the size may not be: a share's client keeps sizes
-        // for a while, and a growing table names its new block before that runs out.
-        std::uint64_t fresh_size = 0;
-        if (!size_check_ && FreshSize(&fresh_size, &error)) {
-            size_check_ = header_.CheckFileSize(fresh_size);
-        }
-    }
+    // The header is checked on its own fields here, not against the file's size, which a
+    // share's client may give from before the table grew: the exact count checks that,
+    // with the size asked of the server.
+    const ParadoxHeader::Check check = header_.Decode(std::span(bytes.data(), size));
     if (!check) {
         fd_.Reset();
         errors.Raise(check.code, 0, path);

@@ -23,11 +23,10 @@ class PasswordList;
 class TableFile {
 public:
     // Opens `file_name` in `directory` and checks it as a usable data table: a regular
-    // file whose header passes every check and, when protected, one that a session
-    // password opens. A header that names blocks beyond the file's end is checked again
-    // against the size the file's server gives now (a share's client may have reported
-    // one from before the table grew); when it still does not fit, the table opens all
-    // the same, and SizeCheck says what is missing. `type` is the kind of file the directory
+    // file whose header passes every check of its own fields and, when protected, one
+    // that a session password opens. Whether the file holds the blocks its header names
+    // is left to the exact count (a share's client may report a size from before the
+    // table grew). `type` is the kind of file the directory
     // look-up saw (S_IFMT bits, 0 when unknown); anything but a regular file is refused
     // before it is opened. ReadWrite asks whether the caller may write the file, without
     // opening it for writing. Ok; NoWriteAccess (ReadWrite refused); TableNotFound;
@@ -49,9 +48,6 @@ public:
 
     int Fd() const { return fd_.Get(); }
     const ParadoxHeader& Header() const { return header_; }
-    // Whether the header, at the open, fitted the file's size: Ok, or TableIncomplete
-    // and what is missing.
-    const ParadoxHeader::Check& SizeCheck() const { return size_check_; }
     HeaderReader::Path ReadPath() const { return reader_.Route(); }
 
 private:
@@ -59,7 +55,6 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
     ParadoxHeader header_;
-    ParadoxHeader::Check size_check_;
     HeaderReader reader_;
 };
 

@@ -2,11 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <vector>
 
 namespace testshare {
 
@@ -45,14 +43,6 @@ void WriteAll(int fd, const std::string& text) {
         }
         done += static_cast<std::size_t>(wrote);
     }
-}
-
-bool Milliseconds(const std::string& word, long* value) {
-    if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    *value = std::stol(word);
-    return true;
 }
 
 } // namespace
@@ -106,59 +96,9 @@ void ShareControl::Serve() {
             }
             return;
         }
-        WriteAll(connection, Answer(ReadLine(connection)) + "\n");
+        WriteAll(connection, handler_(ReadLine(connection)) + "\n");
         ::close(connection);
     }
-}
-
-std::string ShareControl::Answer(const std::string& command) {
-    std::istringstream words(command);
-    std::vector<std::string> word;
-    for (std::string w; words >> w;) {
-        word.push_back(w);
-    }
-    const std::string verb = word.empty() ? std::string() : word[0];
-    const std::string argument = word.size() > 1 ? word[1] : std::string();
-    long value = 0;
-    if (verb == "ping" && word.size() == 1) {
-        return "ok";
-    }
-    if (verb == "cache" && word.size() == 2) {
-        if (argument == "kept" || argument == "uncached" || argument == "none") {
-            settings_.SetCache(argument == "kept"       ? CacheMode::Kept
-                               : argument == "uncached" ? CacheMode::Uncached
-                                                        : CacheMode::None);
-            return "ok";
-        }
-    } else if (verb == "locks" && word.size() == 2) {
-        if (argument == "advisory" || argument == "mandatory") {
-            settings_.SetLocks(argument == "advisory" ? LockMode::Advisory : LockMode::Mandatory);
-            return "ok";
-        }
-    } else if (verb == "delay" && word.size() == 2 && Milliseconds(argument, &value)) {
-        settings_.SetDelay(std::chrono::milliseconds(value));
-        return "ok";
-    } else if (verb == "block" && word.size() == 1) {
-        settings_.Block();
-        return "ok";
-    } else if (verb == "release" && word.size() == 1) {
-        settings_.Release();
-        return "ok";
-    } else if (verb == "waiting" && word.size() == 1) {
-        return "ok " + std::to_string(settings_.Waiting());
-    } else if (verb == "fail" && word.size() == 2 && argument == "off") {
-        settings_.SetFailure(std::chrono::milliseconds(-1));
-        return "ok";
-    } else if (verb == "fail" && word.size() == 2 && Milliseconds(argument, &value)) {
-        settings_.SetFailure(std::chrono::milliseconds(value));
-        return "ok";
-    } else if (verb == "count" && word.size() == 1) {
-        return "ok " + settings_.Counts();
-    } else if (verb == "reset" && word.size() == 1) {
-        settings_.ResetCounts();
-        return "ok";
-    }
-    return "error: not a command: " + command.substr(0, 80);
 }
 
 std::string ShareControl::Tell(const std::string& path, const std::string& command) {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "ShareSettings.h"
-
+#include <functional>
 #include <string>
 #include <thread>
 
 namespace testshare {
 
-// The test's line to a running share: a Unix socket on which each connection sends one
-// command line and gets one answer line, "ok ..." or "error ...".
+// The test's line to a running helper (the test share, the SMB share): a Unix socket on
+// which each connection sends one command line and gets one answer line, "ok ..." or
+// "error ...". The test share's commands (ShareSettings::Obey):
 //
 //   ping                         ok
 //   cache kept|uncached|none     how the kernel may cache later answers and opens
@@ -22,7 +22,10 @@ namespace testshare {
 //   reset                        the counts start again from 0
 class ShareControl {
 public:
-    explicit ShareControl(ShareSettings& settings) : settings_(settings) {}
+    using Handler = std::function<std::string(const std::string&)>;
+
+    // `handler` answers each command line, on the control's own thread.
+    explicit ShareControl(Handler handler) : handler_(std::move(handler)) {}
     ~ShareControl();
     ShareControl(const ShareControl&) = delete;
     ShareControl& operator=(const ShareControl&) = delete;
@@ -32,9 +35,6 @@ public:
     // Stops listening and removes the socket.
     void Close();
 
-    // The answer to one command line.
-    std::string Answer(const std::string& command);
-
     // Sends one command to the share listening on `path` and gives its answer line; an
     // answer beginning with "error" when the share cannot be reached.
     static std::string Tell(const std::string& path, const std::string& command);
@@ -42,7 +42,7 @@ public:
 private:
     void Serve();
 
-    ShareSettings& settings_;
+    Handler handler_;
     int listener_ = -1;
     std::string path_;
     std::thread thread_;

@@ -1,6 +1,8 @@
 #include "ShareSettings.h"
 
 #include <cerrno>
+#include <sstream>
+#include <vector>
 
 namespace testshare {
 
@@ -12,6 +14,14 @@ constexpr std::string_view OperationNames[] = {
     "flush",   "release",  "fsync", "opendir", "readdir", "releasedir", "utimens",
 };
 static_assert(std::size(OperationNames) == static_cast<std::size_t>(Operation::Size));
+
+bool WholeMilliseconds(const std::string& word, long* value) {
+    if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    *value = std::stol(word);
+    return true;
+}
 
 } // namespace
 
@@ -88,6 +98,56 @@ void ShareSettings::ResetCounts() {
     for (auto& count : counts_) {
         count = 0;
     }
+}
+
+std::string ShareSettings::Obey(const std::string& command) {
+    std::istringstream words(command);
+    std::vector<std::string> word;
+    for (std::string w; words >> w;) {
+        word.push_back(w);
+    }
+    const std::string verb = word.empty() ? std::string() : word[0];
+    const std::string argument = word.size() > 1 ? word[1] : std::string();
+    long value = 0;
+    if (verb == "ping" && word.size() == 1) {
+        return "ok";
+    }
+    if (verb == "cache" && word.size() == 2) {
+        if (argument == "kept" || argument == "uncached" || argument == "none") {
+            SetCache(argument == "kept"       ? CacheMode::Kept
+                     : argument == "uncached" ? CacheMode::Uncached
+                                              : CacheMode::None);
+            return "ok";
+        }
+    } else if (verb == "locks" && word.size() == 2) {
+        if (argument == "advisory" || argument == "mandatory") {
+            SetLocks(argument == "advisory" ? LockMode::Advisory : LockMode::Mandatory);
+            return "ok";
+        }
+    } else if (verb == "delay" && word.size() == 2 && WholeMilliseconds(argument, &value)) {
+        SetDelay(std::chrono::milliseconds(value));
+        return "ok";
+    } else if (verb == "block" && word.size() == 1) {
+        Block();
+        return "ok";
+    } else if (verb == "release" && word.size() == 1) {
+        Release();
+        return "ok";
+    } else if (verb == "waiting" && word.size() == 1) {
+        return "ok " + std::to_string(Waiting());
+    } else if (verb == "fail" && word.size() == 2 && argument == "off") {
+        SetFailure(std::chrono::milliseconds(-1));
+        return "ok";
+    } else if (verb == "fail" && word.size() == 2 && WholeMilliseconds(argument, &value)) {
+        SetFailure(std::chrono::milliseconds(value));
+        return "ok";
+    } else if (verb == "count" && word.size() == 1) {
+        return "ok " + Counts();
+    } else if (verb == "reset" && word.size() == 1) {
+        ResetCounts();
+        return "ok";
+    }
+    return "error: not a command: " + command.substr(0, 80);
 }
 
 std::string_view ShareSettings::Name(Operation operation) {

@@ -89,6 +89,10 @@ public:
     // Lets everything through for good and cuts every delay short: the share is ending.
     void Stop();
 
+    // Carries out one command line of the test's (see ShareControl.h) and gives the
+    // answer line.
+    std::string Obey(const std::string& command);
+
     // The counts as "name=N" words in a line, and their total last ("total=N").
     std::string Counts() const;
     void ResetCounts();

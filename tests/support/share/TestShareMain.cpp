@@ -3,10 +3,11 @@
 // the test tells it at run time how the client caches, and whether the share is slow,
 // stalled or failing; it counts the operations that reach it.
 //
-//   vorn-test-share serve FOLDER MOUNT_POINT SOCKET [kept|uncached|none]
+//   vorn-test-share serve FOLDER MOUNT_POINT SOCKET [kept|uncached|none [ro]]
 //   vorn-test-share tell SOCKET COMMAND...
 //
-// serve mounts FOLDER at MOUNT_POINT and takes commands on the Unix socket SOCKET (see
+// serve mounts FOLDER at MOUNT_POINT (read-only with "ro", as a monitor's machine mounts
+// a share that it only reads) and takes commands on the Unix socket SOCKET (see
 // ShareControl.h) until SIGTERM, SIGINT or SIGHUP, which let every held operation go,
 // unmount and end it with status 0. The socket exists only while the share is mounted.
 // tell sends one command and prints the answer; its status is 0 for "ok ...".
@@ -26,7 +27,7 @@
 namespace {
 
 int Usage() {
-    std::fputs("usage: vorn-test-share serve FOLDER MOUNT_POINT SOCKET [kept|uncached|none]\n"
+    std::fputs("usage: vorn-test-share serve FOLDER MOUNT_POINT SOCKET [kept|uncached|none [ro]]\n"
                "       vorn-test-share tell SOCKET COMMAND...\n",
                stderr);
     return 2;
@@ -44,7 +45,8 @@ int Tell(int argc, char** argv) {
     return answer.rfind("ok", 0) == 0 ? 0 : 1;
 }
 
-int Serve(const char* folder_path, const char* mount_point, const char* socket, const char* cache) {
+int Serve(const char* folder_path, const char* mount_point, const char* socket, const char* cache,
+          bool read_only) {
     testshare::ShareSettings settings;
     if (cache != nullptr) {
         const std::string mode = cache;
@@ -76,6 +78,7 @@ int Serve(const char* folder_path, const char* mount_point, const char* socket, 
 
     testshare::ShareFileSystem file_system(folder, settings);
     const std::string options = std::string(::geteuid() == 0 ? "allow_other," : "") +
+                                (read_only ? "ro," : "") +
                                 "default_permissions,noatime,fsname=vorn-test-share,subtype=vorn-test-share";
     std::vector<std::string> words = {"vorn-test-share", "-o", options};
     std::vector<char*> arguments;
@@ -92,7 +95,7 @@ int Serve(const char* folder_path, const char* mount_point, const char* socket, 
         fuse_destroy(share);
         return 1;
     }
-    testshare::ShareControl control(settings);
+    testshare::ShareControl control([&](const std::string& command) { return settings.Obey(command); });
     if (!control.Listen(socket)) {
         std::fprintf(stderr, "vorn-test-share: %s: %s\n", socket, std::strerror(errno));
         fuse_unmount(share);
@@ -127,8 +130,11 @@ int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "tell") == 0) {
         return Tell(argc, argv);
     }
-    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "serve") == 0) {
-        return Serve(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : nullptr);
+    if (argc >= 5 && argc <= 7 && std::strcmp(argv[1], "serve") == 0) {
+        if (argc == 7 && std::strcmp(argv[6], "ro") != 0) {
+            return Usage();
+        }
+        return Serve(argv[2], argv[3], argv[4], argc >= 6 ? argv[5] : nullptr, argc == 7);
     }
     return Usage();
 }
