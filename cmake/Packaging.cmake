@@ -200,8 +200,7 @@ foreach(package DBENGINE VORNCHART)
         message(FATAL_ERROR "the ${package} package's description holds a double quote, which CPack mangles")
     endif()
     string(TOLOWER ${package} name)
-    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/descriptions/${name}
-         CONTENT "${CPACK_DEBIAN_${package}_DESCRIPTION}\n")
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/descriptions/${name} "${CPACK_DEBIAN_${package}_DESCRIPTION}\n")
 endforeach()
 
 # Each package's relations to others, one list per package and field, one entry a line,

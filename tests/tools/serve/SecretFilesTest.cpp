@@ -266,9 +266,13 @@ TEST_F(WebConfigTest, TlsAndUsersAreReadWithFilesFromTheConfigurationsFolder) {
     EXPECT_EQ(config_.Users().size(), 2U);
     EXPECT_EQ(config_.Users().at("second user"), LedgerHash);
 
-    // An empty file, or one with no users, asks for nothing.
+    // An empty file, or one with no users, asks for nothing; so does the empty line that
+    // the service's unit hands serve where /etc/dbengine/web.yml is missing.
     EXPECT_EQ(Load(""), "");
     EXPECT_FALSE(config_.TlsSettings().has_value());
+    EXPECT_EQ(Load("\n"), "");
+    EXPECT_FALSE(config_.TlsSettings().has_value());
+    EXPECT_TRUE(config_.Users().empty());
     EXPECT_EQ(Load("basic_auth_users:\n"), "");
     EXPECT_TRUE(config_.Users().empty());
 }
