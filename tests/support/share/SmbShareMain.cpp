@@ -90,7 +90,8 @@ private:
 };
 
 bool SmbShare::Prepare(std::string* why) {
-    for (const char* sub : {"", "/private", "/state", "/cache", "/lock", "/pid", "/home", "/home/.smb", "/mnt"}) {
+    for (const char* sub :
+         {"", "/private", "/state", "/cache", "/lock", "/pid", "/home", "/home/.smb", "/mnt"}) {
         if (::mkdir((state_ + sub).c_str(), 0700) != 0 && errno != EEXIST) {
             *why = state_ + sub + ": " + std::strerror(errno);
             return false;
