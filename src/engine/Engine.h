@@ -272,12 +272,12 @@ struct EngineOptions {
     // serve's interval; zero for a program that counts once. An answer that comes after
     // its count stopped waiting is kept at least that long for the next count.
     std::chrono::milliseconds round_interval = DefaultRoundInterval;
-    // For a program that opens its databases and tables again whenever a round needs them
-    // (a watch, serve): all the waits of one round, opens among them, end within nine
-    // tenths of round_interval, so that a server that does not answer still lets every
-    // round end on time and say so. It takes the place of count_wait_per_second. Without
-    // it an open waits its whole deadline, as the window's must: it opens its tables once,
-    // and a table whose open failed stays closed.
+    // For a program that opens its databases and tables again every round (a watch): all
+    // the waits of one round, opens among them, end within nine tenths of round_interval,
+    // so that a server that does not answer still lets every round end on time and say
+    // so. It takes the place of count_wait_per_second. Without it an open waits its whole
+    // deadline, as the window's must (it opens its tables once, and a table whose open
+    // failed stays closed) and serve's does (it keeps what it opened from round to round).
     bool bound_rounds = false;
 
     static constexpr std::chrono::milliseconds DefaultCountWait{250};

@@ -191,9 +191,7 @@ TEST_F(ServerStackTest, AServerThatStopsIsSeenDownAndCountedAgainWhenItReturns) 
     EXPECT_EQ(serve_->Process().Wait(10s), 0);
 }
 
-// A round's waits end within its interval, so a frozen server's round still ends on time
-// and says that the server has not answered, instead of running past its deadline.
-TEST_F(ServerStackTest, AFrozenServerIsMarkedDownWithinTheRound) {
+TEST_F(ServerStackTest, AFrozenServerIsMarkedDownAtTheRoundsDeadline) {
     ASSERT_TRUE(UpBecomes("1")) << serve_->Log();
     // The server process that serves the exporter's session stops answering.
     const std::string backend = admin_->Scalar(
@@ -202,10 +200,10 @@ TEST_F(ServerStackTest, AFrozenServerIsMarkedDownWithinTheRound) {
     ASSERT_FALSE(backend.empty());
     const pid_t frozen = std::stoi(backend);
     ASSERT_EQ(::kill(frozen, SIGSTOP), 0);
-    // Down within a round's interval of the freeze, told by the count that did not answer.
+    // Down within a round's interval of the freeze, told as a round that passed its deadline.
     EXPECT_TRUE(UpBecomes("0", 5s)) << serve_->Log();
     const auto failure = Scrape("dbengine_table_failure_info");
-    EXPECT_EQ(failure.count(std::string(Table) + R"(,code="0x2C09",reason="ServerBusy")"), 1U)
+    EXPECT_EQ(failure.count(std::string(Table) + R"(,code="none",reason="Overdue")"), 1U)
         << testing::PrintToString(failure) << serve_->Log();
     EXPECT_EQ(Scrape("dbengine_table_records").count(Table), 0U);
     EXPECT_LT(slowest_, 1s);

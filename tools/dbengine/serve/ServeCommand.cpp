@@ -55,16 +55,17 @@ int ServeCommand::Main(const ServeOptions& options) {
         return 1;
     }
     // Each alias's worker waits for its server's answers as the alias's own timeouts
-    // allow, and all the waits of one round, opens among them, within its interval, so
-    // that a round ends by its deadline, saying which tables did not answer; an answer
-    // that comes later is kept for the next round.
+    // allow: a count its COUNT TIMEOUT, so that a frozen server's round still ends in time
+    // and says which tables did not answer, and an answer that comes later is kept for the
+    // next round. An open waits its whole CONNECT TIMEOUT, since the worker keeps what it
+    // opened from round to round: cut at a short interval, a slow connection would never
+    // be made. A round that overruns all the same shows at its deadline.
     const std::chrono::milliseconds interval = options.Interval();
     ServeCommand serve(std::cerr, [interval] {
         return engine::CreateEngineWith({
             .client_name = "dbengine",
             .count_wait_per_second = std::chrono::milliseconds(0),
             .round_interval = interval,
-            .bound_rounds = true,
         });
     });
     return serve.Run(options, [&stop](Clock::time_point due) { return stop.WaitUntil(due); });
