@@ -183,7 +183,6 @@ TEST_F(OdbcAnswerTest, TheDriversStatesAreTheEnginesCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.state) + " x " + std::to_string(c.times));
         ScriptedOdbc::Reset();
-        database_.reset();
         ASSERT_EQ(OpenDatabase(), code::Ok) << Entries();
         ASSERT_EQ(OpenTable(), code::Ok) << Entries();
         // Once counted, a small table's next count is its statement alone.

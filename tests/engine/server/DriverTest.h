@@ -24,8 +24,12 @@ protected:
         driver_.reset();
     }
 
-    // Keeps `driver`, made over `context_`, and opens `alias_` with it in `database_`.
+    // Keeps `driver`, made over `context_`, and opens `alias_` with it in `database_`, in
+    // place of the database and table opened before (the table first, as the engine
+    // closes them).
     engine::Result OpenWith(std::unique_ptr<engine::Driver> driver) {
+        cursor_.reset();
+        database_.reset();
         driver_ = std::move(driver);
         return driver_->OpenDatabase(engine::DatabaseRequest{alias_, {}, "operator", "secret"}, &database_);
     }
