@@ -1,6 +1,7 @@
 #include "GaugePicture.h"
 
 #include "Exception.h"
+#include "FontCache.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -105,21 +106,31 @@ const QImage& GaugePicture::Compose(QSize size, int percent, const Look& look, c
     return picture_;
 }
 
-const GaugePicture::Glyphs& GaugePicture::GlyphsFor(int percent, const QFont& font) {
-    // Kept by font, then by percentage, so that a look-up compares the font with the few
-    // fonts kept rather than with every text kept, and copies nothing; the gauges live on
-    // the thread of the window, and no entry is ever removed, so a reference stays valid.
-    static std::map<QFont, std::map<int, Glyphs>> kept;
-    std::map<int, Glyphs>& of_font = kept.try_emplace(font).first->second;
-    if (const auto found = of_font.find(percent); found != of_font.end())
-        return found->second;
+class GaugePicture::PercentGlyphs {
+public:
+    explicit PercentGlyphs(QFont font) : font_(std::move(font)) {}
 
-    const QString text = PercentText(percent);
-    const QFontMetrics metrics(font);
-    Glyphs glyphs;
-    glyphs.width = metrics.horizontalAdvance(text);
-    glyphs.height = metrics.height();
-    if (glyphs.width > 0 && glyphs.height > 0) {
+    // Drawn once for each percentage from 0 to 100; any other is drawn each time asked,
+    // so that what is kept stays bounded whatever a caller asks for.
+    const Glyphs& Of(int percent) {
+        if (percent < 0 || percent > 100) {
+            other_ = Draw(percent);
+            return other_;
+        }
+        if (const auto found = drawn_.find(percent); found != drawn_.end())
+            return found->second;
+        return drawn_.emplace(percent, Draw(percent)).first->second;
+    }
+
+private:
+    Glyphs Draw(int percent) const {
+        const QString text = PercentText(percent);
+        const QFontMetrics metrics(font_);
+        Glyphs glyphs;
+        glyphs.width = metrics.horizontalAdvance(text);
+        glyphs.height = metrics.height();
+        if (glyphs.width <= 0 || glyphs.height <= 0)
+            return glyphs;
         // Glyphs may reach a little past their advance; the margin keeps those pixels.
         const int margin = glyphs.height;
         QImage mask(QSize(glyphs.width + 2 * margin, glyphs.height), QImage::Format_ARGB32_Premultiplied);
@@ -128,7 +139,7 @@ const GaugePicture::Glyphs& GaugePicture::GlyphsFor(int percent, const QFont& fo
         mask.fill(Qt::transparent);
         {
             QPainter painter(&mask);
-            painter.setFont(font);
+            painter.setFont(font_);
             painter.setPen(Qt::black);
             painter.drawText(margin, metrics.ascent(), text);
         }
@@ -139,8 +150,23 @@ const GaugePicture::Glyphs& GaugePicture::GlyphsFor(int percent, const QFont& fo
                     glyphs.covered.emplace_back(x - margin, y);
             }
         }
+        return glyphs;
     }
-    return of_font.emplace(percent, std::move(glyphs)).first->second;
+
+    QFont font_;
+    std::map<int, Glyphs> drawn_;
+    Glyphs other_;
+};
+
+const GaugePicture::Glyphs& GaugePicture::GlyphsFor(int percent, const QFont& font) {
+    // A window draws its gauges in one font; a few more are kept for windows built again
+    // at another scale or of another design.
+    static FontCache<PercentGlyphs, 4> kept;
+    if (!glyphs_ || glyphs_font_ != font) {
+        glyphs_ = kept.Get(font, [](const QFont& of) { return std::make_shared<PercentGlyphs>(of); });
+        glyphs_font_ = font;
+    }
+    return glyphs_->Of(percent);
 }
 
 // The text is a mask of whole pixels; each pixel the mask covers turns into the

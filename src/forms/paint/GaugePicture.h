@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QSize>
+#include <memory>
 #include <vector>
 
 namespace forms {
@@ -63,11 +64,14 @@ private:
         std::vector<QPoint> covered;
     };
 
-    // The glyphs of `percent`'s text in `font`, drawn the first time any gauge shows that
-    // text and kept for all: laying out and drawing the text cost more than the rest of a
-    // composition, a gauge shows at most 101 texts, and the gauges of a window show the
-    // same texts in the same font.
-    static const Glyphs& GlyphsFor(int percent, const QFont& font);
+    // The glyphs of the percentage texts in one font, each drawn the first time a gauge
+    // shows it: laying out and drawing the text cost more than the rest of a composition,
+    // a gauge shows at most 101 texts, and the gauges of a window show the same texts in
+    // the same font, so they share them (a bounded cache kept by font).
+    class PercentGlyphs;
+
+    // The glyphs of `percent`'s text in `font`.
+    const Glyphs& GlyphsFor(int percent, const QFont& font);
     void ComplementGlyphs(const Glyphs& glyphs);
 
     QImage picture_;
@@ -76,6 +80,9 @@ private:
     int percent_ = 0;
     Look look_;
     QFont font_;
+    // The glyphs of the font last composed in, held for as long as the gauge draws in it.
+    std::shared_ptr<PercentGlyphs> glyphs_;
+    QFont glyphs_font_;
 };
 
 } // namespace forms

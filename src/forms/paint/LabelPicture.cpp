@@ -53,7 +53,8 @@ const QImage& LabelPicture::Compose(const std::string& caption, QSize size, cons
 bool LabelPicture::DrawKeptGlyphs(const std::string& caption, const Look& look) {
     if (caption.empty() || look.pen.alpha() != 255)
         return false;
-    const NumberGlyphs& kept = NumberGlyphs::For(look.font);
+    numbers_ = NumberGlyphs::For(look.font);
+    const NumberGlyphs& kept = *numbers_;
     int width = 0;
     for (const char c : caption) {
         const NumberGlyphs::Glyph* glyph = kept.Find(QLatin1Char(c));

@@ -5,9 +5,12 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <memory>
 #include <string>
 
 namespace forms {
+
+class NumberGlyphs;
 
 // The drawn text of a label, kept between paints. Whatever is redrawn beneath a label
 // redraws the label too, which for the count labels over the gauges is every refresh,
@@ -41,6 +44,8 @@ private:
     std::string caption_;
     Look look_;
     bool composed_ = false;
+    // The glyphs of numbers in the font last drawn in, held while the label draws in it.
+    std::shared_ptr<const NumberGlyphs> numbers_;
 };
 
 } // namespace forms

@@ -1,13 +1,13 @@
 #include "NumberGlyphs.h"
 
 #include "Exception.h"
+#include "FontCache.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
-#include <map>
 #include <memory>
 
 namespace forms {
@@ -24,13 +24,11 @@ bool DrawsWholePixels(const QFont& font) {
 
 } // namespace
 
-const NumberGlyphs& NumberGlyphs::For(const QFont& font) {
-    // Kept by font, as the gauges keep their percentage texts: the labels live on the
-    // thread of the window, and no entry is ever removed.
-    static std::map<QFont, NumberGlyphs> kept;
-    if (const auto found = kept.find(font); found != kept.end())
-        return found->second;
-    return kept.emplace(font, NumberGlyphs(font)).first->second;
+std::shared_ptr<const NumberGlyphs> NumberGlyphs::For(const QFont& font) {
+    // A window's count labels share one font; a few more are kept, as the gauges keep
+    // their percentage texts.
+    static FontCache<const NumberGlyphs, 4> kept;
+    return kept.Get(font, [](const QFont& of) { return std::make_shared<const NumberGlyphs>(of); });
 }
 
 NumberGlyphs::NumberGlyphs(const QFont& font) {

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QString>
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace forms {
@@ -23,8 +24,9 @@ public:
         std::vector<QPoint> covered;
     };
 
-    // The kept glyphs of `font`; the reference stays valid for the process's life.
-    static const NumberGlyphs& For(const QFont& font);
+    // The glyphs of `font`, drawn when first asked for and shared by the labels drawn in
+    // it (a bounded cache kept by font); they live for as long as one of them holds them.
+    static std::shared_ptr<const NumberGlyphs> For(const QFont& font);
 
     // The glyph of `c`, or null when `c` is not part of a number or its glyph does not
     // stand in exactly for the text's drawing in this font.
@@ -32,9 +34,9 @@ public:
     // The font's ascent, where a label's baseline lies.
     int Ascent() const { return ascent_; }
 
-private:
     explicit NumberGlyphs(const QFont& font);
 
+private:
     static constexpr int Count = 11; // the ten digits and the minus sign
     static int IndexOf(QChar c);
 

@@ -209,7 +209,7 @@ TEST(LookLabelPicture, KeepsTheGlyphsOfNumbersInTheWindowsFonts) {
     if (QFontDatabase::families().contains(QString::fromLatin1(forms::FontFace::DesignFamily)))
         fonts.push_back(forms::FontFace::Make(11, false, QString::fromLatin1(forms::FontFace::DesignFamily)));
     for (const QFont& font : fonts) {
-        const forms::NumberGlyphs& kept = forms::NumberGlyphs::For(font);
+        const forms::NumberGlyphs& kept = *forms::NumberGlyphs::For(font);
         for (const QChar c : QStringLiteral("0123456789-"))
             EXPECT_NE(kept.Find(c), nullptr)
                 << font.toString().toStdString() << " " << QString(c).toStdString();
@@ -218,7 +218,7 @@ TEST(LookLabelPicture, KeepsTheGlyphsOfNumbersInTheWindowsFonts) {
     }
     QFont smooth = CountLook().font;
     smooth.setStyleStrategy(QFont::PreferAntialias);
-    EXPECT_EQ(forms::NumberGlyphs::For(smooth).Find(QChar(u'0')), nullptr);
+    EXPECT_EQ(forms::NumberGlyphs::For(smooth)->Find(QChar(u'0')), nullptr);
 }
 
 } // namespace
