@@ -9,10 +9,10 @@
 #include "platform/ScreenScale.h"
 #include "platform/SessionBusLink.h"
 #include "platform/SignalPipe.h"
+#include "report/ErrorBox.h"
 #include "report/ErrorText.h"
 
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
@@ -237,13 +237,7 @@ void TApplication::ShowErrorBox(const std::string& text) {
         settings_.show_error_box(title_, text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_), QString::fromStdString(text),
-                    QMessageBox::Ok);
-    // Messages carry names and texts from outside, such as a table's; they are shown as
-    // they stand, never read as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    forms::ShowErrorBox(title_, text);
 }
 
 void TApplication::SetShowErrorBox(std::function<void(const std::string&, const std::string&)> show) {
