@@ -39,8 +39,10 @@ TApplication::TApplication(std::string program_name, ApplicationSettings setting
     argv_[0] = program_name_.data();
     // Windows adapt themselves to the screen's resolution when they are built.
     ScreenScale::DisableToolkitScaling();
+    // Without a session bus nothing is to start one for the program, to outlive it.
+    SessionBusLink::ForgoAutolaunch();
     qt_ = std::make_unique<QtApplication>(argc_, argv_.data());
-    // The session bus is connected while the fonts are found and the window is built.
+    // The session bus is asked while the fonts are found and the window is built.
     if (SessionBusLink::UsedBy(QGuiApplication::platformName()))
         session_bus_ = std::make_unique<SessionBusLink>();
     FontFace::LoadDesignFace(QString::fromStdString(settings_.design_face_file));
@@ -97,9 +99,20 @@ void TApplication::AdoptForm(std::unique_ptr<TForm> form, std::function<void()> 
         main_form_ = raw;
 }
 
+void TApplication::AwaitSessionBus() {
+    // Qt links to assistive technology when a first window is shown: from then on the bus
+    // is either one that answered or none. Before the tables are opened, whose drivers
+    // may read the environment on threads of their own.
+    if (session_bus_ && !session_bus_awaited_) {
+        session_bus_awaited_ = true;
+        session_bus_->AwaitAnswer();
+    }
+}
+
 void TApplication::Run() {
     if (!main_form_ || terminated_)
         return;
+    AwaitSessionBus();
     session_bus_.reset();
     main_form_->Show();
     std::unique_ptr<DisplayWatch> watch;
@@ -187,6 +200,7 @@ void TApplication::ShowReport(const std::exception& failure) noexcept {
     }
     report_showing_ = true;
     try {
+        AwaitSessionBus();
         if (QWidget* grabber = QWidget::mouseGrabber())
             grabber->releaseMouse();
         const std::string text = BoxText(ErrorReportText(failure.what()));

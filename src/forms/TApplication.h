@@ -115,6 +115,8 @@ public:
 
 private:
     void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> clear_reference);
+    // Waits, a bounded time, for the session bus to answer, before a first window is shown.
+    void AwaitSessionBus();
     void ShowErrorBox(const std::string& text);
     void ShutDown() noexcept;
     // Makes the process's exit tear the application down in order first, if its loop
@@ -130,6 +132,7 @@ private:
     std::unique_ptr<QtApplication> qt_;
     // Begun with the application and ended when its first window is shown.
     std::unique_ptr<SessionBusLink> session_bus_;
+    bool session_bus_awaited_ = false;
     std::string title_;
     TForm* main_form_ = nullptr;
     std::vector<std::function<void()>> clear_references_;
@@ -155,6 +158,7 @@ void HandleCurrentException() noexcept;
 void HandleExceptionLater(std::exception_ptr failure);
 
 template <class T> void TApplication::CreateForm(T*& reference) {
+    AwaitSessionBus();
     auto form = std::make_unique<T>(this);
     reference = form.get();
     try {
