@@ -75,7 +75,8 @@ public:
 private:
     // Composes the picture now and marks the gauge for the window's next paint.
     void Redraw();
-    const QImage& ComposePicture();
+    // The picture in the screen's pixels at `scale` of the gauge's.
+    const QImage& ComposePicture(qreal scale);
     // Tells listeners of the values once the event that changed them has ended, so that
     // the changes of one tick (maximum, then progress) make one event with the values
     // they left, never one for a state that exists only half-way through the tick.

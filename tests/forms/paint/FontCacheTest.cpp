@@ -17,23 +17,29 @@ QFont OfHeight(int height) {
     return forms::FontFace::Make(height, false);
 }
 
+forms::FontAtScale AtOne(int height) {
+    return {OfHeight(height), 1};
+}
+
 TEST(FontCache, KeepsTheFontsAskedForLastAndMakesEachOnce) {
     forms::FontCache<int, 2> cache;
     int made = 0;
-    const auto make = [&made](const QFont&) { return std::make_shared<int>(++made); };
-    const std::shared_ptr<int> first = cache.Get(OfHeight(10), make);
-    EXPECT_EQ(*cache.Get(OfHeight(11), make), 2);
+    const auto make = [&made](const forms::FontAtScale&) { return std::make_shared<int>(++made); };
+    const std::shared_ptr<int> first = cache.Get(AtOne(10), make);
+    EXPECT_EQ(*cache.Get(AtOne(11), make), 2);
     // Asking again finds it, and makes it the most recent.
-    EXPECT_EQ(cache.Get(OfHeight(10), make), first);
-    EXPECT_EQ(*cache.Get(OfHeight(12), make), 3);
+    EXPECT_EQ(cache.Get(AtOne(10), make), first);
+    EXPECT_EQ(*cache.Get(AtOne(12), make), 3);
     EXPECT_EQ(cache.Size(), 2u);
     // 11 was the least recent, so it went; 10 stayed.
-    EXPECT_EQ(cache.Get(OfHeight(10), make), first);
-    EXPECT_EQ(*cache.Get(OfHeight(11), make), 4);
-    EXPECT_EQ(made, 4);
+    EXPECT_EQ(cache.Get(AtOne(10), make), first);
+    EXPECT_EQ(*cache.Get(AtOne(11), make), 4);
+    // The same font at another scale is drawn apart.
+    EXPECT_EQ(*cache.Get({OfHeight(10), 2}, make), 5);
+    EXPECT_EQ(made, 5);
     // What a holder keeps outlives the cache's entry.
-    cache.Get(OfHeight(13), make);
-    cache.Get(OfHeight(14), make);
+    cache.Get(AtOne(13), make);
+    cache.Get(AtOne(14), make);
     EXPECT_EQ(*first, 1);
 }
 
