@@ -6,10 +6,9 @@
 #include "LookWindow.h"
 #include "forms/TApplication.h"
 
-#include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
-#include <vector>
+#include <string>
 
 using look_test::At;
 
@@ -17,80 +16,28 @@ namespace {
 
 const QRgb Black = qRgb(0, 0, 0);
 
-// The window drawn onto a screen of `scale` times its pixels.
-QImage RenderAt(look_test::LookWindow& window, qreal scale) {
-    QWidget* widget = window.Widget();
-    QImage image(widget->size() * scale, QImage::Format_RGB32);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::magenta);
-    widget->render(&image);
-    return image;
-}
-
-// The rectangles where the window shows text: its labels and each gauge's percentage.
-std::vector<QRect> TextAreas(const look_test::LookWindow& window) {
-    std::vector<QRect> areas;
-    for (const forms::TControl* control : window.Controls()) {
-        if (const auto* label = dynamic_cast<const forms::TLabel*>(control))
-            areas.push_back(label->BoundsRect());
-    }
-    for (const forms::TCGauge* gauge : {window.CGauge1, window.CGauge2, window.CGauge3})
-        areas.push_back(QRect(gauge->Left(), gauge->Top() + 110, gauge->Width(), 17));
-    return areas;
-}
-
-bool InText(const std::vector<QRect>& areas, int x, int y) {
-    for (const QRect& area : areas) {
-        if (area.contains(x, y))
-            return true;
-    }
-    return false;
-}
-
-TEST(LookScales, AtTwiceThePixelsTheLayoutIsTheDesignsAndTheTextIsSharp) {
+TEST(LookScales, AtTwiceAndThriceThePixelsTheLayoutIsTheDesignsAndTheTextIsSharp) {
     const std::unique_ptr<look_test::LookWindow> window = look_test::BuildWindow();
     const QImage once = look_test::Render(*window);
-    const QImage twice = RenderAt(*window, 2);
-    look_test::SaveForViewing(twice, QStringLiteral("window_at_scale_2"));
-    ASSERT_EQ(twice.size(), once.size() * 2);
-    const std::vector<QRect> text = TextAreas(*window);
-    int doubled_text = 0;
-    int sharp_text = 0;
-    for (int y = 0; y < once.height(); ++y) {
-        for (int x = 0; x < once.width(); ++x) {
-            const QRgb block[] = {At(twice, 2 * x, 2 * y), At(twice, 2 * x + 1, 2 * y),
-                                  At(twice, 2 * x, 2 * y + 1), At(twice, 2 * x + 1, 2 * y + 1)};
-            const bool uniform = block[0] == block[1] && block[0] == block[2] && block[0] == block[3];
-            if (!InText(text, x, y)) {
-                // Every shape, bar and the background: each pixel of the design is two by two.
-                ASSERT_TRUE(uniform && block[0] == At(once, x, y))
-                    << "at (" << x << ", " << y << "): " << look_test::Rgb(At(once, x, y)) << " becomes "
-                    << look_test::Rgb(block[0]) << " " << look_test::Rgb(block[1]) << " "
-                    << look_test::Rgb(block[2]) << " " << look_test::Rgb(block[3]);
-            } else if (!uniform) {
-                ++sharp_text;
-            } else if (block[0] != At(once, x, y)) {
-                ++doubled_text;
-            }
-        }
+    for (const int scale : {2, 3}) {
+        const QImage picture = look_test::RenderAt(*window, scale);
+        look_test::SaveForViewing(picture, QStringLiteral("window_at_scale_%1").arg(scale));
+        for (const std::string& fault : look_test::ScaledPictureFaults(picture, once, scale, *window))
+            ADD_FAILURE() << "at scale " << scale << ": " << fault;
     }
-    // Text enlarged would be all whole blocks of two by two; drawn at the screen's pixels,
-    // the edges of its strokes fall within blocks.
-    EXPECT_GT(sharp_text, 200) << "text pixels drawn finer than the design's: " << sharp_text;
-    EXPECT_GE(sharp_text, doubled_text);
 }
 
 TEST(LookScales, AtTwiceThePixelsAGaugeRedrawnMatchesTheWindowDrawnAfresh) {
     const std::unique_ptr<look_test::LookWindow> window = look_test::BuildWindow();
-    RenderAt(*window, 2);
+    look_test::RenderAt(*window, 2);
     window->CGauge1->SetProgress(33);
     window->Label1->SetCaption("33");
-    const QImage redrawn = RenderAt(*window, 2);
+    const QImage redrawn = look_test::RenderAt(*window, 2);
     window->CGauge1->SetProgress(10);
     window->CGauge1->SetProgress(33);
-    EXPECT_EQ(redrawn, RenderAt(*window, 2));
+    EXPECT_EQ(redrawn, look_test::RenderAt(*window, 2));
     // And the same values at scale 1 again give the scale 1 picture.
-    EXPECT_EQ(RenderAt(*window, 1), look_test::Render(*window));
+    EXPECT_EQ(look_test::RenderAt(*window, 1), look_test::Render(*window));
 }
 
 class LookOneAndAHalf : public testing::Test {
