@@ -15,6 +15,7 @@ case=$1
 app_probe=$2
 command -v xkill >/dev/null || { echo "SKIP: xkill is not installed (scripts/bootstrap.sh installs it)"; exit 77; }
 source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/probe_teardown.sh"
 start_screen
 
 QT_QPA_PLATFORM=xcb "$app_probe" stay >"$work/steps" 2>"$work/app.log" &
@@ -46,16 +47,6 @@ esac
 wait_for_exit 5 "the display went away"
 
 step "the teardown, last created first, before the exit"
-expected="close TakipData4.DB timer alive labels gone
-close TakipData2.DB timer alive labels gone
-close TakipData.DB timer alive labels gone
-close database
-exit engine
-exit proc"
-teardown=$(sed '1,/^window /d' "$work/steps")
-[ "$teardown" = "$expected" ] || fail "the teardown was:
-$teardown"
-# A failure at the end would be reported on standard error, as "Vorn2002: ...".
-grep -q '^Vorn2002: ' "$work/app.log" && fail "a failure was reported while the run ended"
+expect_probe_teardown "$work/steps" "$work/app.log"
 [ "$exit_status" -eq 0 ] || fail "the run exited with $exit_status"
 echo "display_end $case passed"

@@ -15,6 +15,7 @@ set -euo pipefail
 case=$1
 app_probe=$2
 source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/probe_teardown.sh"
 start_screen
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 unset AT_SPI_BUS_ADDRESS
@@ -79,15 +80,7 @@ step "SIGTERM ends the run"
 kill -TERM "$app_pid"
 wait_for_exit 5 "SIGTERM"
 [ "$exit_status" -eq 0 ] || fail "the run exited with $exit_status"
-expected="close TakipData4.DB timer alive labels gone
-close TakipData2.DB timer alive labels gone
-close TakipData.DB timer alive labels gone
-close database
-exit engine
-exit proc"
-teardown=$(sed '1,/^window /d' "$work/steps")
-[ "$teardown" = "$expected" ] || fail "the teardown was:
-$teardown"
+expect_probe_teardown "$work/steps" "$work/app.log"
 
 step "no bus was started for the run, and none is left"
 left=$(buses_of_this_display)

@@ -23,6 +23,7 @@ app_probe=$2
 desktop_entry=$3
 shot_check=${4:-}
 source "$(dirname "$0")/../../../scripts/common.sh"
+source "$(dirname "$0")/probe_teardown.sh"
 for tool in weston xprop xwininfo; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/bootstrap.sh installs it)"; exit 77; }
 done
@@ -150,15 +151,6 @@ alive && fail "the probe still runs 10 s after the compositor was killed"
 exit_status=0
 wait "$app_pid" || exit_status=$?
 app_pid=
-expected="close TakipData4.DB timer alive labels gone
-close TakipData2.DB timer alive labels gone
-close TakipData.DB timer alive labels gone
-close database
-exit engine
-exit proc"
-teardown=$(sed '1,/^window /d' "$work/steps")
-[ "$teardown" = "$expected" ] || fail "the teardown was:
-$teardown"
+expect_probe_teardown "$work/steps" "$work/app.log"
 [ "$exit_status" -eq 0 ] || fail "the run exited with $exit_status"
-grep -q '^Vorn2002: ' "$work/app.log" && fail "a failure was reported while the run ended"
 echo "wayland $case passed"
