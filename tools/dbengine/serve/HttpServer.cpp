@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 
 #include "BoundedFile.h"
+#include "HttpRequest.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -45,76 +46,6 @@ MHD_Response* Fixed(std::string_view body, const char* type, std::initializer_li
 
 MHD_Response* Text(std::string_view body, std::initializer_list<Header> headers = {}) {
     return Fixed(body, "text/plain; charset=utf-8", headers);
-}
-
-// GnuTLS's priorities for the versions from `min` to `max` (0 for the newest).
-std::string Priorities(const WebConfig::Tls& tls) {
-    std::string priorities = "NORMAL:-VERS-ALL";
-    const std::pair<WebConfig::TlsVersion, const char*> versions[] = {
-        {WebConfig::TlsVersion::Tls10, "+VERS-TLS1.0"},
-        {WebConfig::TlsVersion::Tls11, "+VERS-TLS1.1"},
-        {WebConfig::TlsVersion::Tls12, "+VERS-TLS1.2"},
-        {WebConfig::TlsVersion::Tls13, "+VERS-TLS1.3"},
-    };
-    for (const auto& [version, name] : versions) {
-        if (version >= tls.min_version && (!tls.max_version || version <= *tls.max_version)) {
-            priorities += std::string(":") + name;
-        }
-    }
-    return priorities;
-}
-
-// The client's address as the checker of passwords counts it.
-BasicAuth::Client AddressOf(MHD_Connection* connection) {
-    BasicAuth::Client client{};
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    const sockaddr* address = info != nullptr ? info->client_addr : nullptr;
-    if (address != nullptr && address->sa_family == AF_INET) {
-        client[0] = AF_INET;
-        std::memcpy(&client[1], &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, 4);
-    } else if (address != nullptr && address->sa_family == AF_INET6) {
-        client[0] = AF_INET6;
-        std::memcpy(&client[1], &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, 16);
-    }
-    return client;
-}
-
-// Whether `value` is a Host header's value: a name or address and an optional port, in
-// the characters a URI's authority allows (an empty one too, which HTTP allows).
-bool IsHostValue(std::string_view value) {
-    return value.find_first_not_of(
-               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~%!$&'()*+,;=:[]") ==
-           std::string_view::npos;
-}
-
-// Whether the request's Host headers are as HTTP asks: exactly one for HTTP/1.1, at most
-// one otherwise, and a host in it.
-bool HostAsHttpAsks(MHD_Connection* connection, std::string_view version) {
-    struct Hosts {
-        int count = 0;
-        bool valid = true;
-    } hosts;
-    MHD_get_connection_values(
-        connection, MHD_HEADER_KIND,
-        [](void* cls, MHD_ValueKind, const char* key, const char* value) {
-            if (key != nullptr && ::strcasecmp(key, MHD_HTTP_HEADER_HOST) == 0) {
-                auto* seen = static_cast<Hosts*>(cls);
-                ++seen->count;
-                seen->valid = seen->valid && value != nullptr && IsHostValue(value);
-            }
-            return MHD_YES;
-        },
-        &hosts);
-    return hosts.valid && hosts.count <= 1 && (hosts.count == 1 || version != MHD_HTTP_VERSION_1_1);
-}
-
-// Whether the request announces a body.
-bool HasBody(MHD_Connection* connection) {
-    const char* length =
-        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-    return (length != nullptr && std::string_view(length) != "0") ||
-           MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) !=
-               nullptr;
 }
 
 } // namespace
@@ -165,7 +96,7 @@ struct HttpServer::Hooks {
             const MHD_ConnectionInfo* info =
                 MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
             auto* client = new Client;
-            client->address = AddressOf(connection);
+            client->address = HttpRequest::ClientOf(connection);
             server->watch_.Opened(&client->entry, info != nullptr ? info->connect_fd : -1);
             *socket_context = client;
         } else if (auto* client = static_cast<Client*>(*socket_context)) {
@@ -273,7 +204,7 @@ bool HttpServer::Start(const std::string& host, int port, std::string* error) {
     if (tls_) {
         flags |= MHD_USE_TLS;
     }
-    const std::string priorities = tls_ ? Priorities(*tls_) : std::string();
+    const std::string priorities = tls_ ? WebConfig::Priorities(*tls_) : std::string();
     const auto function = [](auto* pointer) { return reinterpret_cast<intptr_t>(pointer); };
     std::vector<MHD_OptionItem> options{
         {MHD_OPTION_EXTERNAL_LOGGER, function(&Hooks::Log), this},
@@ -392,7 +323,7 @@ int HttpServer::Handle(MHD_Connection* connection, Client& client, const char* u
         client.stage = Client::Stage::Deciding;
         // An answer given now closes the connection once it is out; without a body to
         // leave unread, it waits for the request's last call and the connection is kept.
-        if (!HasBody(connection)) {
+        if (!HttpRequest::HasBody(connection)) {
             return MHD_YES;
         }
     }
@@ -400,7 +331,7 @@ int HttpServer::Handle(MHD_Connection* connection, Client& client, const char* u
     if (client.stage == Client::Stage::Checked) {
         verdict = client.verdict.load(std::memory_order_acquire);
     } else {
-        if (!HostAsHttpAsks(connection, version != nullptr ? version : "")) {
+        if (!HttpRequest::HostAsHttpAsks(connection, version != nullptr ? version : "")) {
             return MHD_queue_response(connection, MHD_HTTP_BAD_REQUEST, canned_.bad_request.get());
         }
         if (!ClientCertificateAccepted(connection)) {
