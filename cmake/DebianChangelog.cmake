@@ -1,3 +1,4 @@
+include_guard(GLOBAL)
 # The package's name, version and time come from the newest entry of doc/changelog, kept
 # in Debian's format, as dpkg-parsechangelog reads them:
 #

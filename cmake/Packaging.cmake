@@ -1,7 +1,9 @@
 # Installs the two programs in their standard places and packs them, as Debian packages,
 # from one build (cmake --install / cpack -G DEB). Every install rule names its component,
 # and each component is a binary package of its own:
-#   dbengine   the command-line tool, its manual page, copyright and changelog; no Qt
+#   dbengine   the command-line tool, its manual page, copyright and changelog, the
+#              exporter's systemd unit with its maintainer scripts, and the alerting
+#              rules and dashboard for Prometheus and Grafana; no Qt
 #   vornchart  the window, its desktop entry, icons, AppStream metadata and manual page
 include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/DebianChangelog.cmake)
@@ -67,12 +69,51 @@ function(vorn_install_program target component)
     endif()" COMPONENT ${component})
 endfunction()
 
-# Both packages carry the copyright file and the changelog in a documentation folder named
-# after the package; the changelog of a version with a Debian revision is changelog.Debian.
-# Each also carries its lintian overrides, every one with its reason in the comment above it.
+# Each package's copyright file names the libraries its program links and those it loads
+# when an alias first needs them, with their licences; Package.Contents checks that it
+# names every library the installed program links. The lines after the first are indented
+# by one space, as a field's continuation lines are.
+string(CONCAT VORN_COPYRIGHT_COMMON
+    "\n None of these libraries is copied into this package: each comes from\n"
+    " its own Debian package. pxlib (GPL-2+) is used only by the test suites\n"
+    " and the demo's table writer, to write tables the way another program\n"
+    " would; it is not linked into VornChart or dbengine, and nothing built\n"
+    " from it is part of this package.")
+string(CONCAT VORN_DBENGINE_COPYRIGHT
+    "dbengine links, dynamically and as the package's Depends name\n"
+    " them: GNU libmicrohttpd (LGPL-2.1+) and GnuTLS's libgnutls (LGPL-2.1+) for\n"
+    " its HTTP and TLS, libxcrypt's libcrypt (LGPL-2.1+) for bcrypt,\n"
+    " prometheus-cpp's libprometheus-cpp-core (Expat) and libyaml-cpp (Expat),\n"
+    " the GNU C library's libc (LGPL-2.1+) and GCC's libstdc++ and libgcc_s\n"
+    " (GPL-3+ with the GCC Runtime Library Exception). It does not link Qt.\n"
+    " It loads PostgreSQL's libpq (PostgreSQL licence) and unixODBC's libodbc\n"
+    " (LGPL-2.1+) at run time, only when a server or ODBC alias is first\n"
+    " opened; the package recommends them (libpq5, libodbc2), and the ODBC\n"
+    " drivers that unixODBC loads are the host's own."
+    "${VORN_COPYRIGHT_COMMON}")
+string(CONCAT VORN_VORNCHART_COPYRIGHT
+    "VornChart links, dynamically and as the package's Depends name\n"
+    " them: Qt 6's libQt6Core, libQt6Gui, libQt6Widgets and libQt6DBus\n"
+    " (LGPL-3 or GPL-2), libxcb (Expat), the GNU C library's libc and libm\n"
+    " (LGPL-2.1+) and GCC's libstdc++ and libgcc_s (GPL-3+ with the GCC\n"
+    " Runtime Library Exception). It loads PostgreSQL's libpq (PostgreSQL\n"
+    " licence) and unixODBC's libodbc (LGPL-2.1+) at run time, only when a\n"
+    " server or ODBC alias is first opened; the package recommends them\n"
+    " (libpq5, libodbc2), and the ODBC drivers that unixODBC loads are the\n"
+    " host's own."
+    "${VORN_COPYRIGHT_COMMON}")
+
+# Both packages carry their copyright file and the changelog in a documentation folder
+# named after the package; the changelog of a version with a Debian revision is
+# changelog.Debian. Each also carries its lintian overrides, every one with its reason in
+# the comment above it.
 foreach(package dbengine vornchart)
+    string(TOUPPER ${package} upper)
+    set(VORN_COPYRIGHT_COMMENT "${VORN_${upper}_COPYRIGHT}")
+    set(copyright ${VORN_BUILT_DOC_DIR}/${package}/copyright)
+    configure_file(${VORN_DOC_DIR}/copyright.in ${copyright} @ONLY)
     set(doc ${CMAKE_INSTALL_DATADIR}/doc/${package})
-    install(FILES ${VORN_DOC_DIR}/copyright DESTINATION ${doc} COMPONENT ${package})
+    install(FILES ${copyright} DESTINATION ${doc} COMPONENT ${package})
     install(FILES ${VORN_BUILT_DOC_DIR}/changelog.gz DESTINATION ${doc} RENAME changelog.Debian.gz
             COMPONENT ${package})
     install(FILES ${PROJECT_SOURCE_DIR}/resources/lintian/${package}
@@ -89,6 +130,10 @@ set(VORN_INSTALLED_UNIT ${CMAKE_CURRENT_BINARY_DIR}/systemd/installed/dbengine.s
 install(CODE "set(DBENGINE_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/dbengine\")
     configure_file(\"${DBENGINE_UNIT_TEMPLATE}\" \"${VORN_INSTALLED_UNIT}\" @ONLY)" COMPONENT dbengine)
 install(FILES ${VORN_INSTALLED_UNIT} DESTINATION lib/systemd/system COMPONENT dbengine)
+# The alerting rules and the dashboard that the README's set-up names, as data of the
+# package rather than documentation, which a host may leave out (dpkg's path-exclude).
+install(FILES ${VORN_DOC_DIR}/monitoring/dbengine-alerts.yml ${VORN_DOC_DIR}/monitoring/dbengine-dashboard.json
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/dbengine COMPONENT dbengine)
 
 # The vornchart package: the window and what a desktop shows of it.
 vorn_install_program(VornChart vornchart)
@@ -109,22 +154,31 @@ set(CPACK_DEBIAN_PACKAGE_SOURCE ${VORN_SOURCE_PACKAGE})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)
+# The maintainer scripts of the exporter's unit (tools/dbengine/debian/), mode 0755 in the
+# package whatever the umask of the checkout.
+set(VORN_DBENGINE_SCRIPTS ${PROJECT_SOURCE_DIR}/tools/dbengine/debian)
+set(CPACK_DEBIAN_DBENGINE_PACKAGE_CONTROL_EXTRA
+    ${VORN_DBENGINE_SCRIPTS}/postinst ${VORN_DBENGINE_SCRIPTS}/prerm ${VORN_DBENGINE_SCRIPTS}/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # Each description's first line is its package's synopsis. CPack indents the other lines;
-# they stay under 80 columns.
+# they stay under 80 columns. They hold no double quote: CPack's generator turns each into
+# a list separator of its own, and dpkg would show ";dbengine;serve;" for "dbengine serve".
 set(CPACK_DEBIAN_DBENGINE_PACKAGE_NAME dbengine)
 set(CPACK_DEBIAN_DBENGINE_PACKAGE_SECTION database)
 string(CONCAT CPACK_DEBIAN_DBENGINE_DESCRIPTION
-    "Command-line tool of the VornChart database engine\n"
+    "Command-line tool and Prometheus exporter of the VornChart database engine\n"
     "dbengine edits the alias file of the database engine that VornChart is\n"
     "built on, and counts the records of tables exactly as the VornChart\n"
     "monitor does: once, or again every few seconds on a terminal or over ssh.\n"
-    "It reads Paradox tables in a folder and tables on a PostgreSQL server.\n"
+    "It reads Paradox tables in a folder, tables on a PostgreSQL server and\n"
+    "tables of any database that an ODBC driver reaches through unixODBC.\n"
     "\n"
     "It needs no graphical environment, so that a host without a display can\n"
-    "count the tables the monitor shows. \"dbengine serve\" counts them on a\n"
-    "schedule of its own for Prometheus; a systemd unit, disabled until an\n"
-    "administrator enables it, runs it as a service.")
+    "count the tables the monitor shows. Its serve command counts them on a\n"
+    "schedule of its own and serves the counts to Prometheus over HTTP; a\n"
+    "systemd unit, disabled until an administrator enables it, runs it as a\n"
+    "service. Alerting rules and a Grafana dashboard come with it.")
 set(CPACK_DEBIAN_VORNCHART_PACKAGE_NAME vornchart)
 set(CPACK_DEBIAN_VORNCHART_PACKAGE_SECTION utils)
 string(CONCAT CPACK_DEBIAN_VORNCHART_DESCRIPTION
@@ -133,10 +187,21 @@ string(CONCAT CPACK_DEBIAN_VORNCHART_DESCRIPTION
     "the database alias Vorn2002 hold, as three bar gauges on one common\n"
     "scale with their percentages and exact counts. It only reads the tables,\n"
     "which other programs keep appending to, and shows every failure in one\n"
-    "error box while it carries on.\n"
+    "error box while it carries on. The tables may also lie on a PostgreSQL\n"
+    "server or in any database that an ODBC driver reaches.\n"
     "\n"
     "The dbengine package holds the command-line tool that edits the alias\n"
-    "file and counts tables exactly as the monitor does.")
+    "file and counts tables exactly as the monitor does, and serves the counts\n"
+    "to Prometheus.")
+# Package.Contents reads each description back from its package and compares it with
+# the text written here.
+foreach(package DBENGINE VORNCHART)
+    if(CPACK_DEBIAN_${package}_DESCRIPTION MATCHES "\"")
+        message(FATAL_ERROR "the ${package} package's description holds a double quote, which CPack mangles")
+    endif()
+    string(TOLOWER ${package} name)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/descriptions/${name} "${CPACK_DEBIAN_${package}_DESCRIPTION}\n")
+endforeach()
 
 # Each package's relations to others, one list per package and field, one entry a line,
 # joined into the control fields below. Both programs carry the engine, which loads the

@@ -20,6 +20,7 @@ packages=(
     prometheus systemd prometheus-sql-exporter prometheus-postgres-exporter curl openssl
     unixodbc-dev odbc-mariadb libsqliteodbc mariadb-server mariadb-client sqlite3
     clang libclang-rt-14-dev clang-tidy clang-format
+    libfuse3-dev fuse3 samba smbnetfs
 )
 
 missing=()

@@ -57,6 +57,7 @@ using Result = std::uint16_t;
     X(CorruptHeader, 0x2101, "The file is not a usable Paradox data table.")                                 \
     X(NotATable, 0x2102, "The file is a Paradox index file, not a data table.")                              \
     X(UnknownVersion, 0x2103, "The table's Paradox format level is not supported.")                          \
+    X(TableIncomplete, 0x2104, "The table's file is shorter than its header says; it may be growing.")       \
     X(TableGone, 0x2714, "The table has been deleted or cannot be reached any more.")                        \
     X(AmbiguousTable, 0x2715, "Several tables of the database match the table name.")                        \
     X(PasswordRequired, 0x2902,                                                                              \

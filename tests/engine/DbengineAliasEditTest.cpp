@@ -38,7 +38,8 @@ struct RefusalCase {
 TEST_F(DbengineAliasEditTest, RefusedSetsAndUnsetsLeaveTheFileByteIdentical) {
     const std::string original =
         "; the team's aliases\r\n[Vorn2002]\r\nPATH = /srv/vorn\r\n"
-        "[Server]\r\nTYPE = PostgreSQL\r\nSERVER NAME = db\r\n[Odd]\r\nTYPE = DBASE\r\n";
+        "[Server]\r\nTYPE = PostgreSQL\r\nSERVER NAME = db\r\n[Odd]\r\nTYPE = DBASE\r\n"
+        "[Both]\r\npath = /b\r\nDEFAULT DRIVER = PARADOX\r\n";
     // The types of this build: the ODBC driver can be left out.
     std::string types;
     for (const std::string& type : engine::AliasTypes::Names()) {
@@ -59,6 +60,14 @@ TEST_F(DbengineAliasEditTest, RefusedSetsAndUnsetsLeaveTheFileByteIdentical) {
          "'PATH' is not a key of a POSTGRESQL alias; its keys are TYPE, SERVER NAME, PORT, DATABASE NAME, "
          "USER NAME, SCHEMA NAME, SSL MODE, AUTH METHODS, CHANNEL BINDING, CONNECT TIMEOUT, COUNT TIMEOUT, "
          "EXACT COUNT LIMIT"},
+        // A new TYPE while the alias holds keys that it does not take: nothing is dropped.
+        {{"set", "Vorn2002", "TYPE=POSTGRESQL"},
+         "the alias 'Vorn2002' holds PATH, which TYPE POSTGRESQL does not take; remove it first: "
+         "dbengine unset Vorn2002 PATH"},
+        {{"set", "Both", "SERVER NAME=db", "type=PostgreSQL"},
+         "the alias 'Both' holds path, DEFAULT DRIVER, which TYPE PostgreSQL does not take; remove them "
+         "first: "
+         "dbengine unset Both path 'DEFAULT DRIVER'"},
         {{"set", "Vorn2002", "TYPE=BOGUS"}, "no driver for TYPE 'BOGUS'; the types are " + types},
         {{"set", "Odd", "DSN=x"}, "no driver for TYPE 'DBASE'; the types are " + types},
         {{"set", "Vorn2002", "PATH="}, "PATH needs a value; 'dbengine unset Vorn2002 PATH' removes it"},
@@ -76,6 +85,45 @@ TEST_F(DbengineAliasEditTest, RefusedSetsAndUnsetsLeaveTheFileByteIdentical) {
         EXPECT_EQ(run.err, "dbengine: " + c.message + "\n");
         EXPECT_EQ(FileText(), original) << c.message;
     }
+}
+
+// An alias takes a new TYPE once it holds only keys that the type takes, and the same
+// TYPE spelled otherwise is no change; a stray key of a hand-made file stays where the
+// TYPE is not changed.
+TEST_F(DbengineAliasEditTest, ATypeChangesOnceTheAliasHoldsOnlyKeysItTakes) {
+    TempFolder::WriteFile(UserFile(), "[Vorn2002]\nPATH = /srv/vorn\nUSER NAME = vorn\n[Odd]\nFOO = bar\n");
+    EXPECT_EQ(runner_.Run({"set", "Vorn2002", "TYPE=STANDARD"}).exit_code, 0);
+    EXPECT_EQ(runner_.Run({"set", "Odd", "type=standard", "PATH=/odd"}).exit_code, 0);
+    EXPECT_EQ(runner_.Run({"set", "Vorn2002", "TYPE=POSTGRESQL"}).exit_code, 1);
+    ASSERT_EQ(runner_.Run({"unset", "Vorn2002", "PATH"}).exit_code, 0);
+    const ToolRun run = runner_.Run({"set", "Vorn2002", "TYPE=POSTGRESQL", "SERVER NAME=db"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(FileText(), "[Vorn2002]\nUSER NAME = vorn\nTYPE = POSTGRESQL\nSERVER NAME = db\n"
+                          "[Odd]\nFOO = bar\nTYPE = standard\nPATH = /odd\n");
+}
+
+// Without any alias file, list and show say where they looked, as count does, instead
+// of answering as an empty file would.
+TEST_F(DbengineAliasEditTest, ListAndShowWithoutAnAliasFileSayWhereTheyLooked) {
+    const std::string looked =
+        "no alias file; looked for:\n  " + UserFile() + "\n  " + (folder_ / "etc/dbengine/aliases.conf") +
+        "\nmake one with: dbengine set Vorn2002 TYPE=STANDARD PATH=/folder/of/the/tables\n";
+    ToolRun run = runner_.Run({"list"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "dbengine: " + looked);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"show", "Vorn2002"},
+                                                 {"remove", "Vorn2002"},
+                                                 {"unset", "Vorn2002", "PATH"}}) {
+        run = runner_.Run(args);
+        EXPECT_EQ(run.exit_code, 1) << args.front();
+        EXPECT_EQ(run.err, "dbengine: Unknown alias. (Vorn2002); " + looked) << args.front();
+    }
+    // An alias file without aliases lists none, and that is no error.
+    TempFolder::WriteFile(UserFile(), "; no aliases yet\n");
+    run = runner_.Run({"list"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
 }
 
 // Without any file, a refused set makes none.

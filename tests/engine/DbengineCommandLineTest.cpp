@@ -41,7 +41,7 @@ TEST_F(DbengineCommandLineTest, EachLineGivesItsExitCodeAndFirstLine) {
         {{"count", "-h", "too", "many", "words"}, 0, count_usage},
         {{"set", "--help"}, 0, "usage: dbengine set ALIAS KEY=VALUE..."},
         {{"--version"}, 0, std::string("dbengine (VornChart) ") + VORN_VERSION},
-        {{"list"}, 0, ""},
+        {{"config"}, 0, "alias file: none"},
         {{}, 2, "dbengine: no command given"},
         {{"frobnicate"}, 2, "dbengine: unknown command 'frobnicate'"},
         {{"serve", "--help"},
@@ -88,7 +88,7 @@ TEST_F(DbengineCommandLineTest, EachLineGivesItsExitCodeAndFirstLine) {
 TEST_F(DbengineCommandLineTest, ADoubleDashEndsTheOptions) {
     const ToolRun run = runner_.Run({"show", "--", "-odd"});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "dbengine: Unknown alias. (-odd)\n");
+    EXPECT_EQ(FirstLine(run.err), "dbengine: Unknown alias. (-odd); no alias file; looked for:");
 }
 
 // The whole usage names every command, and each command's help its own options.

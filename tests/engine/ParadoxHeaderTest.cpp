@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"header_too_small_for_fields", HandMadeTable().Set16(0x02, 0x78).Bytes(), code::CorruptHeader,
                 "header size 120"},
         BadCase{"header_larger_than_file", HandMadeTable(12, 0).Set16(0x02, 0x900).Bytes(),
-                code::CorruptHeader, "exceeds the file"},
+                code::TableIncomplete, "exceeds the file"},
         BadCase{"negative_record_count", HandMadeTable().Set32(0x06, 0x80000000).Bytes(), code::CorruptHeader,
                 "record count 2147483648"},
         BadCase{"more_records_than_blocks_hold", HandMadeTable(12, 204).Set32(0x06, 205).Bytes(),
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"records_without_first_block", HandMadeTable().Set16(0x0E, 0).Bytes(), code::CorruptHeader,
                 "no first block"},
         BadCase{"last_block_missing", HandMadeTable(12, 300).Truncate(0x800 + 2048 + 5).Bytes(),
-                code::CorruptHeader, "end before block 2"}),
+                code::TableIncomplete, "end before block 2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParadoxHeaderSize, ShortLastBlockIsAcceptedWhenItsHeaderIsThere) {

@@ -103,10 +103,33 @@ TEST_F(RecordCountTest, HeaderThatNamesBlocksBeyondTheFileFailsOnlyTheExactCount
     // Cut in place, keeping the file: the header still claims three blocks.
     ASSERT_EQ(::truncate(Data("TakipData.DB").c_str(), 0x800 + 2048), 0);
     const Counts counts = CountBoth(cursor);
-    EXPECT_EQ(counts.exact_code, code::CorruptHeader);
+    EXPECT_EQ(counts.exact_code, code::TableIncomplete);
     EXPECT_NE(ErrorContexts().find("end before block 3"), std::string::npos) << ErrorContexts();
     EXPECT_EQ(counts.plain_code, code::Ok);
     EXPECT_EQ(counts.plain, 200);
+}
+
+TEST_F(RecordCountTest, TableWhoseFileEndsBeforeItsBlocksOpensAndCountsByItsHeader) {
+    // A table seen with a size from before it grew (or cut short): not refused as an
+    // unusable file, but counted by its header, the exact count saying what is missing.
+    folder_.Write("data/TakipData.DB", HandMadeTable(12, 7).Set16(0x0C, 60000).Set16(0x10, 60000).Bytes());
+    CursorHandle cursor = CursorHandle::Null;
+    ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok) << ErrorContexts();
+    const Counts counts = CountBoth(cursor);
+    EXPECT_EQ(counts.exact_code, code::TableIncomplete);
+    EXPECT_NE(ErrorContexts().find("end before block 60000"), std::string::npos) << ErrorContexts();
+    EXPECT_EQ(counts.plain_code, code::Ok);
+    EXPECT_EQ(counts.plain, 7);
+
+    // The same for a replacement that the count itself opens.
+    const std::string moved = Data("TakipData.new");
+    ASSERT_TRUE(PxWriter::Create(moved, 200));
+    ASSERT_EQ(::truncate(moved.c_str(), 0x800 + 2048), 0);
+    ASSERT_EQ(::rename(moved.c_str(), Data("TakipData.DB").c_str()), 0);
+    const Counts replaced = CountBoth(cursor);
+    EXPECT_EQ(replaced.exact_code, code::TableIncomplete);
+    EXPECT_EQ(replaced.plain_code, code::Ok);
+    EXPECT_EQ(replaced.plain, 200);
 }
 
 TEST_F(RecordCountTest, HeaderDamagedInPlaceFailsBothCounts) {

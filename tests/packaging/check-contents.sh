@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Checks what the two packages hold and declare. dbengine: the tool and its manual page,
-# the systemd unit of its exporter, running the installed program and not enabled, no Qt
-# nor any other graphical library among its dependencies. vornchart: the window, its
-# desktop entry (desktop-file-validate), its AppStream metadata (appstreamcli validate),
-# an icon of the theme's size in each size folder and its manual page, and dbengine among
-# its recommendations. Both: a Debian revision in the version, the libraries the engine
-# loads on first use only recommended, no file in both packages, and manual pages that
-# render without a single groff warning. Exits 77, which CTest counts as skipped, where a
-# tool is missing.
-# Usage: check-contents.sh <folder of the packages>
+# the systemd unit of its exporter, running the installed program, not enabled and not
+# restarted after a usage error, the alerting rules and the dashboard, no Qt nor any other
+# graphical library among its dependencies. vornchart: the window, its desktop entry
+# (desktop-file-validate), its AppStream metadata (appstreamcli validate), an icon of the
+# theme's size in each size folder and its manual page, and dbengine among its
+# recommendations. Both: a Debian revision in the version, the description as the build
+# wrote it, the libraries the engine loads on first use only recommended, a copyright
+# file that names every library the program links, no file in both packages, and manual
+# pages that render without a single groff warning. Exits 77, which CTest counts as
+# skipped, where a tool is missing.
+# Usage: check-contents.sh <folder of the packages> <folder of the descriptions>
 set -euo pipefail
 
 folder=$1
+descriptions=$2
 for tool in desktop-file-validate appstreamcli man groff; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is not installed (scripts/bootstrap.sh installs it)"
@@ -46,7 +49,33 @@ for package in dbengine vornchart; do
     done
     dpkg-deb -x "$folder/$package"_*.deb "$work/$package"
     (cd "$work/$package" && find . ! -type d | sort) >"$work/$package.files"
+
+    # The description, read back as dpkg shows it: the synopsis, then each line indented
+    # by a space and an empty line as " .". Nothing of the text may be turned into
+    # something else on the way (CPack once made ";dbengine;serve;" of a quoted phrase).
+    sed -e '1!s/^$/./' -e '1!s/^/ /' "$descriptions/$package" >"$work/$package.description"
+    if ! diff -u "$work/$package.description" <(field "$package" Description); then
+        fail "$package: the description in the package is not the one the build wrote"
+    fi
+
+    # Every library the program links is named in the copyright file, by its name
+    # without the version of its soname (libmicrohttpd for libmicrohttpd.so.12).
+    copyright="$work/$package/usr/share/doc/$package/copyright"
+    for program in "$work/$package"/usr/bin/*; do
+        readelf -d -W "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\.so[.0-9]*\]$/\1/p' | while read -r library; do
+            grep -q -w -F -- "$library" "$copyright" ||
+                echo "$package: its copyright file does not name $library, which ${program##*/} links"
+        done
+    done >>"$work/copyright.txt"
+    for library in libpq5 libodbc2; do
+        grep -q -w -F "$library" "$copyright" || echo "$package: its copyright file does not name $library" \
+            >>"$work/copyright.txt"
+    done
 done
+if [ -s "$work/copyright.txt" ]; then
+    cat "$work/copyright.txt"
+    failed=1
+fi
 
 depends=$(field dbengine Depends)
 if grep -q -i -E 'qt|libx|libgl|libegl|wayland|fontconfig|freetype' <<<"$depends"; then
@@ -66,7 +95,11 @@ if [ -f "$unit" ]; then
 else
     fail "dbengine lacks its systemd unit"
 fi
+grep -q -x 'RestartPreventExitStatus=2' "$unit" || fail "the unit restarts after a usage error (status 2)"
 grep -q '^\./etc/systemd/' "$work/dbengine.files" && fail "dbengine enables its unit by itself"
+for shipped in dbengine-alerts.yml dbengine-dashboard.json; do
+    grep -q -x "./usr/share/dbengine/$shipped" "$work/dbengine.files" || fail "dbengine lacks $shipped"
+done
 grep -q -x './usr/bin/VornChart' "$work/vornchart.files" || fail "vornchart lacks usr/bin/VornChart"
 grep -q -x './usr/share/man/man1/VornChart.1.gz' "$work/vornchart.files" || fail "vornchart lacks its manual page"
 grep -q -E '^\./usr/bin/VornChart$' "$work/dbengine.files" && fail "dbengine holds the window"

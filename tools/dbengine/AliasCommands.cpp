@@ -23,8 +23,24 @@ std::string WhyNeverOpened(const std::string& name) {
     return "'" + name + what + ", so it is taken as a folder and an alias of that name can never be opened";
 }
 
-std::string UnknownAlias(const std::string& name) {
-    return std::string(engine::ErrorText(engine::code::UnknownAlias)) + " (" + name + ")";
+// Where the aliases were looked for when there is no alias file, and how to make one, as
+// count says it, so that no answer is taken for an empty file.
+std::string NoAliasFile() {
+    const std::vector<engine::AliasFile::Place> places = engine::AliasFile::SearchOrder();
+    if (places.empty()) {
+        return "no alias file, and no place to look for one: set DBENGINE_CONFIG, XDG_CONFIG_HOME or HOME";
+    }
+    std::string text = "no alias file; looked for:";
+    for (const engine::AliasFile::Place& place : places) {
+        text += "\n  " + place.path;
+    }
+    return text + "\n" + std::string(ConfigReport::MakeOne);
+}
+
+std::string UnknownAlias(const engine::AliasFile& file, const std::string& name) {
+    const std::string unknown =
+        std::string(engine::ErrorText(engine::code::UnknownAlias)) + " (" + name + ")";
+    return file.Path().empty() ? unknown + "; " + NoAliasFile() : unknown;
 }
 
 } // namespace
@@ -43,6 +59,9 @@ int AliasCommands::List() {
     if (!file.Load(&error)) {
         return Error(error);
     }
+    if (file.Path().empty()) {
+        return Error(NoAliasFile());
+    }
     const std::vector<engine::AliasDescription> aliases = file.Aliases();
     for (const engine::AliasDescription& alias : aliases) {
         out_ << alias.name << '\n';
@@ -59,7 +78,7 @@ int AliasCommands::Show(const std::string& name) {
     }
     const std::optional<engine::AliasDescription> alias = file.Find(name);
     if (!alias) {
-        return Error(UnknownAlias(name));
+        return Error(UnknownAlias(file, name));
     }
     out_ << '[' << alias->name << "]\n";
     for (const auto& [key, value] : alias->params) {
@@ -108,7 +127,7 @@ int AliasCommands::Unset(const std::string& alias, const std::vector<std::string
         return Error(error);
     }
     if (!file.Find(alias)) {
-        return Error(UnknownAlias(alias));
+        return Error(UnknownAlias(file, alias));
     }
     for (const std::string& key : keys) {
         if (!file.Unset(alias, key)) {
@@ -129,7 +148,7 @@ int AliasCommands::Remove(const std::string& alias) {
         return Error(error);
     }
     if (!file.Remove(alias)) {
-        return Error(UnknownAlias(alias));
+        return Error(UnknownAlias(file, alias));
     }
     return file.Save(&error) ? 0 : Error(error);
 }

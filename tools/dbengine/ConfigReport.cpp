@@ -48,7 +48,7 @@ int ConfigReport::Print() {
          << (user_file.empty() ? "nowhere, until DBENGINE_CONFIG, XDG_CONFIG_HOME or HOME is set" : user_file)
          << '\n';
     if (in_use == nullptr) {
-        out_ << "make one with: dbengine set Vorn2002 TYPE=STANDARD PATH=/folder/of/the/tables\n";
+        out_ << MakeOne << '\n';
         return 0;
     }
     engine::AliasFile file;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string_view>
 
 namespace dbengine {
 
@@ -13,6 +14,10 @@ public:
     ConfigReport(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
     int Print();
+
+    // What makes an alias file where there is none.
+    static constexpr std::string_view MakeOne =
+        "make one with: dbengine set Vorn2002 TYPE=STANDARD PATH=/folder/of/the/tables";
 
 private:
     std::ostream& out_;

@@ -100,7 +100,8 @@ constexpr Command Commands[] = {
      Many,
      {},
      "sets parameters of an alias, making the alias when it is new. A key must be one that\n"
-     "an alias of its TYPE takes, and every key needs a value; otherwise nothing is written.\n",
+     "an alias of its TYPE takes, and every key needs a value. A new TYPE is refused while\n"
+     "the alias holds keys that the type does not take. A refused set writes nothing.\n",
      &RunSet},
     {"unset", "ALIAS KEY...", 2, Many, {}, "removes parameters of an alias.\n", &RunUnset},
     {"remove", "ALIAS", 1, 1, {}, "removes an alias and all its parameters.\n", &RunRemove},

@@ -12,13 +12,26 @@
 
 namespace engine {
 
+namespace {
+
+// The folder is held by a path handle, which needs no permission to list it: tables are
+// looked up by name in it, which needs only the permission to enter it (a share's folder
+// often has mode 0311, entered but not listed). A path handle does no I/O on the folder
+// either, so opening one on a share asks nothing of the server.
+int OpenFolder(const std::string& path) {
+    return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+} // namespace
+
 Result DatabaseDirectory::Open(const std::string& path, ErrorStack& errors) {
     path_ = path;
-    fd_ = base::UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd_) {
+    fd_ = base::UniqueFd(OpenFolder(path));
+    if (fd_ && ::faccessat(fd_.Get(), ".", X_OK, AT_EACCESS) == 0) {
         return code::Ok;
     }
     const int error = errno;
+    fd_.Reset();
     if (error == ENOENT || error == ENOTDIR) {
         errors.Raise(code::DirectoryNotFound, error, path);
         return errors.Add(code::DirectoryNotFound, error,
@@ -28,7 +41,7 @@ Result DatabaseDirectory::Open(const std::string& path, ErrorStack& errors) {
 }
 
 void DatabaseDirectory::Reopen() {
-    if (base::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) {
+    if (base::UniqueFd fd(OpenFolder(path_)); fd) {
         fd_ = std::move(fd);
     }
 }
@@ -65,6 +78,12 @@ Result DatabaseDirectory::FindTable(std::string_view name, std::string* file_nam
     // closed however this ends, also when collecting the names runs out of memory.
     const int list_fd = ::openat(fd_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (list_fd < 0) {
+        if (const int error = errno; error == EACCES) {
+            // A folder that may be entered but not listed has only the exact name.
+            errors.Raise(code::TableNotFound, ENOENT, PathOf(wanted));
+            return errors.Add(code::TableNotFound, error,
+                              "the folder may not be listed, so only the name as written was looked for");
+        }
         return errors.RaiseSystem(code::TableNotFound, errno, PathOf(wanted));
     }
     const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(list_fd), &::closedir);

@@ -12,13 +12,15 @@ namespace engine {
 
 class ErrorStack;
 
-// The folder that holds a database's tables. It is held open, so that tables are
-// looked up relative to the folder itself while its path is renamed or replaced. A
-// table name is a plain file name, but a symbolic link in the folder is followed, so
-// an administrator may link a table from elsewhere.
+// The folder that holds a database's tables. It is held open by a path handle, so that
+// tables are looked up relative to the folder itself while its path is renamed or
+// replaced, and so that a folder that may be entered but not listed still gives its
+// tables by their names. A table name is a plain file name, but a symbolic link in the
+// folder is followed, so an administrator may link a table from elsewhere.
 class DatabaseDirectory {
 public:
-    // Ok; DirectoryNotFound (also when the path is not a folder); DirectoryUnreadable.
+    // Ok; DirectoryNotFound (also when the path is not a folder); DirectoryUnreadable (also
+    // when the folder may not be entered).
     Result Open(const std::string& path, ErrorStack& errors);
 
     int Fd() const { return fd_.Get(); }
@@ -35,7 +37,8 @@ public:
 
     // The name of the file that holds table `name`: the name itself when such a file
     // exists, else the one entry of the folder that matches it without regard to case
-    // (tables copied from Windows often have names in capitals). `type` is the kind of
+    // (tables copied from Windows often have names in capitals), where the folder may be
+    // listed. `type` is the kind of
     // file the look-up saw (the S_IFMT bits, after following a symbolic link; 0 when
     // unknown). Ok; TableNotFound; AmbiguousTable; TableUnreadable.
     Result FindTable(std::string_view name, std::string* file_name, mode_t* type, ErrorStack& errors) const;

@@ -29,8 +29,8 @@ Result ParadoxCursor::Count(bool exact, std::int32_t* count) {
     if (const Result result = Follow(&file_size, &reopened); result != code::Ok) {
         return result;
     }
-    if (reopened) {
-        // Opening the replacement has just read and fully checked its header.
+    if (reopened && !exact) {
+        // Opening the replacement has just read and checked its header.
         *count = file_.Header().RecordCount();
         return code::Ok;
     }
@@ -78,6 +78,7 @@ Result ParadoxCursor::Follow(std::uint64_t* file_size, bool* reopened) {
         return result;
     }
     file_ = std::move(replacement);
+    *file_size = static_cast<std::uint64_t>(info.st_size);
     *reopened = true;
     return code::Ok;
 }
@@ -117,9 +118,11 @@ Result ParadoxCursor::ReadCount(bool exact, std::uint64_t file_size, std::int32_
         previous = bytes;
         previous_size = size;
         previous_file_size = file_size;
-        struct stat info {};
-        if (::fstat(file_.Fd(), &info) == 0) {
-            file_size = static_cast<std::uint64_t>(info.st_size);
+        // The size came from a look-up by name, which a share's client may answer from
+        // its cache: the server's own is asked for before the header is read again.
+        std::uint64_t fresh_size = 0;
+        if (int ignored = 0; file_.FreshSize(&fresh_size, &ignored)) {
+            file_size = fresh_size;
         }
     }
     context_.errors.Raise(check.code, 0, database_->Directory().PathOf(file_name_));

@@ -20,14 +20,20 @@ class ParadoxDatabase;
 // made anew). In the steady state a count is three system calls (a stat of the name, a
 // check that it may be read, and one read of the header) whatever the size of the table.
 //
+// The header is read around a share client's cache (see HeaderReader), so the count is
+// the one the file's server holds at that moment.
+//
 // The exact count also checks the header against the file's size (the blocks it names
 // must be in the file). A header that fails a check may be one that a writer was
-// rewriting at that moment, so the exact count reads it again, up to a few times, until
-// it passes or two reads in a row agree. The plain count is the number of records as the
-// header states it, from one read, checked on its own fields only: a header that names
-// blocks beyond the end of the file still gives its count. Both fail with TableGone;
-// TableUnreadable; CorruptHeader; NotATable; UnknownVersion; PasswordRequired (the
-// replacement is protected by a password the session lacks).
+// rewriting at that moment, or the size one that a share's client cached from before
+// the table grew, so the exact count asks the server for the size and reads the header
+// again, up to a few times, until it passes or two reads in a row agree; a table whose
+// file still ends before its blocks fails the exact count with TableIncomplete. The plain
+// count is the number of records as the header states it, from one read, checked on its
+// own fields only: a header that names blocks beyond the end of the file still gives
+// its count. Both fail with TableGone; TableUnreadable; CorruptHeader; NotATable;
+// UnknownVersion; PasswordRequired (the replacement is protected by a password the
+// session lacks).
 class ParadoxCursor final : public DriverCursor {
 public:
     ParadoxCursor(const DriverContext& context, ParadoxDatabase* database, std::string table_name,

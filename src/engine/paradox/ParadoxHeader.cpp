@@ -152,15 +152,16 @@ ParadoxHeader::Check ParadoxHeader::Decode(std::span<const std::uint8_t> bytes) 
 
 ParadoxHeader::Check ParadoxHeader::CheckFileSize(std::uint64_t file_size) const {
     if (header_size_ > file_size) {
-        return Fail(code::CorruptHeader, "header size " + Number(header_size_) + " exceeds the file's " +
-                                             Number(file_size) + " bytes");
+        return Fail(code::TableIncomplete, "header size " + Number(header_size_) + " exceeds the file's " +
+                                               Number(file_size) + " bytes");
     }
     if (file_blocks_ > 0) {
         const std::uint64_t last_block_header_end =
             header_size_ + static_cast<std::uint64_t>(file_blocks_ - 1) * BlockSize() + BlockHeaderSize;
         if (file_size < last_block_header_end) {
-            return Fail(code::CorruptHeader, "the file's " + Number(file_size) + " bytes end before block " +
-                                                 Number(file_blocks_) + " of " + Number(file_blocks_));
+            return Fail(code::TableIncomplete, "the file's " + Number(file_size) +
+                                                   " bytes end before block " + Number(file_blocks_) +
+                                                   " of " + Number(file_blocks_));
         }
     }
     return {};

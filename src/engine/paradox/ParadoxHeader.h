@@ -31,7 +31,9 @@ public:
     Check Decode(std::span<const std::uint8_t> bytes);
 
     // Checks the decoded header against the length of the file: the header and the
-    // header of the last block it names must lie inside the file.
+    // header of the last block it names must lie inside the file. A file that ends
+    // before them fails with TableIncomplete: it may be a table that is growing, seen
+    // with a size from before it grew.
     Check CheckFileSize(std::uint64_t file_size) const;
 
     std::int32_t RecordCount() const { return static_cast<std::int32_t>(num_records_); }

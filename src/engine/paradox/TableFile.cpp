@@ -60,6 +60,7 @@ Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fi
     fd_ = std::move(fd);
     device_ = info.st_dev;
     inode_ = info.st_ino;
+    reader_.Choose(fd_.Get());
 
     std::array<std::uint8_t, ParadoxHeader::ReadSize> bytes{};
     std::size_t size = 0;
@@ -68,10 +69,10 @@ Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fi
         fd_.Reset();
         return errors.RaiseSystem(code::TableUnreadable, error, path);
     }
-    ParadoxHeader::Check check = header_.Decode(std::span(bytes.data(), size));
-    if (check) {
-        check = header_.CheckFileSize(static_cast<std::uint64_t>(info.st_size));
-    }
+    // The header is checked on its own fields here, not against the file's size, which a
+    // share's client may give from before the table grew: the exact count checks that,
+    // with the size asked of the server.
+    const ParadoxHeader::Check check = header_.Decode(std::span(bytes.data(), size));
     if (!check) {
         fd_.Reset();
         errors.Raise(check.code, 0, path);
@@ -87,19 +88,8 @@ Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fi
 }
 
 bool TableFile::ReadHeader(std::array<std::uint8_t, ParadoxHeader::ReadSize>& bytes, std::size_t* size,
-                           int* error) const {
-    for (;;) {
-        const ssize_t got = ::pread(fd_.Get(), bytes.data(), bytes.size(), 0);
-        if (got >= 0) {
-            *size = static_cast<std::size_t>(got);
-            return true;
-        }
-        if (errno != EINTR) {
-            *error = errno;
-            *size = 0;
-            return false;
-        }
-    }
+                           int* error) {
+    return reader_.Read(fd_.Get(), bytes, size, error);
 }
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "ServeCommand.h"
 
 #include "AliasWorker.h"
+#include "CredentialFolder.h"
 #include "HttpServer.h"
 #include "MetricsPage.h"
 #include "PasswordFile.h"
@@ -52,6 +53,12 @@ int ServeCommand::Main(const ServeOptions& options) {
     // Blocked before any thread starts, so that every thread inherits the mask and the
     // stop signals reach only the wait below.
     const StopSignals stop;
+    // Before any thread reads the environment.
+    base::UniqueFd pgpass;
+    if (std::string problem; !CredentialFolder::ShareWithLibpq(&pgpass, &problem)) {
+        std::cerr << "dbengine: " << problem << std::endl;
+        return 1;
+    }
     // Each alias's worker may wait for its server's answers, bounded by the alias's own
     // timeouts: a round that overruns shows at its deadline, while a count given up on
     // early would return its answer a round later and publish it as fresh.

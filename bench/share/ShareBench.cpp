@@ -1,0 +1,309 @@
+// Counting the monitor's three tables where they live, side by side in one run: a local
+// folder, the test share in user space under each of its client caches, and a real SMB
+// share (smbd on 127.0.0.1:445, mounted through smbnetfs).
+//
+//   Tick/<place>        one tick: the three held tables counted; for the test share also
+//                       the operations that reached it a tick (reads, and all of them)
+//   AppendToCount/<place>  from an append on the server's side to a count that shows it
+//   WindowLag/<place>   from an append to the window's count of it, ticking every 1500 ms
+//   ServeLag/<place>    from an append to its count on dbengine serve's page (--interval 1)
+//
+// The test share and the SMB share need root and /dev/fuse; a place that cannot be set up
+// is skipped with the reason.
+
+#include "HttpExchange.h"
+#include "MetricsText.h"
+#include "PxWriter.h"
+#include "ServeProcess.h"
+#include "SmbShare.h"
+#include "TestShare.h"
+#include "engine/TableAccess.h"
+
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using tables::test::PxWriter;
+
+constexpr const char* Tables[] = {"TakipData.DB", "TakipData2.DB", "TakipData4.DB"};
+
+// One place the tables live: its server's side, its client's side, and what runs it.
+class Place {
+public:
+    static Place* Get(const std::string& name, std::string* why) {
+        static std::map<std::string, std::unique_ptr<Place>> places;
+        static std::map<std::string, std::string> failures;
+        if (const auto found = places.find(name); found != places.end()) {
+            return found->second.get();
+        }
+        if (const auto failed = failures.find(name); failed != failures.end()) {
+            *why = failed->second;
+            return nullptr;
+        }
+        try {
+            auto place = std::make_unique<Place>(name);
+            return places.emplace(name, std::move(place)).first->second.get();
+        } catch (const std::exception& error) {
+            *why = failures[name] = error.what();
+            return nullptr;
+        }
+    }
+
+    explicit Place(const std::string& name) {
+        std::string pattern = "/tmp/share-bench-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        folder_ = pattern;
+        std::string why;
+        if (name == "local") {
+            server_ = client_ = folder_ + "/server";
+            std::filesystem::create_directories(server_);
+        } else if (name == "smb") {
+            if (!sharetest::SmbShare::Available(&why)) {
+                throw std::runtime_error(why);
+            }
+            smb_ = std::make_unique<sharetest::SmbShare>(folder_ + "/server", folder_ + "/state");
+            server_ = smb_->Server();
+            client_ = smb_->Client();
+        } else {
+            if (!sharetest::TestShare::Available(&why)) {
+                throw std::runtime_error(why);
+            }
+            share_ = std::make_unique<sharetest::TestShare>(folder_ + "/server", folder_ + "/client",
+                                                            name.substr(name.find('_') + 1));
+            server_ = share_->Server();
+            client_ = share_->Client();
+        }
+        for (const char* table : Tables) {
+            if (!PxWriter::Create(server_ + "/" + table, 300)) {
+                throw std::runtime_error("pxlib could not write a table");
+            }
+        }
+        engine_ = engine::CreateEngine();
+        engine::SessionHandle session = engine::SessionHandle::Null;
+        if (engine::StartSession(*engine_, &session) != engine::code::Ok ||
+            engine::OpenNamedDatabase(*engine_, client_, {}, {}, &database_) != engine::code::Ok) {
+            throw std::runtime_error("the engine did not open the folder");
+        }
+        for (const char* table : Tables) {
+            engine::CursorHandle cursor = engine::CursorHandle::Null;
+            engine::CountOutcome failure;
+            if (!engine::OpenTableToCount(*engine_, database_, table, &cursor, &failure)) {
+                throw std::runtime_error(failure.failure);
+            }
+            cursors_.push_back(cursor);
+        }
+    }
+
+    ~Place() {
+        engine_->Exit();
+        smb_.reset();
+        share_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::int32_t Count(std::size_t table) { return engine::CountRecords(*engine_, cursors_[table]); }
+    void Append(std::size_t table, int records) {
+        if (!PxWriter::Append(server_ + "/" + Tables[table], records)) {
+            throw std::runtime_error("pxlib could not append");
+        }
+    }
+    const std::string& Client() const { return client_; }
+    const std::string& Folder() const { return folder_; }
+    sharetest::TestShare* Share() { return share_.get(); }
+
+private:
+    std::string folder_;
+    std::string server_;
+    std::string client_;
+    std::unique_ptr<sharetest::TestShare> share_;
+    std::unique_ptr<sharetest::SmbShare> smb_;
+    std::unique_ptr<engine::Engine> engine_;
+    engine::DatabaseHandle database_ = engine::DatabaseHandle::Null;
+    std::vector<engine::CursorHandle> cursors_;
+};
+
+Place* Setup(benchmark::State& state, const std::string& name) {
+    std::string why;
+    Place* place = Place::Get(name, &why);
+    if (place == nullptr) {
+        state.SkipWithError(why.c_str());
+    }
+    return place;
+}
+
+void Tick(benchmark::State& state, const std::string& name) {
+    Place* place = Setup(state, name);
+    if (place == nullptr) {
+        return;
+    }
+    if (place->Share() != nullptr) {
+        place->Share()->ResetCounts();
+    }
+    for (auto _ : state) {
+        for (std::size_t table = 0; table < 3; ++table) {
+            benchmark::DoNotOptimize(place->Count(table));
+        }
+    }
+    if (place->Share() != nullptr) {
+        const auto reached = place->Share()->Counts();
+        state.counters["reads/tick"] =
+            benchmark::Counter(static_cast<double>(reached.at("read")), benchmark::Counter::kAvgIterations);
+        state.counters["ops/tick"] =
+            benchmark::Counter(static_cast<double>(reached.at("total")), benchmark::Counter::kAvgIterations);
+    }
+}
+
+void AppendToCount(benchmark::State& state, const std::string& name) {
+    Place* place = Setup(state, name);
+    if (place == nullptr) {
+        return;
+    }
+    int stale = 0;
+    for (auto _ : state) {
+        const std::int32_t before = place->Count(0);
+        place->Append(0, 1);
+        const auto appended = Clock::now();
+        // The first count after the append should show it; the further ones are stale.
+        while (place->Count(0) == before) {
+            ++stale;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - appended).count());
+    }
+    state.counters["stale counts"] = static_cast<double>(stale);
+}
+
+// A ticker as the window's timer is: the three counts every 1500 ms, the last of them kept.
+void WindowLag(benchmark::State& state, const std::string& name) {
+    Place* place = Setup(state, name);
+    if (place == nullptr) {
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable shown;
+    std::int32_t latest = place->Count(0);
+    std::atomic<bool> stop{false};
+    double longest = 0;
+    std::thread ticker([&] {
+        while (!stop) {
+            const auto next = Clock::now() + 1500ms;
+            {
+                const std::lock_guard lock(mutex);
+                latest = place->Count(0);
+                place->Count(1);
+                place->Count(2);
+            }
+            shown.notify_all();
+            std::this_thread::sleep_until(next);
+        }
+    });
+    for (auto _ : state) {
+        std::unique_lock lock(mutex);
+        const std::int32_t before = latest;
+        place->Append(0, 1);
+        const auto appended = Clock::now();
+        shown.wait_for(lock, 10s, [&] { return latest != before; });
+        const double lag = std::chrono::duration<double>(Clock::now() - appended).count();
+        state.SetIterationTime(lag);
+        longest = std::max(longest, lag);
+        lock.unlock();
+        // The next append falls anywhere in the tick.
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::rand() % 1500));
+    }
+    stop = true;
+    ticker.join();
+    state.counters["longest ms"] = longest * 1000;
+}
+
+void ServeLag(benchmark::State& state, const std::string& name) {
+    Place* place = Setup(state, name);
+    if (place == nullptr) {
+        return;
+    }
+    const std::string aliases = place->Folder() + "/aliases.conf";
+    std::ofstream(aliases) << "[Bench]\nPATH = " << place->Client() << "\n";
+    ::setenv("DBENGINE_CONFIG", aliases.c_str(), 1);
+    ServeProcess serve({"--listen", "127.0.0.1:0", "--interval", "1", "Bench:TakipData.DB"},
+                       place->Folder() + "/serve.err");
+    const int port = serve.Port();
+    if (port == 0) {
+        state.SkipWithError("dbengine serve did not start");
+        return;
+    }
+    const std::string sample = R"(alias="Bench",table="TakipData.DB")";
+    const auto shown = [&] {
+        const auto samples = Samples(Get(port, "/metrics").body, "dbengine_table_records");
+        return samples.count(sample) != 0 ? samples.at(sample) : std::string();
+    };
+    const auto deadline = Clock::now() + 10s;
+    while (shown().empty() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    double longest = 0;
+    for (auto _ : state) {
+        const std::string before = shown();
+        place->Append(0, 1);
+        const auto appended = Clock::now();
+        while (shown() == before && Clock::now() - appended < 10s) {
+            std::this_thread::sleep_for(5ms);
+        }
+        const double lag = std::chrono::duration<double>(Clock::now() - appended).count();
+        state.SetIterationTime(lag);
+        longest = std::max(longest, lag);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::rand() % 1000));
+    }
+    serve.Process().Signal(SIGTERM);
+    serve.Process().Wait(10s);
+    state.counters["longest ms"] = longest * 1000;
+}
+
+const char* Places[] = {"local", "share_kept", "share_uncached", "share_none", "smb"};
+
+int Register() {
+    for (const char* place : Places) {
+        benchmark::RegisterBenchmark((std::string("Tick/") + place).c_str(), Tick, place)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    for (const char* place : Places) {
+        benchmark::RegisterBenchmark((std::string("AppendToCount/") + place).c_str(), AppendToCount, place)
+            ->UseManualTime()
+            ->Iterations(50)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const char* place : Places) {
+        benchmark::RegisterBenchmark((std::string("WindowLag/") + place).c_str(), WindowLag, place)
+            ->UseManualTime()
+            ->Iterations(6)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const char* place : Places) {
+        benchmark::RegisterBenchmark((std::string("ServeLag/") + place).c_str(), ServeLag, place)
+            ->UseManualTime()
+            ->Iterations(6)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return 0;
+}
+
+const int registered = Register();
+
+} // namespace
+
+BENCHMARK_MAIN();
