@@ -100,9 +100,10 @@ TEST(BasicAuthTest, EveryCheckRunsOnTheCheckersOneThread) {
 class HeldChecker {
 public:
     explicit HeldChecker(BasicAuth& auth) {
-        EXPECT_TRUE(auth.Queue(WrongLedger, ClientNumber(200), [this](Verdict) {
+        // The checker holds a share of the release of its own, which outlives this.
+        EXPECT_TRUE(auth.Queue(WrongLedger, ClientNumber(200), [this, released = released_](Verdict) {
             started_.set_value();
-            released_.wait();
+            released.wait();
         }));
         started_.get_future().wait();
     }
