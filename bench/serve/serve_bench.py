@@ -278,21 +278,46 @@ def held_by(exporter):
                if os.readlink("/proc/%d/fd/%s" % (exporter.process.pid, name)).startswith("socket:"))
 
 
+def patient_scrapes(port, seconds, pause, timeout=15):
+    """Latencies in ms of scrapes for `seconds` on a kept connection, made again after a
+    scrape that fails; a scrape that fails counts as `timeout`. Also how many failed."""
+    times, failed, connection = [], 0, None
+    end = time.time() + seconds
+    while time.time() < end:
+        began = time.perf_counter()
+        try:
+            connection = connection or http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
+            connection.request("GET", "/metrics")
+            response = connection.getresponse()
+            response.read()
+            if response.status != 200:
+                raise OSError("answered %d" % response.status)
+            times.append((time.perf_counter() - began) * 1000)
+        except (OSError, http.client.HTTPException):
+            connection.close()
+            connection = None
+            failed += 1
+            times.append(timeout * 1000)
+        time.sleep(max(0.0, pause - (time.perf_counter() - began)))
+    return times, failed
+
+
 def hostile(entries):
     """Each exporter in turn with 1,000 slow-header and 1,000 silent connections held by
     other addresses: a well-behaved scraper's latencies over 10 s, 20 scrapes a second."""
-    print("| exporter | scrape median / p99 / max, 2,000 hostile connections held (ms) | sockets it holds | peak MB |")
-    print("|---|---|---|---|")
+    print("| exporter | scrape median / p99 / max, 2,000 hostile connections held (ms) | scrapes failed "
+          "| sockets it holds | peak MB |")
+    print("|---|---|---|---|---|")
     for exporter, _, _ in entries:
         end = hostile_connections(exporter.port)
         try:
             held = held_by(exporter)
-            latencies = scrapes(exporter.port, seconds=10, pause=0.05)
+            latencies, failed = patient_scrapes(exporter.port, seconds=10, pause=0.05)
         finally:
             end()
-        print("| %s | %.2f / %.2f / %.2f | %d | %.1f |" % (
-            exporter.name, statistics.median(latencies), percentile(latencies, 99), max(latencies), held,
-            exporter.peak_mb()))
+        print("| %s | %.2f / %.2f / %.2f | %d of %d | %d | %.1f |" % (
+            exporter.name, statistics.median(latencies), percentile(latencies, 99), max(latencies), failed,
+            len(latencies), held, exporter.peak_mb()))
 
 
 def flooder(port, seconds, headers, address):
