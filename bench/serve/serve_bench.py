@@ -92,15 +92,33 @@ class Cluster:
             return sum(1 for line in log if line.startswith(program + "|") and logged.search(line))
 
     def processes(self):
-        """The server and every process it started."""
-        with open(os.path.join(self.folder, "data", "postmaster.pid")) as pid_file:
-            server = int(pid_file.readline())
-        with open("/proc/%d/task/%d/children" % (server, server)) as children:
-            return [server] + [int(pid) for pid in children.read().split()]
+        """The server and every process it started; none once it is gone."""
+        try:
+            with open(os.path.join(self.folder, "data", "postmaster.pid")) as pid_file:
+                server = int(pid_file.readline())
+            with open("/proc/%d/task/%d/children" % (server, server)) as children:
+                return [server] + [int(pid) for pid in children.read().split()]
+        except (OSError, ValueError):
+            return []
+
+    def signal_all(self, number, pids=None):
+        """Sends `number` to each of `pids` (the server and its processes by default) that
+        still exists, its processes before the server, so that the server cannot reap one
+        in between; and to runuser, which stops itself when the server it waits for stops."""
+        for pid in list(reversed(pids or self.processes())) + [self.server.pid]:
+            try:
+                os.kill(pid, number)
+            except ProcessLookupError:
+                pass
 
     def stop(self):
+        self.signal_all(signal.SIGCONT)
         self.server.terminate()
-        self.server.wait()
+        try:
+            self.server.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            self.signal_all(signal.SIGKILL)
+            self.server.wait()
 
 
 class Exporter:
@@ -410,7 +428,10 @@ def frozen(cluster, entries, seconds=40):
         results[exporter.name] = (slowest, says(last) if last is not None else "no answer")
 
     for pid in pids:
-        os.kill(pid, signal.SIGSTOP)
+        try:
+            os.kill(pid, signal.SIGSTOP)
+        except ProcessLookupError:
+            pass
     try:
         threads = [threading.Thread(target=watch, args=(exporter, says)) for exporter, says in entries]
         for thread in threads:
@@ -418,9 +439,10 @@ def frozen(cluster, entries, seconds=40):
         for thread in threads:
             thread.join()
     finally:
-        # runuser stops itself when the server it waits for stops, so it is woken too.
-        for pid in pids + [cluster.server.pid]:
-            os.kill(pid, signal.SIGCONT)
+        cluster.signal_all(signal.SIGCONT, pids)
+        # runuser may stop itself only after it was woken; it is woken again.
+        time.sleep(1)
+        cluster.signal_all(signal.SIGCONT)
     print("| exporter | slowest scrape, server frozen %d s (ms) | the last scrape of the frozen server |" % seconds)
     print("|---|---|---|")
     for exporter, _ in entries:
@@ -446,6 +468,8 @@ def sample(text, pattern):
 
 def main():
     global TMP
+    # Each table as soon as it is measured, also into a file.
+    sys.stdout.reconfigure(line_buffering=True)
     # Thousands of hostile connections, each end of which is a descriptor of this process.
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 16384)), hard))
