@@ -1,8 +1,6 @@
-#include "design/DesignParser.h"
-#include "design/DesignReader.h"
 #include "forms/Exception.h"
-#include "platform/QtApplication.h"
 #include "forms/TForm.h"
+#include "platform/QtApplication.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,15 +31,16 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 // Feeds arbitrary bytes to the design reader: the lexer, the parser, and the building
 // of a form's parts from the tree through the class registry with their designed
-// properties, the way a damaged or hostile design file would reach them. The form is
-// built but never shown. Besides the sanitizers' checks, it holds the reader to its
+// properties and the form's adjustment to the screen, the way a damaged or hostile
+// design file would reach them. The form is built as the program builds its window,
+// but never shown unless the design asks for it. Besides the sanitizers' checks, it holds the reader to its
 // promise that every fault in a design is reported as the class library's own
 // exception, never as another one, and that a form built part-way is torn down cleanly.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     forms::TForm form(nullptr, {});
     try {
-        forms::DesignReader(form).Read(forms::DesignParser::Parse(text));
+        form.CreateFromText(text);
     } catch (const forms::Exception&) {
         return 0;
     } catch (...) {

@@ -9,16 +9,15 @@
 #include "platform/ScreenScale.h"
 #include "platform/SessionBusLink.h"
 #include "platform/SignalPipe.h"
+#include "report/ErrorBox.h"
 #include "report/ErrorText.h"
 
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPointer>
-#include <QThread>
 #include <QWidget>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace forms {
 
@@ -39,8 +38,10 @@ TApplication::TApplication(std::string program_name, ApplicationSettings setting
     argv_[0] = program_name_.data();
     // Windows adapt themselves to the screen's resolution when they are built.
     ScreenScale::DisableToolkitScaling();
+    // Without a session bus nothing is to start one for the program, to outlive it.
+    SessionBusLink::ForgoAutolaunch();
     qt_ = std::make_unique<QtApplication>(argc_, argv_.data());
-    // The session bus is connected while the fonts are found and the window is built.
+    // The session bus is asked while the fonts are found and the window is built.
     if (SessionBusLink::UsedBy(QGuiApplication::platformName()))
         session_bus_ = std::make_unique<SessionBusLink>();
     FontFace::LoadDesignFace(QString::fromStdString(settings_.design_face_file));
@@ -55,6 +56,7 @@ TApplication::TApplication(std::string program_name, ApplicationSettings setting
 TApplication::~TApplication() {
     session_bus_.reset();
     ShutDown();
+    display_watch_.reset();
     // A signal that comes during the teardown waits in the pipe; the teardown ends first.
     signal_pipe_.reset();
     current_application = nullptr;
@@ -97,21 +99,32 @@ void TApplication::AdoptForm(std::unique_ptr<TForm> form, std::function<void()> 
         main_form_ = raw;
 }
 
+void TApplication::BeforeFirstWindow() {
+    if (first_window_made_)
+        return;
+    first_window_made_ = true;
+    // Qt links to assistive technology when a first window is shown: from then on the bus
+    // is either one that answered or none. Before the tables are opened, whose drivers
+    // may read the environment on threads of their own.
+    if (session_bus_)
+        session_bus_->AwaitAnswer();
+    // From the first window on, a lost display ends the run in order: a prompt at start-up
+    // is a window too.
+    display_watch_ = std::make_unique<DisplayWatch>(
+        [this](WId window) {
+            // A main window that another program destroyed ends the run as closing it does.
+            if (main_form_ && main_form_->Widget()->internalWinId() == window)
+                Terminate();
+        },
+        [this] { EndForLostDisplay(); });
+}
+
 void TApplication::Run() {
     if (!main_form_ || terminated_)
         return;
+    BeforeFirstWindow();
     session_bus_.reset();
     main_form_->Show();
-    std::unique_ptr<DisplayWatch> watch;
-    if (QGuiApplication::platformName() == "xcb") {
-        // A main window that another program destroyed ends the run as closing it does.
-        watch = std::make_unique<DisplayWatch>(
-            [this](WId window) {
-                if (main_form_ && main_form_->Widget()->internalWinId() == window)
-                    Terminate();
-            },
-            [] { TearDownAtExit(); });
-    }
     running_ = true;
     QCoreApplication::exec();
     running_ = false;
@@ -119,23 +132,18 @@ void TApplication::Run() {
     terminated_ = true;
 }
 
-void TApplication::TearDownAtExit() {
-    // Qt ends the process with exit(1) straight after it tells of a broken connection to
-    // the display, deep inside its event loop, so the teardown is left to run from the
-    // exit itself. Registered only now, it runs before the destructors of the static
-    // objects made until now, ours and Qt's, which the teardown may still use.
-    static std::atomic<bool> registered{false};
-    if (registered.exchange(true))
-        return;
-    std::atexit([] {
-        TApplication* application = current_application;
-        if (!application || !application->running_ || QThread::currentThread() != application->qt_->thread())
-            return;
-        application->running_ = false;
-        // No box could be answered now: failures of the teardown go to standard error.
-        application->quitting_ = true;
-        application->ShutDown();
-    });
+void TApplication::EndForLostDisplay() noexcept {
+    // The display went away, as at a logout or when the compositor stops: the run ends as
+    // closing the window does, the tables, the database and the engine closed in order,
+    // with exit code 0. Qt ends the process straight after telling of the loss, from deep
+    // inside its event loop and without running any exit hook, so the teardown runs here
+    // and the process ends itself. No box could be answered now: failures of the teardown
+    // go to standard error.
+    running_ = false;
+    quitting_ = true;
+    ShutDown();
+    std::fflush(nullptr);
+    _exit(0);
 }
 
 void TApplication::Terminate() {
@@ -187,6 +195,7 @@ void TApplication::ShowReport(const std::exception& failure) noexcept {
     }
     report_showing_ = true;
     try {
+        BeforeFirstWindow();
         if (QWidget* grabber = QWidget::mouseGrabber())
             grabber->releaseMouse();
         const std::string text = BoxText(ErrorReportText(failure.what()));
@@ -237,13 +246,7 @@ void TApplication::ShowErrorBox(const std::string& text) {
         settings_.show_error_box(title_, text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_), QString::fromStdString(text),
-                    QMessageBox::Ok);
-    // Messages carry names and texts from outside, such as a table's; they are shown as
-    // they stand, never read as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    forms::ShowErrorBox(title_, text);
 }
 
 void TApplication::SetShowErrorBox(std::function<void(const std::string&, const std::string&)> show) {

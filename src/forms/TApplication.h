@@ -13,6 +13,7 @@ class QObject;
 
 namespace forms {
 
+class DisplayWatch;
 class QtApplication;
 class SessionBusLink;
 class SignalPipe;
@@ -115,11 +116,12 @@ public:
 
 private:
     void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> clear_reference);
+    // Before a first window is made: waits, a bounded time, for the session bus to
+    // answer, and starts watching the display.
+    void BeforeFirstWindow();
+    [[noreturn]] void EndForLostDisplay() noexcept;
     void ShowErrorBox(const std::string& text);
     void ShutDown() noexcept;
-    // Makes the process's exit tear the application down in order first, if its loop
-    // still runs then: for the exit that Qt makes itself when the display is lost.
-    static void TearDownAtExit();
     void ShowReport(const std::exception& failure) noexcept;
     void WriteReport(const std::string& text) const noexcept;
 
@@ -130,6 +132,8 @@ private:
     std::unique_ptr<QtApplication> qt_;
     // Begun with the application and ended when its first window is shown.
     std::unique_ptr<SessionBusLink> session_bus_;
+    bool first_window_made_ = false;
+    std::unique_ptr<DisplayWatch> display_watch_;
     std::string title_;
     TForm* main_form_ = nullptr;
     std::vector<std::function<void()>> clear_references_;
@@ -155,6 +159,7 @@ void HandleCurrentException() noexcept;
 void HandleExceptionLater(std::exception_ptr failure);
 
 template <class T> void TApplication::CreateForm(T*& reference) {
+    BeforeFirstWindow();
     auto form = std::make_unique<T>(this);
     reference = form.get();
     try {

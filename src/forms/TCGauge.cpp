@@ -130,8 +130,19 @@ QAccessibleInterface* TCGauge::AccessibleInterface() {
 }
 
 void TCGauge::TellValueChanged() {
-    if (AccessibleHandle::Listening(Window()))
-        AccessibleHandle::ValueChanged(AccessibleInterface(), progress_);
+    if (telling_ || !AccessibleHandle::Listening(Window()))
+        return;
+    if (!teller_)
+        teller_ = std::make_unique<QObject>();
+    telling_ = true;
+    QMetaObject::invokeMethod(
+        teller_.get(),
+        [this] {
+            telling_ = false;
+            if (AccessibleHandle::Listening(Window()))
+                AccessibleHandle::ValueChanged(AccessibleInterface(), progress_);
+        },
+        Qt::QueuedConnection);
 }
 
 void TCGauge::SetForeColor(TColor color) {

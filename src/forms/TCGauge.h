@@ -4,6 +4,7 @@
 #include "TControl.h"
 
 #include <QImage>
+#include <QObject>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -74,7 +75,11 @@ public:
 private:
     // Composes the picture now and marks the gauge for the window's next paint.
     void Redraw();
-    const QImage& ComposePicture();
+    // The picture in the screen's pixels at `scale` of the gauge's.
+    const QImage& ComposePicture(qreal scale);
+    // Tells listeners of the values once the event that changed them has ended, so that
+    // the changes of one tick (maximum, then progress) make one event with the values
+    // they left, never one for a state that exists only half-way through the tick.
     void TellValueChanged();
 
     std::int32_t min_value_ = 0;
@@ -89,6 +94,9 @@ private:
     std::string accessible_name_;
     // Made when assistive technology first asks for the gauge.
     std::unique_ptr<AccessibleHandle> accessible_;
+    // Receives the told change; it goes with the gauge, and a change not yet told with it.
+    std::unique_ptr<QObject> teller_;
+    bool telling_ = false;
 };
 
 } // namespace forms

@@ -4,6 +4,8 @@
 #include "DesignValue.h"
 #include "TForm.h"
 
+#include <QPaintEngine>
+#include <QPainter>
 #include <QWidget>
 
 namespace forms {
@@ -59,6 +61,14 @@ void TControl::SetVisible(bool visible) {
 
 void TControl::Invalidate() {
     InvalidateRect(bounds_);
+}
+
+qreal TControl::DeviceScale(QPainter& painter) {
+    // A window drawn into a picture of its own (QWidget::render) draws through a painter
+    // whose device is the window; the engine's is the picture's.
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
+    return device ? device->devicePixelRatioF() : 1;
 }
 
 QWidget* TControl::Window() const {

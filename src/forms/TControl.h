@@ -63,6 +63,10 @@ public:
     virtual QAccessibleInterface* AccessibleInterface() { return nullptr; }
 
 protected:
+    // How many of the screen's pixels make one of the window's, where `painter` draws:
+    // 2 on a screen of twice the pixels, whether the paint goes to the window or into a
+    // picture of it.
+    static qreal DeviceScale(QPainter& painter);
     // The native window the control is drawn in, or null while it has none.
     QWidget* Window() const;
     // Sets a look setting; a changed one marks the control for the next paint.

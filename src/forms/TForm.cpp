@@ -1,12 +1,13 @@
 #include "TForm.h"
 
-#include "design/DesignParser.h"
-#include "design/DesignReader.h"
 #include "Exception.h"
-#include "platform/FormWidget.h"
 #include "SameText.h"
 #include "TApplication.h"
 #include "TControl.h"
+#include "accessible/FormAccessible.h"
+#include "design/DesignParser.h"
+#include "design/DesignReader.h"
+#include "platform/FormWidget.h"
 
 #include <QFile>
 #include <algorithm>
@@ -14,7 +15,8 @@
 namespace forms {
 
 TForm::TForm(TComponent* owner, std::string design)
-    : TComponent(owner), design_(std::move(design)), widget_(std::make_unique<FormWidget>(*this)) {
+    : TComponent(owner), design_(std::move(design)),
+      widget_(std::make_unique<FormWidget>(*this, &FormAccessible::Factory)) {
     font_.SetOnChange([this] { FontChanged(); });
     ApplyBorder();
     ApplyClientSize();
@@ -39,7 +41,13 @@ void TForm::Create() {
 void TForm::CreateFromText(std::string_view text) {
     loading_ = true;
     try {
-        DesignReader(*this).Read(DesignParser::Parse(text));
+        DesignReader(*this, [this](DesignReader::Made made) -> TComponent& {
+            TComponent* component = Insert(std::move(made.component));
+            if (!AssignMember(made.name, component))
+                throw EReadError::AtLine(made.line, "the form's member " + std::string(made.name) +
+                                                        " cannot hold a " + std::string(made.class_name));
+            return *component;
+        }).Read(DesignParser::Parse(text));
         CheckMembersAssigned();
         ScaleToScreen();
     } catch (...) {

@@ -98,8 +98,8 @@ public:
 
     // The handler the form published under that name; empty if none.
     TNotifyEvent FindHandler(std::string_view name) const;
-    // Called by the design reader for each component it creates: fills the member
-    // field published under that name, if any. False if the component's type does not fit.
+    // Fills the member field published under that name, if any, with a component the
+    // design made. False if the component's type does not fit.
     bool AssignMember(std::string_view name, TComponent* component);
 
     // The window itself, or null once it has been destroyed.

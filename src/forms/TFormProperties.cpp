@@ -2,7 +2,7 @@
 #include "ClassInfo.h"
 #include "DesignEnum.h"
 #include "DesignValue.h"
-#include "design/EventProperty.h"
+#include "EventProperty.h"
 #include "TForm.h"
 
 namespace forms {

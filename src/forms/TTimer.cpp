@@ -2,7 +2,7 @@
 
 #include "ClassInfo.h"
 #include "DesignValue.h"
-#include "design/EventProperty.h"
+#include "EventProperty.h"
 #include "Exception.h"
 #include "TApplication.h"
 

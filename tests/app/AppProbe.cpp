@@ -8,7 +8,9 @@
 //   prompt-TERM     "TakipData.DB" asks for a password; the process sends itself
 //                   SIGTERM once the prompt is shown
 //   stay       the window stays up, its native id said as "window ID", until something
-//              from outside ends the run (on the X11 platform, which it then keeps)
+//              from outside ends the run (on the platform the environment chooses)
+//   stay-designed  the same, but "TakipData.DB" cannot be opened, so that every tick fails
+//              at its count and the window keeps its designed picture
 #include "ScriptedEngine.h"
 #include "app/Startup.h"
 #include "forms/TApplication.h"
@@ -100,7 +102,7 @@ void Started() {
             Say(std::string("running ") + (form->Widget()->isVisible() ? "visible" : "hidden"));
             if (const int signal_number = ModeSignal(mode))
                 std::raise(signal_number);
-            else if (mode == "stay")
+            else if (mode == "stay" || mode == "stay-designed")
                 Say("window " + std::to_string(form->Widget()->winId()));
             else
                 form->Close();
@@ -112,7 +114,8 @@ void Started() {
 
 int main(int argc, char** argv) {
     mode = argc > 1 ? argv[1] : "run";
-    if (mode != "stay")
+    const bool stay = mode == "stay" || mode == "stay-designed";
+    if (!stay)
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static tables::test::Script script;
     script.tables["TakipData.DB"].records = 3;
@@ -121,6 +124,8 @@ int main(int argc, char** argv) {
     script.texts[engine::code::TableNotFound] = "Table does not exist.";
     if (mode == "no-table2")
         script.tables["TakipData2.DB"].open_result = engine::code::TableNotFound;
+    if (mode == "stay-designed")
+        script.tables["TakipData.DB"].open_result = engine::code::TableNotFound;
     if (mode == "prompt-TERM") {
         script.tables["TakipData.DB"].password = "secret";
         script.texts[engine::code::PasswordRequired] = "Invalid password.";

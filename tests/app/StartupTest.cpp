@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,8 +108,15 @@ TEST(Startup, ASignalDuringThePromptEndsItAndTheRun) {
     EXPECT_EQ(run.exit_code, 0);
 }
 
+// Which platform plugins the program finds: only X11's, or X11's and Wayland's. Each is a
+// folder with the program in it (a hard link, or a copy) and a qt.conf that points Qt at
+// a plugin folder of the test's own, so that the cases hold whether or not Qt's Wayland
+// plugin is installed on the machine.
+enum class Plugins { X11, X11AndWayland };
+
 struct NoDisplayCase {
     const char* name;
+    Plugins plugins;
     const char* environment; // for env(1), after everything display-related is unset
     const char* line;
 };
@@ -115,13 +125,51 @@ void PrintTo(const NoDisplayCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
+class NoDisplay : public testing::TestWithParam<NoDisplayCase> {
+protected:
+    static void SetUpTestSuite() {
+        root_ =
+            std::filesystem::path(VORNCHART).parent_path() / ("platform-check-" + std::to_string(getpid()));
+        for (const Plugins plugins : {Plugins::X11, Plugins::X11AndWayland}) {
+            const std::filesystem::path folder = Folder(plugins);
+            std::filesystem::create_directories(folder / "plugins/platforms");
+            std::error_code linked;
+            std::filesystem::create_hard_link(VORNCHART, folder / "VornChart", linked);
+            if (linked)
+                std::filesystem::copy_file(VORNCHART, folder / "VornChart");
+            std::ofstream(folder / "qt.conf") << "[Paths]\nPlugins=" << (folder / "plugins").string() << "\n";
+            const std::filesystem::path installed = QT_PLATFORM_PLUGINS;
+            std::filesystem::create_symlink(installed / "libqxcb.so",
+                                            folder / "plugins/platforms/libqxcb.so");
+            if (plugins == Plugins::X11AndWayland && std::filesystem::exists(installed / WaylandPlugin))
+                std::filesystem::create_symlink(installed / WaylandPlugin,
+                                                folder / "plugins/platforms" / WaylandPlugin);
+        }
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(root_); }
 
-// Qt would abort with a core dump, after notes of its own; the program itself says in
-// one line why it cannot start, and exits with 1.
+    static std::filesystem::path Folder(Plugins plugins) {
+        return root_ / (plugins == Plugins::X11 ? "x11" : "x11-and-wayland");
+    }
+
+    static constexpr const char* WaylandPlugin = "libqwayland-generic.so";
+    static inline std::filesystem::path root_;
+};
+
+// Qt would abort with a core dump, after notes of its own and of the libraries it loads;
+// the program itself says in one line, and only that line, why it cannot start, naming
+// for each platform Qt tried what is missing, and exits with 1.
 TEST_P(NoDisplay, TheProgramNamesTheCauseAndFails) {
-    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE") +
-                                " -u QT_QPA_PLATFORM " + GetParam().environment + " " + VORNCHART + " 2>&1";
+    const std::filesystem::path folder = Folder(GetParam().plugins);
+    if (GetParam().plugins == Plugins::X11AndWayland &&
+        !std::filesystem::exists(folder / "plugins/platforms" / WaylandPlugin))
+        GTEST_SKIP() << "Qt's Wayland plugin is not installed (scripts/bootstrap.sh installs qt6-wayland)";
+    const std::string runtime = (root_ / "runtime").string();
+    std::filesystem::create_directories(runtime);
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM "
+                                "-u QT_QPA_PLATFORM_PLUGIN_PATH -u QT_PLUGIN_PATH XDG_RUNTIME_DIR=" +
+                                runtime + " " + GetParam().environment + " " +
+                                (folder / "VornChart").string() + " 2>&1";
     const ProbeRun run = RunCommand(command);
     EXPECT_EQ(run.output, std::string(GetParam().line) + "\n");
     EXPECT_EQ(run.exit_code, 1);
@@ -130,25 +178,51 @@ TEST_P(NoDisplay, TheProgramNamesTheCauseAndFails) {
 INSTANTIATE_TEST_SUITE_P(
     Displays, NoDisplay,
     testing::Values(
-        NoDisplayCase{"Unset", "", "VornChart: cannot open the display: DISPLAY is not set"},
-        NoDisplayCase{"UnsetWithX11Chosen", "QT_QPA_PLATFORM=xcb",
+        NoDisplayCase{"Unset", Plugins::X11AndWayland, "",
                       "VornChart: cannot open the display: DISPLAY is not set"},
-        NoDisplayCase{"PointingNowhere", "DISPLAY=:9999", "VornChart: cannot open the display :9999"},
-        NoDisplayCase{"PointingNowhereWithArguments", "DISPLAY=:9999 QT_QPA_PLATFORM=xcb:nograb",
+        NoDisplayCase{"UnsetWithX11Chosen", Plugins::X11AndWayland, "QT_QPA_PLATFORM=xcb",
+                      "VornChart: cannot open the display: DISPLAY is not set"},
+        NoDisplayCase{"X11PointingNowhere", Plugins::X11AndWayland, "DISPLAY=:9999",
                       "VornChart: cannot open the display :9999"},
-        NoDisplayCase{"UnknownPlatform", "QT_QPA_PLATFORM=bogus",
-                      "VornChart: cannot open the display: no Qt platform plugin could start (bogus)"},
-        NoDisplayCase{"PlatformListNoneStarts", "DISPLAY=:9999 'QT_QPA_PLATFORM=bogus;xcb'",
-                      "VornChart: cannot open the display: no Qt platform plugin could start "
-                      "(bogus; xcb: cannot open :9999)"},
+        NoDisplayCase{"PointingNowhereWithArguments", Plugins::X11AndWayland,
+                      "DISPLAY=:9999 QT_QPA_PLATFORM=xcb:nograb", "VornChart: cannot open the display :9999"},
+        // A Wayland display named is tried first, whatever the session says it is.
+        NoDisplayCase{
+            "WaylandPointingNowhere", Plugins::X11AndWayland, "WAYLAND_DISPLAY=nowhere",
+            "VornChart: cannot open the display: no Qt platform plugin could start "
+            "(wayland: cannot connect to nowhere (No such file or directory); xcb: DISPLAY is not set)"},
+        NoDisplayCase{
+            "BothPointingNowhere", Plugins::X11AndWayland, "WAYLAND_DISPLAY=nowhere DISPLAY=:9999",
+            "VornChart: cannot open the display: no Qt platform plugin could start "
+            "(wayland: cannot connect to nowhere (No such file or directory); xcb: cannot open :9999)"},
+        NoDisplayCase{
+            "ASessionThatSaysX11", Plugins::X11AndWayland, "XDG_SESSION_TYPE=x11 WAYLAND_DISPLAY=nowhere",
+            "VornChart: cannot open the display: no Qt platform plugin could start "
+            "(wayland: cannot connect to nowhere (No such file or directory); xcb: DISPLAY is not set)"},
         // Qt tries wayland first in a wayland session, then X11.
-        NoDisplayCase{"WaylandSessionWithoutX11", "XDG_SESSION_TYPE=wayland",
+        NoDisplayCase{"WaylandSessionWithoutADisplay", Plugins::X11AndWayland, "XDG_SESSION_TYPE=wayland",
                       "VornChart: cannot open the display: no Qt platform plugin could start "
-                      "(wayland; xcb: DISPLAY is not set)"},
+                      "(wayland: WAYLAND_DISPLAY is not set; xcb: DISPLAY is not set)"},
+        // libwayland's own complaint about the runtime folder is taken, not printed before.
+        NoDisplayCase{"WaylandWithoutARuntimeFolder", Plugins::X11AndWayland,
+                      "XDG_RUNTIME_DIR= XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-0",
+                      "VornChart: cannot open the display: no Qt platform plugin could start "
+                      "(wayland: XDG_RUNTIME_DIR is not set; xcb: DISPLAY is not set)"},
+        NoDisplayCase{"WaylandWithoutItsPlugin", Plugins::X11, "WAYLAND_DISPLAY=wayland-0 DISPLAY=:9999",
+                      "VornChart: cannot open the display: no Qt platform plugin could start "
+                      "(wayland: Qt's Wayland plugin is not installed (Debian's qt6-wayland has it); "
+                      "xcb: cannot open :9999)"},
+        NoDisplayCase{"UnknownPlatform", Plugins::X11, "QT_QPA_PLATFORM=bogus",
+                      "VornChart: cannot open the display: no Qt platform plugin could start "
+                      "(bogus: no such Qt platform plugin)"},
+        NoDisplayCase{"PlatformListNoneStarts", Plugins::X11, "DISPLAY=:9999 'QT_QPA_PLATFORM=bogus;xcb'",
+                      "VornChart: cannot open the display: no Qt platform plugin could start "
+                      "(bogus: no such Qt platform plugin; xcb: cannot open :9999)"},
         // A name from the environment reaches the terminal as printable text only.
-        NoDisplayCase{"UnprintablePlatformName", "QT_QPA_PLATFORM=\"$(printf 'bo\\033[2J\\007gus')\"",
+        NoDisplayCase{"UnprintablePlatformName", Plugins::X11,
+                      "QT_QPA_PLATFORM=\"$(printf 'bo\\033[2J\\007gus')\"",
                       "VornChart: cannot open the display: no Qt platform plugin could start "
-                      "(bo?[2J?gus)"}),
+                      "(bo?[2J?gus: no such Qt platform plugin)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Another platform is Qt's to judge: the offscreen one needs no display at all.

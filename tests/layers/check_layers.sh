@@ -21,6 +21,21 @@ declare -A uses=(
 )
 layers=(base engine forms tables monitor app)
 
+# Inside the forms layer: each part is a folder below the components at its top. A part
+# may include its own headers, the component model (the few headers every part builds
+# on), the parts listed for it and, where "top" is listed, the components, the form and
+# the application, which it adapts to Qt or describes. The list is without loops: no two
+# parts use each other, and the parts that the top builds on (design, paint, report)
+# never reach up to it.
+forms_model=" ClassInfo.h ClassRegistry.h DesignEnum.h DesignValue.h Exception.h SameText.h TComponent.h TNotifyEvent.h "
+declare -A forms_uses=(
+    [report]=""
+    [paint]=""
+    [design]=""
+    [platform]="top"
+    [accessible]="platform paint top"
+)
+
 problems=0
 report() {
     echo "$1: $2"
@@ -31,6 +46,11 @@ may_use() { [[ " ${uses[$1]} " == *" $2 "* ]]; }
 check_include() {
     local folder=$1 file=$2 where=$3 header=$4 layer
     local first=${header%%/*}
+    # A path that climbs out of its folder would get round every wall below.
+    if [[ $header == ../* || $header == */../* ]]; then
+        report "$where" "\"$header\": an include climbs out of its folder"
+        return
+    fi
     if [[ $header == */* && " ${layers[*]} " == *" $first "* && $folder != "src/$first" ]]; then
         if ! may_use "$folder" "$first"; then
             report "$where" "\"$header\": $folder may not use the layer $first"
@@ -49,6 +69,40 @@ check_include() {
     done
 }
 
+# One include of a file of the forms layer's part $2, to a header of the layer.
+check_forms_include() {
+    local file=$1 part=$2 where=$3 header=$4 first=${header%%/*}
+    [[ $header == ../* || $header == */../* ]] && return
+    if [[ $header == */* && -n ${forms_uses[$first]+set} ]]; then
+        if [ "$first" != "$part" ] && [[ " ${forms_uses[$part]} " != *" $first "* ]]; then
+            report "$where" "\"$header\": the forms part $part may not use the part $first"
+        fi
+        return
+    fi
+    [ -e "$(dirname "$file")/$header" ] && return
+    if [ -e "$root/src/forms/$header" ] && [[ $forms_model != *" $header "* ]] &&
+        [[ " ${forms_uses[$part]} " != *" top "* ]]; then
+        report "$where" "\"$header\": the forms part $part may not reach up to the components"
+    fi
+}
+
+# The list itself: a part that uses another may not be used by it, however far round.
+uses_part() {
+    local from=$1 to=$2 seen=$3 next
+    for next in ${forms_uses[$from]}; do
+        [ "$next" = top ] && continue
+        [ "$next" = "$to" ] && return 0
+        [[ " $seen " == *" $next "* ]] && continue
+        uses_part "$next" "$to" "$seen $next" && return 0
+    done
+    return 1
+}
+for part in "${!forms_uses[@]}"; do
+    if uses_part "$part" "$part" "$part"; then
+        report "tests/layers/check_layers.sh" "the forms part $part uses itself through the others"
+    fi
+done
+
 checked=0
 for folder in "${!uses[@]}"; do
     while IFS= read -r -d '' file; do
@@ -56,6 +110,10 @@ for folder in "${!uses[@]}"; do
         name=${file#"$root"/}
         while IFS=: read -r line header; do
             check_include "$folder" "$file" "$name:$line" "$header"
+            part=${name#src/forms/}
+            if [ "$folder" = src/forms ] && [[ $part == */* ]]; then
+                check_forms_include "$file" "${part%%/*}" "$name:$line" "$header"
+            fi
         done < <(grep -nE '^\s*#\s*include\s*"' "$file" | sed -E 's/^([0-9]+):[^"]*"([^"]*)".*/\1:\2/')
         if [ "$folder" = src/engine ] || [ "$folder" = src/base ]; then
             while IFS=: read -r line text; do

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The layering check against a tiny tree of six layers and the tool: the clean tree
+# The layering check against a tiny tree of six layers, the parts of the forms layer
+# and the tool: the clean tree
 # passes, and each case below adds one include that breaks a wall and must be caught.
 #   check_layers_test.sh CHECK_LAYERS
 set -euo pipefail
@@ -16,8 +17,16 @@ src/base/Text.cpp Text.h
 src/engine/Engine.h
 src/engine/paradox/Driver.h
 src/engine/Engine.cpp paradox/Driver.h Engine.h base/Text.h
-src/forms/TForm.h
-src/forms/TForm.cpp TForm.h
+src/forms/TComponent.h
+src/forms/TForm.h TComponent.h
+src/forms/TForm.cpp TForm.h design/Reader.h platform/Widget.h accessible/Window.h
+src/forms/design/Reader.h
+src/forms/design/Reader.cpp Reader.h TComponent.h
+src/forms/paint/Picture.h
+src/forms/platform/Widget.h
+src/forms/platform/Widget.cpp Widget.h TForm.h
+src/forms/accessible/Window.h
+src/forms/accessible/Window.cpp Window.h platform/Widget.h paint/Picture.h TForm.h
 src/tables/TTable.h forms/TForm.h
 src/tables/TTable.cpp TTable.h engine/Engine.h
 src/monitor/Unit1.h tables/TTable.h
@@ -69,6 +78,10 @@ src/monitor/Unit1.h #include "TTable.h"
 src/engine/Engine.cpp #include <QString>
 src/base/Text.cpp #include "engine/Engine.h"
 src/base/Text.cpp #include <QString>
+src/forms/design/Reader.cpp #include "TForm.h"
+src/forms/platform/Widget.cpp #include "accessible/Window.h"
+src/forms/paint/Picture.h #include "platform/Widget.h"
+src/forms/design/Reader.cpp #include "../TForm.h"
 CASES
 
 [ "$failures" -eq 0 ] && echo "the check catches every broken wall"

@@ -10,6 +10,7 @@
 #include "tables/TSession.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QWidget>
 #include <array>
 #include <cstdlib>
@@ -240,6 +241,7 @@ TEST_F(MonitorTest, ATickIsHeardAndReadUnderTheLegend) {
     monitor::TForm1& form = Build();
     // Assistive technology hears of a window's changes once it is on screen.
     form.Show();
+    QCoreApplication::processEvents();
     support::AccessibilityListener listener;
     form.Timer1Timer(nullptr);
 
@@ -268,18 +270,27 @@ TEST_F(MonitorTest, ATickIsHeardAndReadUnderTheLegend) {
         EXPECT_EQ(window->child(3 + i)->text(QAccessible::Name), texts[i]);
     }
 
-    // Each gauge's last value change brings its count, and each count label tells its new caption.
+    // Each count label tells its new caption as it changes; each gauge tells its values
+    // once, when the tick has ended, though the tick set its maximum and then its progress.
     QStringList names;
-    int last_value[3] = {-1, -1, -1};
     for (const support::AccessibilityListener::Event& event : listener.Events()) {
-        if (event.type == QAccessible::NameChanged)
-            names << event.name;
-        else if (event.type == QAccessible::ValueChanged)
-            last_value[window->indexOfChild(event.target)] = event.value.toInt();
+        EXPECT_EQ(event.type, QAccessible::NameChanged);
+        names << event.name;
     }
     EXPECT_EQ(names, (QStringList{"3", "9", "5"}));
+    listener.Clear();
+    QCoreApplication::processEvents();
+    int told[3] = {0, 0, 0};
+    for (const support::AccessibilityListener::Event& event : listener.Events()) {
+        ASSERT_EQ(event.type, QAccessible::ValueChanged);
+        const int i = window->indexOfChild(event.target);
+        ASSERT_TRUE(i >= 0 && i < 3) << i;
+        ++told[i];
+        EXPECT_EQ(event.value.toInt(), bars[i].value) << i;
+        EXPECT_EQ(event.target->valueInterface()->maximumValue().toInt(), 9) << i;
+    }
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(last_value[i], bars[i].value) << i;
+        EXPECT_EQ(told[i], 1) << i;
 }
 
 } // namespace

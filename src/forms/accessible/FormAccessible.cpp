@@ -1,30 +1,19 @@
 #include "FormAccessible.h"
 
-#include "platform/FormWidget.h"
 #include "TControl.h"
 #include "TForm.h"
+#include "platform/FormWidget.h"
 
 #include <algorithm>
 
 namespace forms {
 
-namespace {
-
-QAccessibleInterface* InterfaceFor(const QString&, QObject* object) {
-    auto* widget = dynamic_cast<FormWidget*>(object);
-    return widget ? new FormAccessible(*widget) : nullptr;
-}
-
-} // namespace
-
 FormAccessible::FormAccessible(FormWidget& widget)
     : QAccessibleWidget(&widget, QAccessible::Window), form_(widget.Form()) {}
 
-void FormAccessible::InstallFactory() {
-    // Qt drops its factories with the application that had them, so a flag kept for the
-    // process would leave the windows of a later application unread. Qt takes the same
-    // factory only once, so installing it for every window costs a look at a short list.
-    QAccessible::installFactory(&InterfaceFor);
+QAccessibleInterface* FormAccessible::Factory(const QString&, QObject* object) {
+    auto* widget = dynamic_cast<FormWidget*>(object);
+    return widget ? new FormAccessible(*widget) : nullptr;
 }
 
 std::vector<QAccessibleInterface*> FormAccessible::Children() const {

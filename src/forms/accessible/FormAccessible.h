@@ -14,9 +14,9 @@ class FormAccessible : public QAccessibleWidget {
 public:
     explicit FormAccessible(FormWidget& widget);
 
-    // Makes Qt ask this class for the interface of every form's window, for as long as
-    // the current application lives; later calls for the same application do nothing.
-    static void InstallFactory();
+    // Qt's factory of accessible interfaces for a form's window: this class for a form's
+    // window, null for anything else. The window installs it (FormWidget).
+    static QAccessibleInterface* Factory(const QString& class_name, QObject* object);
 
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;

@@ -4,7 +4,7 @@
 #include "ClassRegistry.h"
 #include "Exception.h"
 #include "SameText.h"
-#include "TForm.h"
+#include "TComponent.h"
 
 namespace forms {
 
@@ -61,12 +61,10 @@ void DesignReader::ReadChildren(const DesignObject& object) {
                                                      " is not registered");
         if (root_.FindComponent(child.name) || SameText(child.name, root_.Name()))
             throw EReadError::AtLine(child.line, "a component named " + child.name + " already exists");
-        TComponent* component = root_.Insert(info->create(&root_));
-        component->SetName(child.name);
-        if (!root_.AssignMember(child.name, component))
-            throw EReadError::AtLine(child.line, "the form's member " + child.name + " cannot hold a " +
-                                                     child.class_name);
-        ReadProperties(*component, child);
+        std::unique_ptr<TComponent> made = info->create(&root_);
+        made->SetName(child.name);
+        TComponent& component = adopt_({child.name, child.class_name, child.line, std::move(made)});
+        ReadProperties(component, child);
         ReadChildren(child);
     }
 }

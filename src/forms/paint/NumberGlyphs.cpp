@@ -1,13 +1,13 @@
 #include "NumberGlyphs.h"
 
 #include "Exception.h"
+#include "FontCache.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
-#include <map>
 #include <memory>
 
 namespace forms {
@@ -24,25 +24,29 @@ bool DrawsWholePixels(const QFont& font) {
 
 } // namespace
 
-const NumberGlyphs& NumberGlyphs::For(const QFont& font) {
-    // Kept by font, as the gauges keep their percentage texts: the labels live on the
-    // thread of the window, and no entry is ever removed.
-    static std::map<QFont, NumberGlyphs> kept;
-    if (const auto found = kept.find(font); found != kept.end())
-        return found->second;
-    return kept.emplace(font, NumberGlyphs(font)).first->second;
+std::shared_ptr<const NumberGlyphs> NumberGlyphs::For(const QFont& font, qreal scale) {
+    // A window's count labels share one font; a few more are kept, as the gauges keep
+    // their percentage texts.
+    static FontCache<const NumberGlyphs, 4> kept;
+    return kept.Get({font, scale}, [](const FontAtScale& of) {
+        return std::make_shared<const NumberGlyphs>(of.font, of.scale);
+    });
 }
 
-NumberGlyphs::NumberGlyphs(const QFont& font) {
-    if (!DrawsWholePixels(font))
+NumberGlyphs::NumberGlyphs(const QFont& font, qreal scale) : scale_(scale) {
+    // The screen's pixels must fall whole on the window's: a glyph's advance, a whole
+    // number of the window's pixels, is then one of the screen's too.
+    if (!DrawsWholePixels(font) || !(scale >= 1) || scale != qRound(scale))
         return;
+    const int factor = qRound(scale);
     const QFontMetrics metrics(font);
-    ascent_ = metrics.ascent();
+    ascent_ = metrics.ascent() * factor;
     const QFontMetricsF exact_metrics(font);
     // Each glyph is drawn as a label draws its text: one laid-out line, its baseline at the
     // font's ascent, in a slot of its own with room around it for whatever reaches past
     // the advance. All slots lie side by side in one mask, drawn by one painter.
     const int margin = metrics.height();
+    const int device_margin = margin * factor;
     std::array<std::unique_ptr<QTextLayout>, Count> layouts;
     std::array<int, Count> starts{};
     int width = 0;
@@ -64,9 +68,11 @@ NumberGlyphs::NumberGlyphs(const QFont& font) {
     }
     if (width == 0)
         return;
-    QImage mask(QSize(width, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+    // Drawn as a painter draws on a screen of that scale, into the screen's pixels.
+    QImage mask(QSize(width * factor, 2 * device_margin), QImage::Format_ARGB32_Premultiplied);
     if (mask.isNull())
         throw Exception("Out of system resources");
+    mask.setDevicePixelRatio(scale);
     mask.fill(Qt::transparent);
     {
         QPainter painter(&mask);
@@ -82,11 +88,11 @@ NumberGlyphs::NumberGlyphs(const QFont& font) {
             continue;
         bool whole = true;
         for (int y = 0; y < mask.height() && whole; ++y) {
-            const auto* coverage = reinterpret_cast<const QRgb*>(mask.constScanLine(y)) + starts[i];
-            for (int x = 0; x < glyphs_[i].advance + 2 * margin; ++x) {
+            const auto* coverage = reinterpret_cast<const QRgb*>(mask.constScanLine(y)) + starts[i] * factor;
+            for (int x = 0; x < (glyphs_[i].advance + 2 * margin) * factor; ++x) {
                 const int alpha = qAlpha(coverage[x]);
                 if (alpha == 255)
-                    glyphs_[i].covered.emplace_back(x - margin, y - margin);
+                    glyphs_[i].covered.emplace_back(x - device_margin, y - device_margin);
                 else if (alpha != 0)
                     whole = false;
             }

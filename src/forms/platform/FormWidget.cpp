@@ -1,6 +1,5 @@
 #include "FormWidget.h"
 
-#include "accessible/FormAccessible.h"
 #include "TApplication.h"
 #include "TControl.h"
 #include "TForm.h"
@@ -11,11 +10,15 @@
 
 namespace forms {
 
-FormWidget::FormWidget(TForm& form) : QWidget(nullptr), form_(form) {
+FormWidget::FormWidget(TForm& form, QAccessible::InterfaceFactory accessible_factory)
+    : QWidget(nullptr), form_(form) {
     // Every pixel is painted by us, so Qt need not clear the background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // Its drawn parts have no widgets of their own for assistive technology to find.
-    FormAccessible::InstallFactory();
+    // Qt drops its factories with the application that had them, so a flag kept for the
+    // process would leave the windows of a later application unread. Qt takes the same
+    // factory only once, so installing it for every window costs a look at a short list.
+    if (accessible_factory)
+        QAccessible::installFactory(accessible_factory);
 }
 
 bool FormWidget::event(QEvent* event) {

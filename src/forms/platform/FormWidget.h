@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QWidget>
 
 namespace forms {
@@ -8,10 +9,12 @@ class TForm;
 
 // The native window of a form. It paints the form's background and then its drawn
 // parts in stacking order, and it is where the window's events reach our code: a
-// failure in any of them is reported here and never passes into Qt.
+// failure in any of them is reported here and never passes into Qt. Its drawn parts have
+// no widgets of their own, so assistive technology reads the window through the factory
+// it is given, which Qt asks for the interface of every window.
 class FormWidget : public QWidget {
 public:
-    explicit FormWidget(TForm& form);
+    FormWidget(TForm& form, QAccessible::InterfaceFactory accessible_factory);
 
     TForm& Form() const { return form_; }
 

@@ -56,9 +56,12 @@ int ScreenScale::Edge(int value) const {
 QRect ScreenScale::Rect(const QRect& rect) const {
     const int left = Edge(rect.x());
     const int top = Edge(rect.y());
-    const int right = Edge(rect.x() + rect.width());
-    const int bottom = Edge(rect.y() + rect.height());
-    return QRect(left, top, right - left, bottom - top);
+    // A line keeps one thickness wherever it lies; from its edges alone it would be one
+    // pixel thick here and two there at a scale such as 1.5.
+    const int line = std::max(1, Edge(1));
+    const int width = rect.width() == 1 ? line : Edge(rect.x() + rect.width()) - left;
+    const int height = rect.height() == 1 ? line : Edge(rect.y() + rect.height()) - top;
+    return QRect(left, top, width, height);
 }
 
 QSize ScreenScale::Size(const QSize& size) const {

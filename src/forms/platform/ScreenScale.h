@@ -42,7 +42,9 @@ public:
     bool Scales() const { return line_height_ != design_line_height_ && line_height_ > 0; }
 
     int Edge(int value) const;
-    // Scales the left, top, right and bottom edges; width and height follow from them.
+    // Scales the left, top, right and bottom edges; width and height follow from them,
+    // but for a line (1 wide or 1 high), which is as thick as one pixel scaled wherever
+    // it lies.
     QRect Rect(const QRect& rect) const;
     QSize Size(const QSize& size) const;
     int Points(int points) const;

@@ -19,9 +19,34 @@ char32_t LastCharacterCode(std::string_view utf8) {
     return last.unicode();
 }
 
+std::string_view SuggestedCommand(std::string_view line) {
+    constexpr std::string_view Lead = "with: ";
+    const std::size_t lead = line.rfind(Lead);
+    if (lead == std::string_view::npos)
+        return {};
+    std::string_view command = line.substr(lead + Lead.size());
+    while (!command.empty() && (command.back() == '\r' || command.back() == ' '))
+        command.remove_suffix(1);
+    // The program's name: a lower-case letter, then letters, digits, "-", "_" or ".".
+    std::size_t name = 0;
+    while (name < command.size()) {
+        const char c = command[name];
+        const bool letter = c >= 'a' && c <= 'z';
+        if (!(letter || (name > 0 && ((c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.'))))
+            break;
+        ++name;
+    }
+    if (name == 0 || name + 1 >= command.size() || command[name] != ' ')
+        return {};
+    return command;
+}
+
 std::string ErrorReportText(std::string_view message) {
     std::string text(message);
-    if (!text.empty() && LastCharacterCode(text) > U'.')
+    const std::size_t last_line = text.rfind('\n');
+    const std::string_view last =
+        std::string_view(text).substr(last_line == std::string::npos ? 0 : last_line + 1);
+    if (!text.empty() && LastCharacterCode(text) > U'.' && SuggestedCommand(last).empty())
         text += '.';
     return text;
 }
@@ -55,6 +80,7 @@ QString WithLongWordsBroken(const QString& line) {
 }
 
 QString Shortened(QString line) {
+    const bool command = !SuggestedCommand(line.toStdString()).empty();
     // A line break's CR stays with its line, so that the text keeps its own line ends.
     const bool carriage_return = line.endsWith(u'\r');
     if (carriage_return)
@@ -65,7 +91,9 @@ QString Shortened(QString line) {
             --keep;
         line = line.left(keep) + QChar(0x2026);
     }
-    line = WithLongWordsBroken(line);
+    // A command is copied into a terminal as it stands; broken, it would be another.
+    if (!command)
+        line = WithLongWordsBroken(line);
     if (carriage_return)
         line += u'\r';
     return line;

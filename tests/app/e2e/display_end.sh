@@ -6,8 +6,8 @@
 # Usage: display_end.sh CASE APP_PROBE
 #   destroyed    another client destroys the window (xdotool windowclose): the run ends
 #                as closing the window does, with the whole teardown and exit code 0
-#   killed       the X server drops the program's connection (xkill): the whole teardown
-#                still runs before the exit, whose code may say the run failed
+#   killed       the X server drops the program's connection (xkill): the run ends as at
+#                a logout, with the whole teardown and exit code 0
 #   server_gone  the X server itself ends: likewise
 # Exits 77 (skipped) when the X tools it needs are not installed.
 set -euo pipefail
@@ -15,6 +15,7 @@ case=$1
 app_probe=$2
 command -v xkill >/dev/null || { echo "SKIP: xkill is not installed (scripts/bootstrap.sh installs it)"; exit 77; }
 source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/probe_teardown.sh"
 start_screen
 
 QT_QPA_PLATFORM=xcb "$app_probe" stay >"$work/steps" 2>"$work/app.log" &
@@ -45,22 +46,7 @@ esac
 
 wait_for_exit 5 "the display went away"
 
-step "the teardown, last created first, before the exit (code $exit_status)"
-expected="close TakipData4.DB timer alive labels gone
-close TakipData2.DB timer alive labels gone
-close TakipData.DB timer alive labels gone
-close database
-exit engine
-exit proc"
-teardown=$(sed '1,/^window /d' "$work/steps")
-[ "$teardown" = "$expected" ] || fail "the teardown was:
-$teardown"
-# A failure at the end would be reported on standard error, as "Vorn2002: ...".
-grep -q '^Vorn2002: ' "$work/app.log" && fail "a failure was reported while the run ended"
-if [ "$case" = destroyed ]; then
-    [ "$exit_status" -eq 0 ] || fail "the run exited with $exit_status"
-else
-    # The run did fail, and may say so; but by an exit, never by an abort or a crash.
-    expect_an_exit
-fi
+step "the teardown, last created first, before the exit"
+expect_probe_teardown "$work/steps" "$work/app.log"
+[ "$exit_status" -eq 0 ] || fail "the run exited with $exit_status"
 echo "display_end $case passed"

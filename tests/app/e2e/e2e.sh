@@ -16,8 +16,8 @@
 #                  box or a failure reported
 #   destroyed      another client destroys the window (xdotool windowclose): the
 #                  monitor ends as closing it does, with exit code 0
-#   display_lost   the X server ends under the running monitor: it ends too, by an exit
-#                  rather than an abort or a crash
+#   display_lost   the X server ends under the running monitor: it ends too, as at a
+#                  logout, with exit code 0
 # Exits 77 (skipped) when the X tools it needs are not installed.
 set -euo pipefail
 case=$1
@@ -110,11 +110,11 @@ if [ "$case" = destroyed ] || [ "$case" = display_lost ]; then
         xdotool windowclose "$win"
         expect_exit_zero 5
     else
-        step "the X server ends: so does the process, by an exit"
+        step "the X server ends: so does the process, with exit code 0"
         stop $xvfb_pid
         xvfb_pid=
         wait_for_exit 5 "the X server ended"
-        expect_an_exit
+        [ "$exit_status" -eq 0 ] || fail "VornChart exited with $exit_status"
     fi
     grep -q '^Vorn2002: ' "$work/app.log" && fail "VornChart reported a failure while it ended"
     echo "e2e $case passed"

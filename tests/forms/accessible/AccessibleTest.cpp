@@ -7,6 +7,7 @@
 #include "forms/TShape.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <string>
@@ -68,6 +69,12 @@ protected:
         gauge->SetAccessibleName(legend->Caption());
     }
     QAccessibleInterface* Window() const { return QAccessible::queryAccessibleInterface(form.Widget()); }
+    // Shows the window and lets what showing it brings pass, so that only the events of
+    // the changes a test makes are heard.
+    void Show() {
+        form.Show();
+        QCoreApplication::processEvents();
+    }
 
     TestForm form;
     forms::TCGauge* gauge = nullptr;
@@ -141,29 +148,36 @@ TEST_F(AccessibleForm, ChildrenLieWhereTheyAreDrawn) {
     EXPECT_TRUE(count->AccessibleInterface()->state().invisible);
 }
 
+// Names are told as they change. A gauge's values are told once the event that changed
+// them has ended, one event for all it changed, with the values it left: a tick sets the
+// maximum and then the progress, and the state between the two is never told.
 TEST_F(AccessibleForm, ChangesReachListenersAsEvents) {
-    form.Show();
+    Show();
     AccessibilityListener listener;
     gauge->SetMaxValue(80);
     gauge->SetProgress(20);
     gauge->SetProgress(21);
     count->SetCaption("21");
     gauge->SetAccessibleName("Örnek No : 2");
+    QAccessibleInterface* bar = gauge->AccessibleInterface();
+    ASSERT_EQ(listener.Events().size(), 2u);
+    QCoreApplication::processEvents();
+    // A later event's change is told again, after that event.
+    gauge->SetProgress(22);
+    QCoreApplication::processEvents();
     struct Expected {
         QAccessible::Event type;
         QAccessibleInterface* target;
         QString name;
         QVariant value;
     };
-    QAccessibleInterface* bar = gauge->AccessibleInterface();
-    const QString name1 = QStringLiteral("Örnek No : 1");
-    const Expected expected[] = {{QAccessible::ValueChanged, bar, name1, 10},
-                                 {QAccessible::ValueChanged, bar, name1, 20},
-                                 {QAccessible::ValueChanged, bar, name1, 21},
-                                 {QAccessible::NameChanged, count->AccessibleInterface(), "21", {}},
-                                 {QAccessible::NameChanged, bar, QStringLiteral("Örnek No : 2"), {}}};
-    ASSERT_EQ(listener.Events().size(), 5u);
-    for (std::size_t i = 0; i < 5; ++i) {
+    const QString name2 = QStringLiteral("Örnek No : 2");
+    const Expected expected[] = {{QAccessible::NameChanged, count->AccessibleInterface(), "21", {}},
+                                 {QAccessible::NameChanged, bar, name2, {}},
+                                 {QAccessible::ValueChanged, bar, name2, 21},
+                                 {QAccessible::ValueChanged, bar, name2, 22}};
+    ASSERT_EQ(listener.Events().size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
         const AccessibilityListener::Event& seen = listener.Events()[i];
         EXPECT_EQ(seen.type, expected[i].type) << i;
         EXPECT_EQ(seen.target, expected[i].target) << i;
@@ -172,8 +186,20 @@ TEST_F(AccessibleForm, ChangesReachListenersAsEvents) {
     }
 }
 
+// A gauge that goes before its change is told tells nothing.
+TEST_F(AccessibleForm, AGaugeThatGoesTellsNothingMore) {
+    Show();
+    AccessibilityListener listener;
+    {
+        forms::TCGauge extra(&form);
+        extra.SetProgress(5);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(listener.Events().empty());
+}
+
 TEST_F(AccessibleForm, WhatChangesNothingTellsNothing) {
-    form.Show();
+    Show();
     AccessibilityListener listener;
     // The same maximum redraws the gauge, as its rules say, but no value changed.
     gauge->SetMaxValue(40);
@@ -183,6 +209,7 @@ TEST_F(AccessibleForm, WhatChangesNothingTellsNothing) {
     gauge->SetProgress(41);
     count->SetCaption("0");
     gauge->SetAccessibleName("Örnek No : 1");
+    QCoreApplication::processEvents();
     ASSERT_EQ(listener.Events().size(), 1u);
     EXPECT_EQ(listener.Events()[0].value.toInt(), 40);
     EXPECT_EQ(gauge->Progress(), 40);
@@ -201,9 +228,10 @@ TEST_F(AccessibleForm, AWindowNotYetShownTellsNothingButReadsTheSame) {
     EXPECT_EQ(count->AccessibleInterface()->text(QAccessible::Name), QStringLiteral("20"));
     EXPECT_EQ(gauge->AccessibleInterface()->text(QAccessible::Name), QStringLiteral("Örnek No : 2"));
 
-    form.Show();
+    Show();
     listener.Clear();
     gauge->SetProgress(21);
+    QCoreApplication::processEvents();
     ASSERT_EQ(listener.Events().size(), 1u);
     EXPECT_EQ(listener.Events()[0].type, QAccessible::ValueChanged);
     EXPECT_EQ(listener.Events()[0].value.toInt(), 21);

@@ -1,11 +1,11 @@
 // The window in the design's own face, "MS Sans Serif" from Debian's fonts-wine, which
 // the application loads at start: its one strike draws the window font, the fallback the
 // bold count font.
-#include "platform/FontFace.h"
 #include "LookDesignedPicture.h"
 #include "LookPixels.h"
 #include "LookWindow.h"
 #include "forms/TApplication.h"
+#include "platform/FontFace.h"
 
 #include <QApplication>
 #include <QFontDatabase>

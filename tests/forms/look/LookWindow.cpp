@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace look_test {
@@ -105,6 +106,64 @@ QImage OnScreen(LookWindow& window) {
     QCoreApplication::processEvents();
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen->grabWindow(window.Widget()->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace look_test
+
+namespace look_test {
+
+QImage RenderAt(LookWindow& window, int scale) {
+    QWidget* widget = window.Widget();
+    QImage image(widget->size() * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::magenta);
+    widget->render(&image);
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+std::vector<std::string> ScaledPictureFaults(const QImage& at_scale, const QImage& at_one, int scale,
+                                             const LookWindow& window) {
+    std::vector<std::string> faults;
+    if (at_scale.size() != at_one.size() * scale) {
+        faults.push_back("the picture is not " + std::to_string(scale) + " times the window's size");
+        return faults;
+    }
+    std::vector<QRect> text;
+    for (const forms::TControl* control : window.Controls()) {
+        if (dynamic_cast<const forms::TLabel*>(control))
+            text.push_back(control->BoundsRect());
+    }
+    for (const forms::TCGauge* gauge : {window.CGauge1, window.CGauge2, window.CGauge3})
+        text.push_back(QRect(gauge->Left(), gauge->Top() + 110, gauge->Width(), 17));
+    const auto in_text = [&text](int x, int y) {
+        return std::any_of(text.begin(), text.end(),
+                           [x, y](const QRect& area) { return area.contains(x, y); });
+    };
+    const auto colour = [](const QImage& image, int x, int y) { return image.pixel(x, y) & 0x00ffffffu; };
+    int sharp = 0;
+    for (int y = 0; y < at_one.height(); ++y) {
+        for (int x = 0; x < at_one.width(); ++x) {
+            const QRgb first = colour(at_scale, scale * x, scale * y);
+            bool uniform = true;
+            for (int dy = 0; dy < scale && uniform; ++dy) {
+                for (int dx = 0; dx < scale && uniform; ++dx)
+                    uniform = colour(at_scale, scale * x + dx, scale * y + dy) == first;
+            }
+            if (in_text(x, y)) {
+                sharp += uniform ? 0 : 1;
+            } else if ((!uniform || first != colour(at_one, x, y)) && faults.size() < 10) {
+                faults.push_back("at (" + std::to_string(x) + ", " + std::to_string(y) +
+                                 ") the design's pixel is not a whole block of its colour");
+            }
+        }
+    }
+    // Text enlarged would be whole blocks only; drawn at the screen's pixels, the edges
+    // of its strokes fall within blocks.
+    if (sharp < 200)
+        faults.push_back("the text is enlarged, not drawn at the screen's pixels (" + std::to_string(sharp) +
+                         " blocks of text finer than the design's pixels)");
+    return faults;
 }
 
 } // namespace look_test

@@ -7,6 +7,8 @@
 
 #include <QImage>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace look_test {
 
@@ -43,5 +45,16 @@ void WaitForPaint(LookWindow& window);
 
 // What the screen holds of the window: the pixels its redraws left there.
 QImage OnScreen(LookWindow& window);
+
+// The window drawn onto a screen of `scale` times its pixels.
+QImage RenderAt(LookWindow& window, int scale);
+
+// Checks a picture of the window at `scale` times its pixels against its picture at
+// scale 1: outside its texts (the labels and the gauges' percentages) every pixel of the
+// picture at scale 1 is a block of `scale` by `scale` of the same colour, and within them
+// the text is drawn finer than that, as sharp as at scale 1, not enlarged. Returns one
+// line per fault; none means it holds.
+std::vector<std::string> ScaledPictureFaults(const QImage& at_scale, const QImage& at_one, int scale,
+                                             const LookWindow& window);
 
 } // namespace look_test

@@ -1,7 +1,7 @@
-#include "platform/FontFace.h"
 #include "LookPixels.h"
 #include "forms/Exception.h"
 #include "paint/GaugePicture.h"
+#include "platform/FontFace.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -271,5 +271,59 @@ TEST(GaugePictureReuse, AKeptTextIsTheTextDrawnAnew) {
         EXPECT_EQ(picture, GaugePicture().Compose(step.size, step.percent, Red, White, step.font));
     }
 }
+
+} // namespace
+
+namespace {
+
+// The gauge drawn straight onto a screen of `scale` times its pixels: background and bar
+// at the gauge's own layout, and the text drawn in the screen's pixels as the complement
+// of what lies beneath it.
+QImage GaugeDrawnAt(qreal scale, int percent, QRgb fore) {
+    QImage image(QSize(Width, Height) * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, Width, Height, QColor(White));
+    if (const int reach = GaugePicture::BarReach(percent, Height); reach > 1)
+        painter.fillRect(0, Height + 1 - reach, Width, reach - 1, QColor(fore));
+    const QFont font = WindowFont();
+    const QFontMetrics metrics(font);
+    const QString text = QString::number(percent) + u'%';
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    // White drawn by exclusive or is the complement of what lies beneath.
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.drawText((Width + 1 - metrics.horizontalAdvance(text)) / 2,
+                     (Height + 1 - metrics.height()) / 2 + metrics.ascent(), text);
+    return image;
+}
+
+struct ScaleCase {
+    qreal scale;
+    int percent;
+    QRgb fore;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+    *os << c.percent << "% at " << c.scale;
+}
+
+class GaugeAtScale : public testing::TestWithParam<ScaleCase> {};
+
+// On a screen of two or three times the pixels, the gauge's picture is a drawing at that
+// scale, its text as sharp as at scale 1; scale 1 shows the reference drawing is the rule.
+TEST_P(GaugeAtScale, IsTheDrawingAtThatScale) {
+    const ScaleCase c = GetParam();
+    GaugePicture picture;
+    const QImage& composed = picture.Compose(QSize(Width, Height), c.percent, QColor(c.fore), QColor(White),
+                                             WindowFont(), c.scale);
+    EXPECT_EQ(composed.devicePixelRatio(), c.scale);
+    EXPECT_EQ(composed, GaugeDrawnAt(c.scale, c.percent, c.fore));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, GaugeAtScale,
+                         testing::Values(ScaleCase{1, 25, Red}, ScaleCase{2, 0, Red}, ScaleCase{2, 25, Red},
+                                         ScaleCase{2, 50, Green}, ScaleCase{2, 99, Blue},
+                                         ScaleCase{2, 100, Blue}, ScaleCase{3, 47, Green}));
 
 } // namespace

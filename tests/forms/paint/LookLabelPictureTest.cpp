@@ -209,7 +209,7 @@ TEST(LookLabelPicture, KeepsTheGlyphsOfNumbersInTheWindowsFonts) {
     if (QFontDatabase::families().contains(QString::fromLatin1(forms::FontFace::DesignFamily)))
         fonts.push_back(forms::FontFace::Make(11, false, QString::fromLatin1(forms::FontFace::DesignFamily)));
     for (const QFont& font : fonts) {
-        const forms::NumberGlyphs& kept = forms::NumberGlyphs::For(font);
+        const forms::NumberGlyphs& kept = *forms::NumberGlyphs::For(font);
         for (const QChar c : QStringLiteral("0123456789-"))
             EXPECT_NE(kept.Find(c), nullptr)
                 << font.toString().toStdString() << " " << QString(c).toStdString();
@@ -218,7 +218,66 @@ TEST(LookLabelPicture, KeepsTheGlyphsOfNumbersInTheWindowsFonts) {
     }
     QFont smooth = CountLook().font;
     smooth.setStyleStrategy(QFont::PreferAntialias);
-    EXPECT_EQ(forms::NumberGlyphs::For(smooth).Find(QChar(u'0')), nullptr);
+    EXPECT_EQ(forms::NumberGlyphs::For(smooth)->Find(QChar(u'0')), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The label drawn straight onto a screen of `scale` times the window's pixels: the same
+// layout, the text drawn in the screen's pixels.
+QImage DrawnDirectlyAt(qreal scale, const std::string& caption, const LabelPicture::Look& look) {
+    QImage image(Size * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(QColor(0, 128, 0));
+    QPainter painter(&image);
+    painter.fillRect(0, 6, Size.width(), 7, Qt::white);
+    if (look.back.isValid())
+        painter.fillRect(QRect(QPoint(0, 0), Size), look.back);
+    const QFontMetrics metrics(look.font);
+    const QString text = QString::fromStdString(caption);
+    const int free = Size.width() - metrics.horizontalAdvance(text);
+    const int x = look.align == LabelPicture::Align::Center ? (free >= 0 ? free / 2 : -((-free + 1) / 2)) : 0;
+    painter.setFont(look.font);
+    painter.setPen(look.pen);
+    painter.drawText(x, metrics.ascent(), text);
+    return image;
+}
+
+// On a screen of two or three times the pixels, the label's picture is the drawing of its
+// text at that scale, numbers copied from their kept glyphs and other text laid out alike;
+// not the picture of scale 1 enlarged.
+TEST(LookLabelPicture, AtEveryScaleShowsWhatDrawingAtThatScaleShows) {
+    const PictureCase cases[] = {
+        {"centred", "1234", [](LabelPicture::Look& l) { l.align = LabelPicture::Align::Center; }},
+        {"centred and too wide", "2147483647",
+         [](LabelPicture::Look& l) { l.align = LabelPicture::Align::Center; }},
+        {"filled", "-1", [](LabelPicture::Look& l) { l.back = QColor(192, 192, 192); }},
+        {"regular face", "Örnek No : 1",
+         [](LabelPicture::Look& l) { l.font = forms::FontFace::Make(11, false); }},
+    };
+    for (const qreal scale : {1.0, 2.0, 3.0}) {
+        for (const PictureCase& c : cases) {
+            LabelPicture::Look look = CountLook();
+            c.change(look);
+            LabelPicture picture;
+            const QImage& composed = picture.Compose(c.caption, Size, look, scale);
+            EXPECT_EQ(composed.size(), Size * scale) << c.name << " at " << scale;
+            EXPECT_EQ(composed.devicePixelRatio(), scale) << c.name << " at " << scale;
+            QImage over(Size * scale, QImage::Format_RGB32);
+            over.setDevicePixelRatio(scale);
+            over.fill(QColor(0, 128, 0));
+            {
+                QPainter painter(&over);
+                painter.fillRect(0, 6, Size.width(), 7, Qt::white);
+                painter.drawImage(0, 0, composed);
+            }
+            EXPECT_EQ(over, DrawnDirectlyAt(scale, c.caption, look)) << c.name << " at " << scale;
+        }
+    }
+    // The kept glyphs of numbers stand in at twice the pixels too.
+    EXPECT_NE(forms::NumberGlyphs::For(CountLook().font, 2)->Find(QChar(u'7')), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "platform/ScreenScale.h"
 #include "forms/TApplication.h"
+#include "platform/ScreenScale.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +56,21 @@ INSTANTIATE_TEST_SUITE_P(WindowElements, ScreenScaleByFourteen,
                              // Shape5, the axis: 1 wide at x 24 becomes x 26 to 27.
                              EdgeCase{"Shape5", QRect(24, 16, 1, 241), QRect(26, 17, 1, 260)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// At half as many pixels again, a line's edges alone would make it one pixel thick at
+// some places and two at others; every line is as thick as one pixel scaled, two.
+TEST(ScreenScale, EveryLineKeepsOneThicknessAtOneAndAHalf) {
+    const ScreenScale scale(20);
+    for (int k = 0; k < 22; ++k) {
+        const QRect tick = scale.Rect(QRect(16, 24 + 10 * k, 17, 1));
+        EXPECT_EQ(tick.height(), 2) << "tick " << k;
+        EXPECT_EQ(tick.top(), ScreenScale::MulDiv(24 + 10 * k, 20, 13)) << "tick " << k;
+    }
+    EXPECT_EQ(scale.Rect(QRect(24, 16, 1, 241)), QRect(37, 25, 2, 370));
+    EXPECT_EQ(scale.Rect(QRect(17, 244, 248, 1)).height(), 2);
+    // What is not a line follows its edges.
+    EXPECT_EQ(scale.Rect(QRect(32, 8, 57, 236)), QRect(49, 12, 88, 363));
+}
 
 TEST(ScreenScale, ClientSizeAndPointsScaleTheSameWay) {
     const ScreenScale scale(14);

@@ -31,7 +31,38 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"Value 7", "Value 7."}, TextCase{"Key:", "Key:."}, TextCase{"Why?", "Why?."},
                     TextCase{"C:/data/", "C:/data/."}, TextCase{"tilde~", "tilde~."},
                     TextCase{"Tablo açılamadı", "Tablo açılamadı."}, TextCase{"Grafiği", "Grafiği."},
-                    TextCase{"price €", "price €."}, TextCase{"broken \xC4", "broken \xC4."}));
+                    TextCase{"price €", "price €."}, TextCase{"broken \xC4", "broken \xC4."},
+                    // A suggested command at the end stays the command it is.
+                    TextCase{"Unknown alias\r\nmake one with: dbengine set V TYPE=STANDARD PATH=/t",
+                             "Unknown alias\r\nmake one with: dbengine set V TYPE=STANDARD PATH=/t"},
+                    TextCase{"make one with: dbengine set V\nand then restart",
+                             "make one with: dbengine set V\nand then restart."},
+                    TextCase{"it failed with: Permission denied", "it failed with: Permission denied."}));
+
+struct CommandCase {
+    const char* line;
+    const char* command;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << testing::PrintToString(std::string(c.line));
+}
+
+class SuggestedCommandTest : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(SuggestedCommandTest, IsAProgramAndItsArgumentsAfterWith) {
+    EXPECT_EQ(forms::SuggestedCommand(GetParam().line), GetParam().command);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SuggestedCommandTest,
+    testing::Values(
+        CommandCase{"make one with: dbengine set Vorn2002 TYPE=STANDARD PATH=/folder/of/the/tables",
+                    "dbengine set Vorn2002 TYPE=STANDARD PATH=/folder/of/the/tables"},
+        CommandCase{"add it with: dbengine set 'Team'\\''s Data' TYPE=STANDARD\r",
+                    "dbengine set 'Team'\\''s Data' TYPE=STANDARD"},
+        CommandCase{"it failed with: Permission denied", ""}, CommandCase{"ended with: dbengine", ""},
+        CommandCase{"with: 7zip x", ""}, CommandCase{"no command here", ""}, CommandCase{"", ""}));
 
 struct CodeCase {
     const char* text;
@@ -109,6 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"ALongWordIsBroken", "path " + std::string(130, 'p') + " end",
                 "path " + std::string(60, 'p') + "\n" + std::string(60, 'p') + "\n" + std::string(10, 'p') +
                     " end"},
+        // A command is never broken, though a long word elsewhere is.
+        BoxCase{"ALongCommandIsKeptWhole",
+                "add it with: dbengine set " + std::string(70, 'v') + " TYPE=STANDARD",
+                "add it with: dbengine set " + std::string(70, 'v') + " TYPE=STANDARD"},
         BoxCase{"ABreakAfterAnEmoji", std::string(59, 'e') + "\U0001F600e",
                 std::string(59, 'e') + "\U0001F600\ne"},
         BoxCase{"OneEndlessWord", std::string(100000, 'z'),
