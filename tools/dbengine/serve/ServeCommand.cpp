@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <malloc.h>
 
 namespace dbengine {
 
@@ -45,6 +46,10 @@ void ServeCommand::Log(const std::vector<Snapshot::Change>& changes) {
 }
 
 int ServeCommand::Main(const ServeOptions& options) {
+    // serve's threads allocate little once it runs, mostly when a round's page is made,
+    // which any thread that answers scrapes may do. With one arena for all of them, what
+    // one thread freed serves the next instead of each growing an arena of its own.
+    mallopt(M_ARENA_MAX, 1);
     // Blocked before any thread starts, so that every thread inherits the mask and the
     // stop signals reach only the wait below.
     const StopSignals stop;
