@@ -16,6 +16,7 @@
 namespace engine {
 
 class ErrorStack;
+class LoginBackoff;
 class OdbcSettings;
 class OdbcStatement;
 struct JobRun;
@@ -26,7 +27,9 @@ struct JobRun;
 // that tables keep on it (OdbcStatement) are dropped before it goes.
 class OdbcConnection {
 public:
-    OdbcConnection(const OdbcLibrary& odbc, std::unique_ptr<const OdbcSettings> settings);
+    // `login` is the alias's and user's LoginBackoff.
+    OdbcConnection(const OdbcLibrary& odbc, std::unique_ptr<const OdbcSettings> settings,
+                   std::shared_ptr<LoginBackoff> login);
     ~OdbcConnection();
     OdbcConnection(const OdbcConnection&) = delete;
     OdbcConnection& operator=(const OdbcConnection&) = delete;
@@ -37,7 +40,9 @@ public:
     // Connects when there is no usable connection, by run.deadline (the driver's login
     // timeout, in whole seconds, is what is left of it). The session is read-only where
     // the driver honours it, and in autocommit: a driver that says it stays in a
-    // transaction is refused. Ok, or ServerConnectFailed with the driver's diagnostics.
+    // transaction is refused. Ok; LoginRefused when the server refused the login (a
+    // SQLSTATE of class 28), or refused it a short while ago (LoginBackoff); otherwise
+    // ServerConnectFailed with the driver's diagnostics.
     Result Connect(const JobRun& run);
 
     // A statement for the calls of one job. Ok or ServerLost.
@@ -56,9 +61,9 @@ public:
     }
 
     // Ok when `returned` is a success. Otherwise raises `failure` with `context` and the
-    // handle's diagnostics: ServerLost instead when they say the connection is gone (it is
-    // then made anew by the next Connect), ServerTimeout when the driver's timeout ran out
-    // or the call was cancelled past it.
+    // handle's diagnostics: ServerLost instead when they say the connection is gone
+    // (OdbcDiagnostics::ConnectionLost; it is then made anew by the next Connect),
+    // ServerTimeout when the driver's timeout ran out or the call was cancelled past it.
     Result Check(SQLRETURN returned, const OdbcHandle& handle, Result failure, std::string_view context,
                  ErrorStack& errors);
 
@@ -85,6 +90,9 @@ public:
 
 private:
     void Disconnect();
+    // Whether the failed connect was the server's refusal of the login; then it is raised
+    // as LoginRefused and the login waits out its pause.
+    bool Refused(const JobRun& run);
     void SetTimeout(SQLHSTMT statement, std::chrono::milliseconds longest) const;
     // Puts the session in autocommit; false only when the driver says it is not.
     bool Autocommitting() const;
@@ -94,6 +102,7 @@ private:
 
     const OdbcLibrary& odbc_;
     std::unique_ptr<const OdbcSettings> settings_;
+    const std::shared_ptr<LoginBackoff> login_;
     StatementWatch watch_;
     OdbcHandle environment_;
     OdbcHandle connection_;

@@ -88,4 +88,8 @@ bool OdbcSettings::Write(ConnectionString* text) const {
            (!password_ || text->Add("PWD", AsText(password_->Bytes())));
 }
 
+std::string_view OdbcSettings::LoginPassword() const {
+    return password_ ? std::string_view(password_->Text(), password_->Bytes().size()) : std::string_view();
+}
+
 } // namespace engine

@@ -37,6 +37,9 @@ public:
     bool Write(ConnectionString* text) const;
 
     const std::string& Schema() const { return schema_; }
+    // The login's password, empty when none was given; for the login's backoff
+    // (LoginBackoff), never for a text.
+    std::string_view LoginPassword() const;
 
 private:
     std::string dsn_;

@@ -27,7 +27,10 @@ class WaitBudget;
 // deadline and Grace have passed, and no longer than its wait budget allows; past that
 // the call fails with ServerBusy, the job goes on, and its answer is kept in the job for
 // its next call: for as long as the program said it takes to ask again, and MinimumKeep
-// more, then dropped, so that the next call runs the job afresh. While one job runs, a
+// more, then dropped, so that the next call runs the job afresh. An answer that says the
+// database could not be reached (Unreached) is not kept: it tells nothing of the table
+// that the next attempt would not tell better, and once the connection is made again it
+// would be wrong, keeping a table down for a round after its server is back. While one job runs, a
 // call of another job fails at once with ServerBusy, unless its caller chose to wait for
 // the one before (an open does), so a frozen database costs each caller at most one wait
 // and never piles up work.
@@ -55,7 +58,14 @@ public:
         // Waits, within the same bound, for another job under way to end, and then has
         // its own run; otherwise such a call fails at once.
         bool behind_others = false;
+        // The longest the caller waits, whatever the deadline: a job may be given longer
+        // than its caller waits for it, its answer then going to the next call.
+        Clock::duration longest = Clock::duration::max();
     };
+
+    // Whether `code` says that the database could not be reached: such answers are not
+    // kept for a later call.
+    static bool Unreached(Result code);
 
     // `asked_again` is how soon the program calls the same job again (zero: once); an
     // answer is kept that long and `minimum_keep` more.
