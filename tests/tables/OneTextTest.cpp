@@ -99,6 +99,7 @@ struct CountCase {
     engine::CountMethod method;
     engine::Result code; // the outcome's code
     const char* err;     // what the tool says on standard error
+    const char* failure; // the outcome's words, with the engine's texts for CorruptHeader and CountSkipped
 };
 
 void PrintTo(const CountCase& c, std::ostream* os) {
@@ -146,6 +147,7 @@ TEST_P(OneCountTest, TheOutcomeSaysWhichCountAnswered) {
     file.plain_result = c.plain;
     file.read_only_file = c.read_only_file;
     script.texts[engine::code::CorruptHeader] = "The file is not a table.";
+    script.texts[engine::code::CountSkipped] = "Too many rows to count exactly.";
     script.stack = {{engine::code::CorruptHeader, 0, "/data/TakipData.DB"}};
     TTable& table = AddTable("Table1", "TakipData.DB", "/data");
     table.Open();
@@ -161,21 +163,30 @@ TEST_P(OneCountTest, TheOutcomeSaysWhichCountAnswered) {
     EXPECT_EQ(outcome.records, c.expected);
     EXPECT_EQ(outcome.method, c.method);
     EXPECT_EQ(outcome.code, c.code);
-    EXPECT_EQ(outcome.failure, outcome.Counted() ? "" : "The file is not a table.\r\n/data/TakipData.DB");
+    EXPECT_EQ(outcome.failure, c.failure);
 }
 
 using engine::CountMethod;
 INSTANTIATE_TEST_SUITE_P(
     Counts, OneCountTest,
-    ::testing::Values(CountCase{"Exact", engine::code::Ok, engine::code::Ok, false, 42, CountMethod::Exact,
-                                engine::code::Ok, ""},
-                      CountCase{"Plain", engine::code::TableGone, engine::code::Ok, false, 40,
-                                CountMethod::Plain, engine::code::TableGone, ""},
-                      CountCase{"None", engine::code::TableGone, engine::code::CorruptHeader, false, -1,
-                                CountMethod::None, engine::code::CorruptHeader,
-                                "dbengine: TakipData.DB: BDE error $2101\n"},
-                      CountCase{"ReadOnlyFile", engine::code::Ok, engine::code::Ok, true, 42,
-                                CountMethod::Exact, engine::code::Ok, ""}),
+    ::testing::Values(
+        CountCase{"Exact", engine::code::Ok, engine::code::Ok, false, 42, CountMethod::Exact,
+                  engine::code::Ok, "", ""},
+        CountCase{"Plain", engine::code::TableGone, engine::code::Ok, false, 40, CountMethod::Plain,
+                  engine::code::TableGone, "", ""},
+        // The exact count's reason is the table's own, and survives the
+        // plain count's failure.
+        CountCase{"None", engine::code::TableGone, engine::code::CorruptHeader, false, -1, CountMethod::None,
+                  engine::code::TableGone, "dbengine: TakipData.DB: BDE error $2714\n",
+                  "BDE error $2714\r\n/data/TakipData.DB"},
+        // The exact count only sent the count to the plain one: the plain
+        // count's reason, then why there was no exact count.
+        CountCase{"NoneAfterASkippedCount", engine::code::CountSkipped, engine::code::CorruptHeader, false,
+                  -1, CountMethod::None, engine::code::CorruptHeader,
+                  "dbengine: TakipData.DB: BDE error $2101\n",
+                  "The file is not a table.\r\n/data/TakipData.DB\r\nToo many rows to count exactly."},
+        CountCase{"ReadOnlyFile", engine::code::Ok, engine::code::Ok, true, 42, CountMethod::Exact,
+                  engine::code::Ok, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
