@@ -8,6 +8,7 @@
 #include "WebConfig.h"
 #include "dbengine/StopSignals.h"
 #include "engine/Engine.h"
+#include "engine/FailureText.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -41,7 +42,8 @@ void ServeCommand::Line(const std::string& text) {
 void ServeCommand::Log(const std::vector<Snapshot::Change>& changes) {
     for (const Snapshot::Change& change : changes) {
         Line(change.alias + ": " + change.table + ": " +
-             (change.up ? "counted again" : OneLine(change.failure)));
+             (change.up ? engine::CountedText(change.method, change.fell_back, change.returned)
+                        : OneLine(change.failure)));
     }
 }
 
