@@ -4,6 +4,7 @@
 #include "engine/TableAccess.h"
 #include "tables/EDBEngineError.h"
 
+#include <chrono>
 #include <sstream>
 
 // The monitor and `dbengine count` reach tables through the same rules; for the same
@@ -188,6 +189,38 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"ReadOnlyFile", engine::code::Ok, engine::code::Ok, true, 42, CountMethod::Exact,
                   engine::code::Ok, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A watch tells a table counted by its plain count, the server's estimate, once with the
+// reason, and its return to the exact count once; a round that counts as the one before
+// says nothing.
+TEST(WatchLogTest, ATableCountedByItsPlainCountIsToldOnceAndSoIsItsReturn) {
+    Script script;
+    Script::Table& table = script.tables["TakipData.DB"];
+    table.records = 42;
+    table.plain_records = 40;
+    table.exact_result = engine::code::CountSkipped;
+    ScriptedEngine engine(script);
+    std::ostringstream out;
+    std::ostringstream err;
+    int rounds = 0;
+    // Rounds 1 and 2 fall back, 3 and 4 count exactly, 5 fails, 6 falls back.
+    const auto next = [&](dbengine::CountCommand::Clock::time_point) {
+        ++rounds;
+        table.exact_result = rounds == 2 || rounds == 3 ? engine::code::Ok : engine::code::CountSkipped;
+        table.plain_result = rounds == 4 ? engine::code::TableGone : engine::code::Ok;
+        return rounds == 6;
+    };
+    EXPECT_EQ(dbengine::CountCommand(engine, out, err)
+                  .Watch("/data", {"TakipData.DB"}, nullptr, {}, std::chrono::seconds(0), next),
+              0);
+    const std::string plain =
+        "counted by its plain count: " + std::string(engine::ErrorText(engine::code::CountSkipped));
+    EXPECT_EQ(err.str(), "dbengine: TakipData.DB: " + plain +
+                             "\ndbengine: TakipData.DB: counted exactly again\n" +
+                             "dbengine: TakipData.DB: BDE error $2714\n" +
+                             "dbengine: TakipData.DB: counted again, by its plain count: " +
+                             std::string(engine::ErrorText(engine::code::CountSkipped)) + "\n");
+}
 
 } // namespace
 } // namespace tables::test
