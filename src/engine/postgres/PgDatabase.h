@@ -18,7 +18,7 @@ class PgDatabase final : public DatabaseSource {
 public:
     // The login's backoff and the notices as PgLink takes them.
     PgDatabase(const PgLibrary& pq, std::unique_ptr<PgSettings> settings, std::shared_ptr<LoginBackoff> login,
-               Notices* notices);
+               std::shared_ptr<Notices> notices);
 
     bool Connected() const override { return link_.Connected(); }
 

@@ -60,8 +60,8 @@ std::string RefusalText(const PgLibrary& pq, const PGresult* result) {
 } // namespace
 
 PgLink::PgLink(const PgLibrary& pq, std::unique_ptr<PgSettings> settings, std::shared_ptr<LoginBackoff> login,
-               Notices* notices)
-    : pq_(pq), settings_(std::move(settings)), login_(std::move(login)), notices_(notices),
+               std::shared_ptr<Notices> notices)
+    : pq_(pq), settings_(std::move(settings)), login_(std::move(login)), notices_(std::move(notices)),
       connection_(nullptr, {&pq}) {}
 
 void PgLink::Drop() {

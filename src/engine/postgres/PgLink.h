@@ -39,7 +39,7 @@ public:
     // `login` is the alias's and user's LoginBackoff; `notices` where the link says what
     // fails nothing, none where null.
     PgLink(const PgLibrary& pq, std::unique_ptr<PgSettings> settings, std::shared_ptr<LoginBackoff> login,
-           Notices* notices);
+           std::shared_ptr<Notices> notices);
 
     PgLink(const PgLink&) = delete;
     PgLink& operator=(const PgLink&) = delete;
@@ -95,7 +95,9 @@ private:
     const PgLibrary& pq_;
     std::unique_ptr<PgSettings> settings_;
     const std::shared_ptr<LoginBackoff> login_;
-    Notices* const notices_;
+    // Shared, since a database closed while a call of its is under way ends on a thread of
+    // its own, which may outlive the engine.
+    const std::shared_ptr<Notices> notices_;
     // The password file libpq read for the connection, if any.
     std::string password_file_;
     // The statement timeout of the transaction under way, in milliseconds, as its settings

@@ -398,8 +398,8 @@ TEST_F(ServerAnswerTest, OnlyOneNamedHostIsPinnedToItsAddress) {
 // file that may name another password file, is left to libpq.
 TEST_F(ServerAnswerTest, APasswordFileLibpqWouldIgnoreIsToldOnceAndNotRead) {
     std::vector<std::string> said;
-    engine::Notices notices([&said](std::string_view text) { said.emplace_back(text); }, "VornChart");
-    context_.notices = &notices;
+    context_.notices = std::make_shared<engine::Notices>(
+        [&said](std::string_view text) { said.emplace_back(text); }, "VornChart");
     TempFolder folder;
     folder.Write("pgpass", "*:*:*:*:secret\n");
     ::chmod((folder / "pgpass").c_str(), 0644);

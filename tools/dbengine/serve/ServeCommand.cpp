@@ -35,8 +35,11 @@ std::string OneLine(const std::string& text) {
 } // namespace
 
 void ServeCommand::Line(const std::string& text) {
+    // Made whole first and written at once, so that it cannot mix with what the engine
+    // says on standard error from its own threads (engine::EngineOptions::notices).
+    const std::string line = "dbengine: " + text + "\n";
     const std::lock_guard lock(log_mutex_);
-    err_ << "dbengine: " << text << std::endl;
+    err_ << line << std::flush;
 }
 
 void ServeCommand::Log(const std::vector<Snapshot::Change>& changes) {
