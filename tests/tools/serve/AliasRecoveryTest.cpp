@@ -7,13 +7,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
 
-// One alias's rounds, as serve runs them, against a PostgreSQL server that freezes whole
-// (the server and every process of it stopped, as a host that hangs) or restarts: every
-// table is down in the first round that meets it, that round ends in a fraction of its
-// interval, however long the server takes to come back, and every table is counted again
-// in the first round after the server is back.
+// One alias's rounds, as serve runs them and its snapshot hears them, against a PostgreSQL
+// server of the test's own.
 namespace {
 
 using namespace std::chrono_literals;
@@ -22,9 +21,7 @@ using dbengine::AliasWorker;
 using dbengine::ServeOptions;
 using dbengine::Snapshot;
 
-enum class Outage { Freeze, Restart };
-
-class AliasRecoveryTest : public testing::TestWithParam<Outage> {
+class AliasRoundsTest : public testing::Test {
 protected:
     static constexpr std::chrono::milliseconds Interval{3000};
 
@@ -35,36 +32,48 @@ protected:
             admin.Exec("CREATE TABLE \"T" + std::to_string(i) + "\" AS SELECT generate_series(1, " +
                        std::to_string(Rows(i)) + ") AS id");
         }
-        // The default CONNECT TIMEOUT, longer than the interval: a round that waited for
-        // a connection to a frozen server would overrun.
-        folder_.Write("aliases.conf",
-                      "[Recovery]\nTYPE = POSTGRESQL\nSERVER NAME = " + cluster_.SocketFolder() +
-                          "\nPORT = " + cluster_.PortText() +
-                          "\nDATABASE NAME = recovery\nUSER NAME = " + pgtest::PgCluster::AdminUser + "\n");
-        ::setenv("DBENGINE_CONFIG", (folder_ / "aliases.conf").c_str(), 1);
-        // The engine as serve makes it: counts wait their deadline, answers are kept for
-        // the next round.
-        worker_ = std::make_unique<AliasWorker>(
-            engine::CreateEngineWith(
-                {.client_name = "dbengine", .count_wait_per_second = 0ms, .round_interval = Interval}),
-            0, target_, nullptr, snapshot_, [](const std::vector<Snapshot::Change>&) {});
     }
 
     void TearDown() override {
         cluster_.Thaw();
         worker_.reset();
         ::unsetenv("DBENGINE_CONFIG");
+        ::unsetenv("PGPASSFILE");
+    }
+
+    // The alias, logging in as `user`, and the engine as serve makes it: counts wait their
+    // deadline, answers are kept for the next round. The default CONNECT TIMEOUT is longer
+    // than the interval: a round that waited for a connection to a frozen server would
+    // overrun.
+    void Begin(const std::string& user) {
+        folder_.Write("aliases.conf", "[Recovery]\nTYPE = POSTGRESQL\nSERVER NAME = " +
+                                          cluster_.SocketFolder() + "\nPORT = " + cluster_.PortText() +
+                                          "\nDATABASE NAME = recovery\nUSER NAME = " + user + "\n");
+        ::setenv("DBENGINE_CONFIG", (folder_ / "aliases.conf").c_str(), 1);
+        worker_ = std::make_unique<AliasWorker>(
+            engine::CreateEngineWith(
+                {.client_name = "dbengine", .count_wait_per_second = 0ms, .round_interval = Interval}),
+            0, target_, nullptr, snapshot_, [](const std::vector<Snapshot::Change>&) {});
     }
 
     static int Rows(int table) { return 100 * (table + 1); }
 
-    // One round when the schedule has it due, as serve's has; how long it took.
-    std::vector<engine::CountOutcome> Round(Clock::duration* took) {
+    // One round when the schedule has it due, as serve's has, told to the snapshot; how
+    // long it took, and the changes the snapshot logs for it.
+    std::vector<engine::CountOutcome> Round(Clock::duration* took,
+                                            std::vector<Snapshot::Change>* told = nullptr,
+                                            Clock::duration interval = Interval) {
         std::this_thread::sleep_until(next_);
         const Clock::time_point start = Clock::now();
-        next_ = start + Interval;
+        next_ = start + interval;
+        snapshot_.BeginRound(0, next_);
         std::vector<engine::CountOutcome> outcomes = worker_->Round();
         *took = Clock::now() - start;
+        std::vector<Snapshot::Change> changes =
+            snapshot_.FinishRound(0, outcomes, *took, std::chrono::system_clock::now());
+        if (told != nullptr) {
+            *told = std::move(changes);
+        }
         return outcomes;
     }
 
@@ -85,9 +94,21 @@ protected:
     Clock::time_point next_ = Clock::now();
 };
 
-TEST_P(AliasRecoveryTest, EveryTableIsDownInTheRoundThatMeetsTheOutageAndBackInTheFirstAfterIt) {
+enum class Outage { Freeze, Restart };
+
+// The server freezes whole (the server and every process of it stopped, as a host that
+// hangs) or restarts, half an interval after a round: every table is down at the end of
+// the first round that meets it, within one interval of the outage, that round and the
+// ones after it end in a fraction of their interval however long the server takes to come
+// back, and every table is counted again in the first round after the server is back.
+class AliasRecoveryTest : public AliasRoundsTest, public testing::WithParamInterface<Outage> {};
+
+TEST_P(AliasRecoveryTest, EveryTableIsDownWithinAnIntervalOfTheOutageAndBackInTheFirstRoundAfterIt) {
+    Begin(pgtest::PgCluster::AdminUser);
     Clock::duration took{};
     ExpectEveryTableCounted(Round(&took));
+    std::this_thread::sleep_for(Interval / 2);
+    const Clock::time_point outage = Clock::now();
     if (GetParam() == Outage::Freeze) {
         cluster_.Freeze();
     } else {
@@ -100,9 +121,13 @@ TEST_P(AliasRecoveryTest, EveryTableIsDownInTheRoundThatMeetsTheOutageAndBackInT
         for (const engine::CountOutcome& outcome : outcomes) {
             EXPECT_FALSE(outcome.Counted()) << outcome.records;
         }
-        // Down at the end of the round, not at its deadline an interval later: the
-        // server holds the round once, not once a table.
-        EXPECT_LT(took, Interval);
+        if (round == 0) {
+            const auto down = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - outage);
+            EXPECT_LE(down, Interval) << "down " << down.count() << " ms after the outage";
+        }
+        // The server holds the round once, not once a table.
+        EXPECT_LT(took, Interval / 2)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     }
     if (GetParam() == Outage::Freeze) {
         cluster_.Thaw();
@@ -117,5 +142,69 @@ INSTANTIATE_TEST_SUITE_P(Outages, AliasRecoveryTest, testing::Values(Outage::Fre
                              return info.param == Outage::Freeze ? std::string("Freeze")
                                                                  : std::string("Restart");
                          });
+
+// serve's login comes from libpq's password file. When the server stops taking it (the
+// role's password changed, its sessions ended), the round that meets the refusal logs it
+// once for each table, with the server's words; the rounds after it log nothing, and the
+// server sees the login tried once, not once a table and a round.
+class AliasLoginTest : public AliasRoundsTest {
+protected:
+    static constexpr const char* Role = "exporter";
+    static constexpr const char* Secret = "Lantern-Quartz-7142";
+
+    void SetUp() override {
+        AliasRoundsTest::SetUp();
+        pgtest::PgSql admin(cluster_, "recovery");
+        admin.Exec(std::string("CREATE ROLE ") + Role + " LOGIN PASSWORD " + pgtest::PgSql::Literal(Secret));
+        admin.Exec(std::string("GRANT SELECT ON ALL TABLES IN SCHEMA public TO ") + Role);
+        folder_.Write("pgpass", cluster_.SocketFolder() + ":" + cluster_.PortText() + ":recovery:" + Role +
+                                    ":" + Secret + "\n");
+        ::chmod((folder_ / "pgpass").c_str(), 0600);
+        ::setenv("PGPASSFILE", (folder_ / "pgpass").c_str(), 1);
+        Begin(Role);
+    }
+
+    std::int64_t FailedLogins() const {
+        const std::string log = cluster_.Log();
+        const std::string line = std::string("password authentication failed for user \"") + Role + "\"";
+        std::int64_t found = 0;
+        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+            ++found;
+        }
+        return found;
+    }
+};
+
+TEST_F(AliasLoginTest, APasswordChangedOnTheServerIsLoggedOnceAndTriedOnce) {
+    Clock::duration took{};
+    ExpectEveryTableCounted(Round(&took));
+    {
+        pgtest::PgSql admin(cluster_, "recovery");
+        admin.Exec(std::string("ALTER ROLE ") + Role + " PASSWORD " +
+                   pgtest::PgSql::Literal("Changed-Ember-2208"));
+        admin.Exec(std::string("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '") +
+                   Role + "'");
+    }
+    const std::int64_t refused_before = FailedLogins();
+    std::vector<Snapshot::Change> told;
+    const std::string words = std::string("password authentication failed for user \"") + Role + "\"";
+    for (const engine::CountOutcome& outcome : Round(&took, &told, 200ms)) {
+        EXPECT_EQ(outcome.code, engine::code::LoginRefused) << outcome.failure;
+    }
+    ASSERT_EQ(told.size(), 3U);
+    for (const Snapshot::Change& change : told) {
+        EXPECT_FALSE(change.up);
+        EXPECT_NE(change.failure.find(words), std::string::npos) << change.failure;
+        EXPECT_EQ(change.failure.find(folder_ / "pgpass"), std::string::npos) << change.failure;
+    }
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round) + " after the refusal");
+        for (const engine::CountOutcome& outcome : Round(&took, &told, 200ms)) {
+            EXPECT_EQ(outcome.records, -1);
+        }
+        EXPECT_TRUE(told.empty());
+    }
+    EXPECT_EQ(FailedLogins(), refused_before + 1);
+}
 
 } // namespace
