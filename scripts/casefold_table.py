@@ -55,10 +55,11 @@ def main():
     out.write("// Written by scripts/casefold_table.py from Unicode's CaseFolding-%s.txt; do not edit.\n" % version)
     out.write("#include \"CaseFoldTable.h\"\n\nnamespace base {\n\n")
     out.write("// %d mappings in %d runs.\n" % (len(pairs), len(table)))
+    out.write("// clang-format off\n")
     out.write("const CaseFoldRun CaseFoldRuns[] = {\n")
     for first, last, step, offset in table:
         out.write("    {0x%04X, 0x%04X, %d, %d},\n" % (first, last, step, offset))
-    out.write("};\n\nconst std::size_t CaseFoldRunCount = sizeof CaseFoldRuns / sizeof CaseFoldRuns[0];\n\n")
+    out.write("};\n// clang-format on\n\nconst std::size_t CaseFoldRunCount = sizeof CaseFoldRuns / sizeof CaseFoldRuns[0];\n\n")
     out.write("} // namespace base\n")
 
 

@@ -4,6 +4,7 @@
 namespace base {
 
 // 1454 mappings in 202 runs.
+// clang-format off
 const CaseFoldRun CaseFoldRuns[] = {
     {0x0041, 0x005A, 1, 32},
     {0x00B5, 0x00B5, 1, 775},
@@ -208,6 +209,7 @@ const CaseFoldRun CaseFoldRuns[] = {
     {0x16E40, 0x16E5F, 1, 32},
     {0x1E900, 0x1E921, 1, 34},
 };
+// clang-format on
 
 const std::size_t CaseFoldRunCount = sizeof CaseFoldRuns / sizeof CaseFoldRuns[0];
 
