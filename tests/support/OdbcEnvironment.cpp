@@ -35,17 +35,32 @@ void OdbcEnvironment::SetUp() {
     // read first.
     ::setenv("ODBCSYSINI", state.folder.c_str(), 1);
     ::setenv("ODBCINI", (state.folder + "/odbc.ini").c_str(), 1);
+    std::filesystem::create_directory(PsqlLogFolder());
     WriteText(state.folder + "/odbcinst.ini",
               "[MariaDB]\nDriver = " + OdbcDriverLibrary("libmaodbc.so") +
-                  "\n\n[SQLite3]\nDriver = " + OdbcDriverLibrary("libsqlite3odbc.so") + "\n");
+                  "\n\n[SQLite3]\nDriver = " + OdbcDriverLibrary("libsqlite3odbc.so") +
+                  "\n\n[PostgreSQL Unicode]\nDriver = " + OdbcDriverLibrary("psqlodbcw.so") +
+                  "\nDebug = 1\nCommLog = 1\nLogdir = " + PsqlLogFolder() + "\n");
     state.server = std::make_unique<MariaDbServer>();
+    state.cluster = std::make_unique<pgtest::PgCluster>();
     WriteText(state.folder + "/odbc.ini",
-              std::string("[") + MariaDsn + "]\nDriver = MariaDB\nSOCKET = " + state.server->Socket() + "\n");
+              std::string("[") + MariaDsn + "]\nDriver = MariaDB\nSOCKET = " + state.server->Socket() +
+                  "\n\n[" + PgDsn +
+                  "]\nDriver = PostgreSQL Unicode\nServername = " + state.cluster->SocketFolder() +
+                  "\nPort = " + state.cluster->PortText() + "\nDebug = 1\nCommLog = 1\n");
+}
+
+std::string OdbcEnvironment::PgAdminConnection(const std::string& database) {
+    const pgtest::PgCluster& cluster = Cluster();
+    return "DRIVER=" + OdbcDriverLibrary("psqlodbcw.so") + ";SERVER=" + cluster.SocketFolder() +
+           ";PORT=" + cluster.PortText() + ";DATABASE=" + database + ";UID=" + pgtest::PgCluster::AdminUser +
+           ";CommLog=0;Debug=0;";
 }
 
 void OdbcEnvironment::TearDown() {
     State& state = Slot();
     state.server.reset();
+    state.cluster.reset();
     std::error_code ignored;
     std::filesystem::remove_all(state.folder, ignored);
 }

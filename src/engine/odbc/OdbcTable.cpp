@@ -169,8 +169,12 @@ Result OdbcTable::Estimate(const JobRun& run, std::int64_t* rows) {
         return result;
     }
     if (!known) {
-        run.errors.Raise(code::NoStatistics, 0, requested_);
-        return run.errors.Add(code::NoStatistics, 0, "the ODBC driver gives no estimate of its rows");
+        run.errors.Raise(code::NoEstimate, 0, requested_);
+        return run.errors.Add(code::NoEstimate, 0,
+                              connection_.Kind().Of() == OdbcDriverKind::Family::PostgreSql
+                                  ? "psqlODBC gives no estimate of a table's rows; "
+                                    "the PostgreSQL driver (TYPE = POSTGRESQL) has one"
+                                  : "the ODBC driver gives no estimate of its rows");
     }
     return code::Ok;
 }

@@ -27,8 +27,8 @@ public:
     Result Exact(std::int64_t limit, const JobRun& run, std::int64_t* rows, bool* skipped) override;
 
     // The table-statistics row of SQLStatistics (SQL_QUICK), or failing that the largest
-    // cardinality of a unique index, which holds one entry a row. NoStatistics when the
-    // driver gives neither.
+    // cardinality of a unique index, which holds one entry a row. NoEstimate when the
+    // driver gives neither (psqlODBC and SQLite's never do).
     Result Estimate(const JobRun& run, std::int64_t* rows) override;
 
     Result Follow(const JobRun& run) override;

@@ -25,9 +25,9 @@ TEST_P(OdbcCountTest, ExactCountFollowsInsertsOfAnotherProgram) {
     EXPECT_EQ(count, 0);
 }
 
-// What the plain count means differs by database: MariaDB gives the estimate its
-// statistics keep (exact for a small analysed table); SQLite keeps none, so the plain
-// count fails and the components show the exact one.
+// What the plain count means differs by driver: MariaDB's gives the estimate its
+// statistics keep (exact for a small analysed table); SQLite's and psqlODBC give none, so
+// the plain count fails, saying so, and the components show the exact one.
 TEST_P(OdbcCountTest, PlainCountIsTheDatabasesEstimateOrAFailure) {
     CreateTable("TakipData", 40);
     if (OnMariaDb()) {
@@ -43,8 +43,15 @@ TEST_P(OdbcCountTest, PlainCountIsTheDatabasesEstimateOrAFailure) {
         EXPECT_EQ(counts.plain_code, code::Ok) << ErrorTexts(counts.plain_code);
         EXPECT_EQ(counts.plain, 40);
     } else {
-        EXPECT_EQ(counts.plain_code, code::NoStatistics);
+        EXPECT_EQ(counts.plain_code, code::NoEstimate);
         EXPECT_EQ(counts.plain, -1);
+        std::int32_t plain = -1;
+        EXPECT_EQ(engine_->GetRecordCount(cursor, &plain), code::NoEstimate);
+        const std::string texts = ErrorTexts(code::NoEstimate);
+        EXPECT_EQ(texts.find("statistics have not counted"), std::string::npos) << texts;
+        EXPECT_NE(texts.find(OnPostgreSql() ? "psqlODBC gives no estimate" : "gives no estimate"),
+                  std::string::npos)
+            << texts;
     }
 }
 
@@ -90,7 +97,8 @@ TEST_P(OdbcCountTest, TablesOfOneDatabaseShareItsConnection) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, OdbcCountTest, ::testing::Values(Backend::MariaDB, Backend::SQLite),
+INSTANTIATE_TEST_SUITE_P(Databases, OdbcCountTest,
+                         ::testing::Values(Backend::MariaDB, Backend::SQLite, Backend::PostgreSQL),
                          BackendName);
 
 } // namespace

@@ -73,15 +73,15 @@ TEST_P(OdbcTableTest, NamesWithQuotesAndBlanksAreCounted) {
     }
 }
 
-// MariaDB keeps the case of table names on Linux, so two tables can differ by case
-// alone: the one written exactly wins, and a name that matches both only by case is
-// ambiguous, naming both.
+// MariaDB keeps the case of table names on Linux, and PostgreSQL that of quoted ones, so
+// two tables can differ by case alone: the one written exactly wins, and a name that
+// matches both only by case is ambiguous, naming both.
 TEST_P(OdbcTableTest, TablesThatDifferByCaseAloneAreAmbiguous) {
-    if (!OnMariaDb()) {
+    if (!OnServer()) {
         GTEST_SKIP() << "SQLite's table names do not differ by case";
     }
-    CreateTable("Takip", 1);
-    CreateTable("TAKIP", 2);
+    CreateTable(Quoted("Takip"), 1);
+    CreateTable(Quoted("TAKIP"), 2);
     ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
     engine::CursorHandle cursor{};
     ASSERT_EQ(Open("TAKIP.DB", &cursor), code::Ok);
@@ -131,7 +131,8 @@ TEST_P(OdbcTableTest, ARightTakenAwayAfterTheOpenFailsTheCounts) {
     EXPECT_EQ(Count(cursor), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, OdbcTableTest, ::testing::Values(Backend::MariaDB, Backend::SQLite),
+INSTANTIATE_TEST_SUITE_P(Databases, OdbcTableTest,
+                         ::testing::Values(Backend::MariaDB, Backend::SQLite, Backend::PostgreSQL),
                          BackendName);
 
 } // namespace

@@ -124,6 +124,18 @@ SQLRETURN Cancel(SQLHSTMT) {
 SQLRETURN CloseCursor(SQLHSTMT) {
     return Succeed();
 }
+// The driver manager knows no data sources and no drivers of its own.
+SQLRETURN DataSources(SQLHENV, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLCHAR*, SQLSMALLINT,
+                      SQLSMALLINT*) {
+    return SQL_NO_DATA;
+}
+SQLRETURN Drivers(SQLHENV, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLCHAR*, SQLSMALLINT,
+                  SQLSMALLINT*) {
+    return SQL_NO_DATA;
+}
+SQLRETURN EndTran(SQLSMALLINT, SQLHANDLE, SQLSMALLINT) {
+    return Succeed();
+}
 SQLRETURN Disconnect(SQLHDBC) {
     return Succeed();
 }
@@ -287,8 +299,11 @@ std::unique_ptr<engine::OdbcLibrary> MakeLibrary() {
     library->alloc_handle = &AllocHandle;
     library->cancel = &Cancel;
     library->close_cursor = &CloseCursor;
+    library->data_sources = &DataSources;
     library->disconnect = &Disconnect;
     library->driver_connect = &DriverConnect;
+    library->drivers = &Drivers;
+    library->end_tran = &EndTran;
     library->exec_direct = &ExecDirect;
     library->execute = &Execute;
     library->fetch = &Fetch;
