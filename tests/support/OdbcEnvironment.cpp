@@ -43,11 +43,15 @@ void OdbcEnvironment::SetUp() {
                   "\nDebug = 1\nCommLog = 1\nLogdir = " + PsqlLogFolder() + "\n");
     state.server = std::make_unique<MariaDbServer>();
     state.cluster = std::make_unique<pgtest::PgCluster>();
+    const std::string maria = "Driver = MariaDB\nSOCKET = " + state.server->Socket() + "\n";
+    const std::string pg = "Driver = PostgreSQL Unicode\nServername = " + state.cluster->SocketFolder() +
+                           "\nPort = " + state.cluster->PortText() + "\nDebug = 1\nCommLog = 1\n";
     WriteText(state.folder + "/odbc.ini",
-              std::string("[") + MariaDsn + "]\nDriver = MariaDB\nSOCKET = " + state.server->Socket() +
-                  "\n\n[" + PgDsn +
-                  "]\nDriver = PostgreSQL Unicode\nServername = " + state.cluster->SocketFolder() +
-                  "\nPort = " + state.cluster->PortText() + "\nDebug = 1\nCommLog = 1\n");
+              std::string("[") + MariaDsn + "]\n" + maria + "\n[" + MariaInTransactionDsn + "]\n" + maria +
+                  "INITSTMT = START TRANSACTION WITH CONSISTENT SNAPSHOT\n\n[" + PgDsn + "]\n" + pg + "\n[" +
+                  PgInTransactionDsn + "]\n" + pg +
+                  "ConnSettings = BEGIN ISOLATION LEVEL REPEATABLE READ\n\n[" + SqliteDsn +
+                  "]\nDriver = SQLite3\nDatabase = " + SqliteDsnFile() + "\n");
 }
 
 std::string OdbcEnvironment::PgAdminConnection(const std::string& database) {

@@ -124,9 +124,11 @@ Result OdbcConnection::Connect(const JobRun& run) {
                                 "the alias's values are too long for a connection");
         }
         // A driver that makes a missing database file would make it under an unmounted
-        // share's mount point, or wherever a path leads by mistake: the file must be there.
-        if (kind_.FileDatabase() && !settings_->Database().empty()) {
-            if (const Result result = file_.Find(settings_->Database(), errors); result != code::Ok) {
+        // share's mount point, or wherever a path leads by mistake: the file must be there,
+        // whether the alias names it or an earlier connection of the data source told it.
+        const std::string file = settings_->Database().empty() ? file_.Path() : settings_->Database();
+        if (kind_.FileDatabase() && !file.empty()) {
+            if (const Result result = file_.Find(file, errors); result != code::Ok) {
                 return result;
             }
         }
@@ -140,7 +142,7 @@ Result OdbcConnection::Connect(const JobRun& run) {
         WipeMemory(completed.data(), completed.size());
         if (!SQL_SUCCEEDED(returned)) {
             return failed(connection_,
-                          kind_.FileDatabase() && settings_->Database().empty()
+                          kind_.FileDatabase() && file.empty()
                               ? "cannot open the data source's database file, which may not exist"
                               : "cannot connect to the ODBC data source");
         }

@@ -35,8 +35,10 @@ public:
     // own setting): takes `path` when it names a file, else holds nothing.
     void TakeIfFile(std::string_view path);
 
+    // Holds nothing, but keeps the path, which a data source's file keeps too.
     void Forget() { held_ = false; }
     bool Held() const { return held_; }
+    // The file's absolute path, the last one taken; empty before any.
     const std::string& Path() const { return path_; }
 
     // Where the name leads now; for Gone, the system's error in `*error` (0 when the name
