@@ -249,7 +249,7 @@ protected:
                 if (sql.find("array_position") != std::string::npos) {
                     return {PGRES_TUPLES_OK,
                             8,
-                            {{"16384", "public", "TakipData", "p", "t", "1", "t", "t"}},
+                            {{"16384", "public", "TakipData", "p", "0", "1", "t", "t"}},
                             {},
                             {}};
                 }
