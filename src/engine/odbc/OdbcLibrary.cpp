@@ -29,6 +29,7 @@ std::unique_ptr<OdbcLibrary> OdbcLibrary::Open(const char* file, std::string* wh
     std::unique_ptr<OdbcLibrary> library(new OdbcLibrary(std::move(shared)));
     const bool complete =
         h.Resolve("SQLAllocHandle", &library->alloc_handle, why) &&
+        h.Resolve("SQLBindParameter", &library->bind_parameter, why) &&
         h.Resolve("SQLCancel", &library->cancel, why) &&
         h.Resolve("SQLCloseCursor", &library->close_cursor, why) &&
         h.Resolve("SQLDataSources", &library->data_sources, why) &&

@@ -25,6 +25,7 @@ public:
     OdbcLibrary& operator=(const OdbcLibrary&) = delete;
 
     decltype(&::SQLAllocHandle) alloc_handle = nullptr;
+    decltype(&::SQLBindParameter) bind_parameter = nullptr;
     decltype(&::SQLCancel) cancel = nullptr;
     decltype(&::SQLCloseCursor) close_cursor = nullptr;
     decltype(&::SQLDataSources) data_sources = nullptr;

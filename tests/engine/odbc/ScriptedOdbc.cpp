@@ -121,6 +121,10 @@ SQLRETURN Cancel(SQLHSTMT) {
     Clock().changed.notify_all();
     return Succeed();
 }
+SQLRETURN BindParameter(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLULEN, SQLSMALLINT,
+                        SQLPOINTER, SQLLEN, SQLLEN*) {
+    return SQL_SUCCESS;
+}
 SQLRETURN CloseCursor(SQLHSTMT) {
     return Succeed();
 }
@@ -297,6 +301,7 @@ SQLRETURN GetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT, SQLPOINTER 
 std::unique_ptr<engine::OdbcLibrary> MakeLibrary() {
     auto library = std::make_unique<engine::OdbcLibrary>();
     library->alloc_handle = &AllocHandle;
+    library->bind_parameter = &BindParameter;
     library->cancel = &Cancel;
     library->close_cursor = &CloseCursor;
     library->data_sources = &DataSources;
