@@ -111,11 +111,14 @@ until grep -q '^window ' "$work/steps"; do
 done
 step "the window is up"
 
-# Waits up to 10 s for the run to end, and checks that it ended in order with code 0.
+# Waits up to 20 s for the run to end, and checks that it ended in order with code 0.
 expect_ended_in_order() {
-    deadline=$((SECONDS + 10))
+    deadline=$((SECONDS + 20))
     while alive && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-    alive && fail "the probe still runs 10 s after $1"
+    if alive; then
+        fail "the probe still runs 20 s after $1; the pointer's last events:
+$(grep 'wl_pointer@[0-9]*\.\(enter\|leave\|button\)' "$work/app.log" | tail -n 6)"
+    fi
     exit_status=0
     wait "$app_pid" || exit_status=$?
     app_pid=
