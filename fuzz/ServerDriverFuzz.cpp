@@ -3,8 +3,8 @@
 #include "FuzzChecks.h"
 #include "PasswordList.h"
 #include "ScriptedPgClient.h"
-#include "postgres/PostgresDriver.h"
-#include "server/WaitBudget.h"
+#include "postgres/PgDriver.h"
+#include "work/WaitBudget.h"
 
 #include <cstdint>
 #include <memory>
@@ -96,9 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine::ErrorStack errors;
         engine::PasswordList passwords;
         engine::WaitBudget waits{std::chrono::milliseconds(0)};
-        const engine::DriverContext context{errors, passwords, "server_driver_fuzz", waits};
-        engine::PostgresDriver driver(context,
-                                      [&client](std::string*) -> const engine::PgClient* { return &client; });
+        const engine::DriverContext context{errors, passwords, "server_driver_fuzz", {waits}};
+        engine::PgDriver driver(context, [&client](std::string*) { return &client.Library(); });
         std::unique_ptr<engine::DriverDatabase> database;
         if (driver.OpenDatabase(engine::DatabaseRequest{alias, {}, "operator", "secret"}, &database) !=
             engine::code::Ok) {

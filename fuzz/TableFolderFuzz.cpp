@@ -3,7 +3,7 @@
 #include "PasswordList.h"
 #include "paradox/DatabaseDirectory.h"
 #include "paradox/ParadoxDatabase.h"
-#include "server/WaitBudget.h"
+#include "work/WaitBudget.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         passwords.Add(password);
     }
     engine::WaitBudget waits{std::chrono::milliseconds(0)};
-    const engine::DriverContext context{errors, passwords, "table_folder_fuzz", waits};
+    const engine::DriverContext context{errors, passwords, "table_folder_fuzz", {waits}};
     engine::DatabaseDirectory directory;
     Require(directory.Open(folder.string(), errors) == engine::code::Ok);
     engine::ParadoxDatabase database(context, std::move(directory));

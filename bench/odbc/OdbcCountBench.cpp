@@ -1,7 +1,9 @@
 // The ODBC driver's counts of MariaDB tables of 10^4, 10^6 and 10^7 rows over the Unix
 // socket, beside the same SELECT COUNT(*) through the `mariadb` client and through a
 // bare ODBC program, and a bare ODBC round trip (SELECT 1); one whole tick (three counts
-// as the monitor makes them, with the monitor's settings) over three tables of each size;
+// as the monitor makes them, with the monitor's settings) over three tables of each size,
+// by an engine that waits for every answer as dbengine's does (one that waits as the
+// window does answers back-to-back ticks from its quarter of a second, and then at once);
 // and the worst time one tick holds the caller while the server is frozen (SIGSTOP). The
 // single counts are measured by an engine that waits for every answer, with COUNT TIMEOUT
 // and EXACT COUNT LIMIT above every table, so that the exact count is made at every size.
@@ -92,6 +94,7 @@ public:
     MariaClient& Client() { return *client_; }
     EngineSide& Measuring() { return *measuring_; }
     EngineSide& Monitor() { return *monitor_; }
+    EngineSide& Waiting() { return *waiting_; }
 
 private:
     Bench() {
@@ -130,8 +133,10 @@ private:
         waits.count_wait_per_second = std::chrono::milliseconds(0);
         measuring_ = std::make_unique<EngineSide>(waits, "Measure");
         monitor_ = std::make_unique<EngineSide>(engine::EngineOptions{"odbc_bench"}, "Vorn2002");
+        waiting_ = std::make_unique<EngineSide>(waits, "Vorn2002");
     }
     ~Bench() {
+        waiting_.reset();
         monitor_.reset();
         measuring_.reset();
         client_.reset();
@@ -147,6 +152,7 @@ private:
     std::unique_ptr<MariaClient> client_;
     std::unique_ptr<EngineSide> measuring_;
     std::unique_ptr<EngineSide> monitor_;
+    std::unique_ptr<EngineSide> waiting_;
 };
 
 void BareRoundTrip(benchmark::State& state) {
@@ -187,7 +193,7 @@ void PlainCount(benchmark::State& state) {
 // Three tables of one size, counted as a tick counts them: exact, else plain, else -1.
 void Tick(benchmark::State& state) {
     const std::string table = TableName(static_cast<int>(state.range(0)));
-    cursorcounts::Tick(state, Bench::Instance().Monitor(), {table, table, table});
+    cursorcounts::Tick(state, Bench::Instance().Waiting(), {table, table, table});
 }
 
 // Ticks over three tables while the server is frozen, one every 1.5 s as the window

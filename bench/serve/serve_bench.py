@@ -7,9 +7,14 @@ throwaway PostgreSQL cluster with tables of 10^4, 10^6 and 10^7 rows:
 For each: the latency of 200 sequential keep-alive scrapes, of 10 parallel scrapers flat
 out, each a process of its own (and their scrapes a second), the statements that reach the
 server a minute with one and with ten scrapers at one scrape a second each, peak memory and
-CPU time a scrape, and the count given for the largest table. Then, with every process of the server stopped for
-40 s, how long the slowest scrape takes and what each exporter says of the largest table.
-Last, dbengine serve alone over 1,000 Paradox tables: how long a round takes.
+CPU time a scrape, and the count given for the largest table. Then a hostile client: the
+latency of a well-behaved scraper while another address holds 1,000 connections whose
+headers come a line every few seconds and 1,000 that say nothing. Then logins: basic
+authentication (bcrypt at cost 10) for the exporters that have it, its scrapes a second
+against the same exporter without it, and a well-behaved scraper's latency while 20
+clients send wrong passwords. Then, with every process of the server stopped for 40 s, how
+long the slowest scrape takes and what each exporter says of the largest table. Last,
+dbengine serve alone over 1,000 Paradox tables: how long a round takes.
 
 Run by hand, as root or as a user who may run initdb:
   /usr/bin/python3 bench/serve/serve_bench.py BUILD_DIR
@@ -19,6 +24,7 @@ import multiprocessing
 import os
 import pwd
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -86,19 +92,37 @@ class Cluster:
             return sum(1 for line in log if line.startswith(program + "|") and logged.search(line))
 
     def processes(self):
-        """The server and every process it started."""
-        with open(os.path.join(self.folder, "data", "postmaster.pid")) as pid_file:
-            server = int(pid_file.readline())
-        with open("/proc/%d/task/%d/children" % (server, server)) as children:
-            return [server] + [int(pid) for pid in children.read().split()]
+        """The server and every process it started; none once it is gone."""
+        try:
+            with open(os.path.join(self.folder, "data", "postmaster.pid")) as pid_file:
+                server = int(pid_file.readline())
+            with open("/proc/%d/task/%d/children" % (server, server)) as children:
+                return [server] + [int(pid) for pid in children.read().split()]
+        except (OSError, ValueError):
+            return []
+
+    def signal_all(self, number, pids=None):
+        """Sends `number` to each of `pids` (the server and its processes by default) that
+        still exists, its processes before the server, so that the server cannot reap one
+        in between; and to runuser, which stops itself when the server it waits for stops."""
+        for pid in list(reversed(pids or self.processes())) + [self.server.pid]:
+            try:
+                os.kill(pid, number)
+            except ProcessLookupError:
+                pass
 
     def stop(self):
+        self.signal_all(signal.SIGCONT)
         self.server.terminate()
-        self.server.wait()
+        try:
+            self.server.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            self.signal_all(signal.SIGKILL)
+            self.server.wait()
 
 
 class Exporter:
-    def __init__(self, name, argv, port, env=None, ready=None):
+    def __init__(self, name, argv, port, env=None, ready=None, headers=None):
         self.name, self.port = name, port
         self.err = open(os.path.join(TMP, name + ".err"), "w")
         self.process = subprocess.Popen(argv, stdout=self.err, stderr=subprocess.STDOUT,
@@ -106,7 +130,7 @@ class Exporter:
         deadline = time.time() + 120
         while time.time() < deadline:
             try:
-                body = scrape_once(port)
+                body = scrape_once(port, headers=headers)
                 if ready is None or ready(body):
                     return
             except OSError:
@@ -129,15 +153,15 @@ class Exporter:
         self.process.wait()
 
 
-def scrape_once(port, timeout=30):
+def scrape_once(port, timeout=30, headers=None):
     connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
-    connection.request("GET", "/metrics")
+    connection.request("GET", "/metrics", headers=headers or {})
     body = connection.getresponse().read().decode("utf-8", "replace")
     connection.close()
     return body
 
 
-def scrapes(port, count=None, seconds=None, pause=0.0):
+def scrapes(port, count=None, seconds=None, pause=0.0, headers=None):
     """Latencies in ms of scrapes on one keep-alive connection: `count` of them, or as
     many as fit in `seconds`."""
     connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
@@ -145,9 +169,11 @@ def scrapes(port, count=None, seconds=None, pause=0.0):
     end = time.time() + seconds if seconds else None
     while (count is None or len(times) < count) and (end is None or time.time() < end):
         began = time.perf_counter()
-        connection.request("GET", "/metrics")
+        connection.request("GET", "/metrics", headers=headers or {})
         response = connection.getresponse()
         response.read()
+        if response.status != 200:
+            raise RuntimeError("scrape answered %d" % response.status)
         times.append((time.perf_counter() - began) * 1000)
         if pause:
             time.sleep(max(0.0, pause - (time.perf_counter() - began)))
@@ -155,16 +181,17 @@ def scrapes(port, count=None, seconds=None, pause=0.0):
     return times
 
 
-def scraper(port, seconds, pause, results):
-    results.put(scrapes(port, seconds=seconds, pause=pause))
+def scraper(port, seconds, pause, headers, results):
+    results.put(scrapes(port, seconds=seconds, pause=pause, headers=headers))
 
 
-def parallel(port, clients, seconds, pause=0.0):
+def parallel(port, clients, seconds, pause=0.0, headers=None):
     """Latencies of `clients` scrapers at once, each a process of its own: threads of one
     interpreter would take turns at its lock and measure that rather than the exporter."""
     context = multiprocessing.get_context("fork")
     results = context.Queue()
-    processes = [context.Process(target=scraper, args=(port, seconds, pause, results)) for _ in range(clients)]
+    processes = [context.Process(target=scraper, args=(port, seconds, pause, headers, results))
+                 for _ in range(clients)]
     for process in processes:
         process.start()
     latencies = [t for _ in processes for t in results.get()]
@@ -217,6 +244,170 @@ def measure(entries, cluster, rounds=3):
     return [rows[exporter.name] for exporter, _, _ in entries]
 
 
+def hostile_client(port, count, ready, stop):
+    """Opens `count` connections from 127.0.0.2 that begin a request and never end its
+    headers, and `count` from 127.0.0.3 that say nothing, tells `ready`, then sends each
+    slow one a header line every 3 s until `stop`."""
+    def open_from(address):
+        sock = socket.socket()
+        sock.bind((address, 0))
+        sock.setblocking(False)
+        try:
+            sock.connect(("127.0.0.1", port))
+        except BlockingIOError:
+            pass
+        return sock
+
+    def drip(line):
+        for sock in slow:
+            try:
+                sock.send(line)
+            except OSError:
+                pass
+    slow = [open_from("127.0.0.2") for _ in range(count)]
+    silent = [open_from("127.0.0.3") for _ in range(count)]
+    time.sleep(0.5)
+    drip(b"GET /metrics HTTP/1.1\r\nHost: x\r\n")
+    ready.set()
+    while not stop.wait(3):
+        drip(b"X-Drip: 1\r\n")
+    for sock in slow + silent:
+        sock.close()
+
+
+def hostile_connections(port, count=1000):
+    """The hostile client, in a process of its own so that the scraper timed beside it
+    does not wait for its interpreter; returns the function that ends it."""
+    context = multiprocessing.get_context("fork")
+    ready, stop = context.Event(), context.Event()
+    process = context.Process(target=hostile_client, args=(port, count, ready, stop))
+    process.start()
+    ready.wait()
+
+    def end():
+        stop.set()
+        process.join()
+    return end
+
+
+def held_by(exporter):
+    """The connections the exporter holds open now."""
+    return sum(1 for name in os.listdir("/proc/%d/fd" % exporter.process.pid)
+               if os.readlink("/proc/%d/fd/%s" % (exporter.process.pid, name)).startswith("socket:"))
+
+
+def patient_scrapes(port, seconds, pause, timeout=15):
+    """Latencies in ms of scrapes for `seconds` on a kept connection, made again after a
+    scrape that fails; a scrape that fails counts as `timeout`. Also how many failed."""
+    times, failed, connection = [], 0, None
+    end = time.time() + seconds
+    while time.time() < end:
+        began = time.perf_counter()
+        try:
+            connection = connection or http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
+            connection.request("GET", "/metrics")
+            response = connection.getresponse()
+            response.read()
+            if response.status != 200:
+                raise OSError("answered %d" % response.status)
+            times.append((time.perf_counter() - began) * 1000)
+        except (OSError, http.client.HTTPException):
+            connection.close()
+            connection = None
+            failed += 1
+            times.append(timeout * 1000)
+        time.sleep(max(0.0, pause - (time.perf_counter() - began)))
+    return times, failed
+
+
+def hostile(entries):
+    """Each exporter in turn with 1,000 slow-header and 1,000 silent connections held by
+    other addresses: a well-behaved scraper's latencies over 10 s, 20 scrapes a second."""
+    print("| exporter | scrape median / p99 / max, 2,000 hostile connections held (ms) | scrapes failed "
+          "| sockets it holds | peak MB |")
+    print("|---|---|---|---|---|")
+    for exporter, _, _ in entries:
+        end = hostile_connections(exporter.port)
+        try:
+            held = held_by(exporter)
+            latencies, failed = patient_scrapes(exporter.port, seconds=10, pause=0.05)
+        finally:
+            end()
+        print("| %s | %.2f / %.2f / %.2f | %d of %d | %d | %.1f |" % (
+            exporter.name, statistics.median(latencies), percentile(latencies, 99), max(latencies), failed,
+            len(latencies), held, exporter.peak_mb()))
+
+
+def flooder(port, seconds, headers, address):
+    """Scrapes with `headers` from `address` for `seconds`, as fast as it is answered."""
+    end = time.time() + seconds
+    connect = lambda: http.client.HTTPConnection("127.0.0.1", port, timeout=60, source_address=(address, 0))
+    connection = connect()
+    while time.time() < end:
+        try:
+            connection.request("GET", "/metrics", headers=headers)
+            connection.getresponse().read()
+        except (OSError, http.client.HTTPException):
+            connection.close()
+            connection = connect()
+
+
+def logins(cluster, unauthenticated):
+    """dbengine serve and postgres-exporter (sql-exporter has no authentication) with
+    basic_auth_users at bcrypt's cost 10: the first scrape, 10 scrapers flat out against
+    `unauthenticated` (the same exporter's scrapes a second without it), and a scraper with
+    the right login while 20 clients send a wrong one, with the cores the exporter used."""
+    config = os.path.join(TMP, "web.yml")
+    with open(config, "w") as out:
+        # prometheus and grafana, both with the password Sesame-Ledger-9.
+        out.write("basic_auth_users:\n  prometheus: $2b$10$4kVMi.mU1c0aDi6j/hjgP.AlboH7rER3.iyNVQ8Q8BWwX.vyrkpGO\n"
+                  "  grafana: $2b$10$4kVMi.mU1c0aDi6j/hjgP.AlboH7rER3.iyNVQ8Q8BWwX.vyrkpGO\n")
+    good = {"Authorization": "Basic cHJvbWV0aGV1czpTZXNhbWUtTGVkZ2VyLTk="}
+    newcomer = {"Authorization": "Basic Z3JhZmFuYTpTZXNhbWUtTGVkZ2VyLTk="}
+    wrong = {"Authorization": "Basic cHJvbWV0aGV1czpTZXNhbWUtTGVkZ2VyLTg="}
+    aliases = os.path.join(TMP, "aliases.conf")
+    dsn = "host=%s port=%d user=%s dbname=bench sslmode=disable application_name=postgres_exporter" % (
+        cluster.folder, cluster.port, ADMIN)
+    ports = (free_port(), free_port())
+    queries = os.path.join(TMP, "queries.yaml")
+    secured = [
+        Exporter("dbengine serve, 3 tables, login", [
+            DBENGINE, "serve", "--listen", "127.0.0.1:%d" % ports[0], "--interval", "15", "--web.config.file", config,
+            "Bench0:t4.DB,t6.DB,t7.DB"], ports[0], env={"DBENGINE_CONFIG": aliases}, headers=good,
+            ready=lambda body: 't7.DB"} ' in body),
+        Exporter("prometheus-postgres-exporter, login", [
+            "prometheus-postgres-exporter", "--extend.query-path=" + queries,
+            "--web.listen-address=127.0.0.1:%d" % ports[1], "--web.config.file=" + config],
+            ports[1], env={"DATA_SOURCE_NAME": dsn}, headers=good, ready=lambda body: "pg_stat_user_tables" in body),
+    ]
+    print("| exporter | first scrape (ms) | scrapes/s, 10 parallel, with login / without | "
+          "scrape median / p99 with login, 20 clients sending wrong passwords (ms) | cores used meanwhile | peak MB |")
+    print("|---|---|---|---|---|---|")
+    try:
+        for exporter, plain in zip(secured, unauthenticated):
+            # Only prometheus has scraped yet: grafana's first scrape pays bcrypt.
+            first = scrapes(exporter.port, count=1, headers=newcomer)[0]
+            flat_out = parallel(exporter.port, 10, 5, headers=good)
+            context = multiprocessing.get_context("fork")
+            # Twenty clients, each from an address of its own.
+            flood = [context.Process(target=flooder, args=(exporter.port, 12, wrong, "127.0.3.%d" % (i + 1)))
+                     for i in range(20)]
+            for process in flood:
+                process.start()
+            time.sleep(1)
+            cpu, began = exporter.cpu_seconds(), time.time()
+            latencies = scrapes(exporter.port, seconds=10, pause=0.05, headers=good)
+            cores = (exporter.cpu_seconds() - cpu) / (time.time() - began)
+            for process in flood:
+                process.join()
+            print("| %s | %.1f | %.0f / %.0f | %.2f / %.2f | %.1f | %.1f |" % (
+                exporter.name, first, len(flat_out) / 5, plain, statistics.median(latencies),
+                percentile(latencies, 99), cores, exporter.peak_mb()))
+    finally:
+        for exporter in secured:
+            exporter.stop()
+
+
 def frozen(cluster, entries, seconds=40):
     """Every process of the server stopped for `seconds` while each exporter is scraped
     about once a second: the slowest scrape, and what the last one said."""
@@ -237,7 +428,10 @@ def frozen(cluster, entries, seconds=40):
         results[exporter.name] = (slowest, says(last) if last is not None else "no answer")
 
     for pid in pids:
-        os.kill(pid, signal.SIGSTOP)
+        try:
+            os.kill(pid, signal.SIGSTOP)
+        except ProcessLookupError:
+            pass
     try:
         threads = [threading.Thread(target=watch, args=(exporter, says)) for exporter, says in entries]
         for thread in threads:
@@ -245,9 +439,10 @@ def frozen(cluster, entries, seconds=40):
         for thread in threads:
             thread.join()
     finally:
-        # runuser stops itself when the server it waits for stops, so it is woken too.
-        for pid in pids + [cluster.server.pid]:
-            os.kill(pid, signal.SIGCONT)
+        cluster.signal_all(signal.SIGCONT, pids)
+        # runuser may stop itself only after it was woken; it is woken again.
+        time.sleep(1)
+        cluster.signal_all(signal.SIGCONT)
     print("| exporter | slowest scrape, server frozen %d s (ms) | the last scrape of the frozen server |" % seconds)
     print("|---|---|---|")
     for exporter, _ in entries:
@@ -273,6 +468,11 @@ def sample(text, pattern):
 
 def main():
     global TMP
+    # Each table as soon as it is measured, also into a file.
+    sys.stdout.reconfigure(line_buffering=True)
+    # Thousands of hostile connections, each end of which is a descriptor of this process.
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 16384)), hard))
     TMP = tempfile.mkdtemp(prefix="serve-bench-")
     os.chmod(TMP, 0o755)
     cluster = Cluster(os.path.join(TMP, "pg"))
@@ -339,6 +539,11 @@ def main():
                         lambda b: sample(b, r'^pg_stat_user_tables_n_live_tup\{.*relname="t7".*\} (\S+)')))
         rows = measure(entries, cluster)
         show(rows)
+        print()
+        hostile(entries)
+        print()
+        by_name = {row["name"]: row["par"][2] for row in rows}
+        logins(cluster, [by_name["dbengine serve, 3 tables"], by_name["prometheus-postgres-exporter"]])
         print()
         frozen(cluster, [
             (entries[0][0], lambda b: "t7: up %s, records %s" % (

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AllocationCount.h"
 #include "engine/Engine.h"
 #include "engine/TableAccess.h"
 
@@ -28,18 +29,25 @@ void Count(benchmark::State& state, Bench& bench, const std::string& table, bool
     bench.Engine().CloseCursor(&closing);
 }
 
-// Three tables counted as a tick counts them: exact, else plain, else -1.
+// Three tables counted as a tick counts them: exact, else plain, else -1. The counters
+// are the allocations of one tick, on every thread: calls of operator new, and calls of
+// malloc (the client libraries' and the drivers' among them, operator new's too).
 template <class Bench>
 void Tick(benchmark::State& state, Bench& bench, const std::vector<std::string>& tables) {
     std::vector<engine::CursorHandle> cursors;
     for (const std::string& table : tables) {
         cursors.push_back(bench.Cursor(table));
     }
+    const allocationcount::Span made;
     for (auto _ : state) {
         for (const engine::CursorHandle cursor : cursors) {
             benchmark::DoNotOptimize(engine::CountRecords(bench.Engine(), cursor));
         }
     }
+    const allocationcount::Span::Made total = made.Take();
+    const auto ticks = static_cast<double>(state.iterations());
+    state.counters["new/tick"] = static_cast<double>(total.news) / ticks;
+    state.counters["malloc/tick"] = static_cast<double>(total.mallocs) / ticks;
     for (engine::CursorHandle& cursor : cursors) {
         bench.Engine().CloseCursor(&cursor);
     }

@@ -12,6 +12,7 @@
 // a database's tables before the database, and every database before its driver.
 
 #include "Engine.h"
+#include "work/CallerWaits.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,7 +23,6 @@ namespace engine {
 
 class ErrorStack;
 class PasswordList;
-class WaitBudget;
 
 // What the core lends its drivers. All of it outlives every driver, and all of it
 // belongs to the callers' thread.
@@ -30,7 +30,7 @@ struct DriverContext {
     ErrorStack& errors;            // where failures go, replacing those of the one before
     const PasswordList& passwords; // the session's passwords, for tables protected by one
     std::string_view client_name;  // the program's name, as EngineOptions gives it
-    WaitBudget& waits;             // how long counts may still wait for servers
+    CallerWaits waits;             // how long counts and opens may still wait for their databases
 };
 
 // A database to open: an alias from the configuration and the login the caller gave.

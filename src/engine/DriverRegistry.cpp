@@ -2,7 +2,7 @@
 
 #include "TextCase.h"
 #include "paradox/ParadoxDriver.h"
-#include "postgres/PostgresDriver.h"
+#include "postgres/PgDriver.h"
 #ifdef VORN_WITH_ODBC
 #include "odbc/OdbcDriver.h"
 #endif
@@ -12,7 +12,7 @@ namespace engine {
 DriverRegistry DriverRegistry::Builtin() {
     DriverRegistry registry;
     registry.Register(std::string(StandardType), &ParadoxDriver::Create, ParadoxDriver::Keys);
-    registry.Register("POSTGRESQL", &PostgresDriver::Create, PostgresDriver::Keys);
+    registry.Register("POSTGRESQL", &PgDriver::Create, PgDriver::Keys);
 #ifdef VORN_WITH_ODBC
     registry.Register("ODBC", &OdbcDriver::Create, OdbcDriver::Keys);
 #endif

@@ -216,8 +216,8 @@ public:
     // when the table was replaced or renamed since the open, the count is of the table
     // the name leads to now; when the name leads nowhere, the count fails with TableGone,
     // and succeeds again once the table is back. How each kind of database counts, and
-    // what its plain count means, its driver's cursor says (paradox/ParadoxCursor.h,
-    // postgres/TableCounter.h).
+    // what its plain count means, its driver's cursor says (paradox/ParadoxCursor.h;
+    // server/ServerTable.h over postgres/PgTable.h and odbc/OdbcTable.h).
     //
     // The exact count is the number of records at that moment. Ok; InvalidHandle;
     // TableGone; InvalidParameter (null count); NotStarted; CountTooLarge (more records
@@ -262,14 +262,26 @@ struct EngineOptions {
     std::string client_name;
     // The longest time that counts may wait for servers within any one second, all
     // databases together, for a driver that runs its server's calls on a thread of its
-    // own (server/ServerWorker.h): a count whose answer has not come when this is spent
+    // own (work/DatabaseWorker.h): a count whose answer has not come when this is spent
     // fails with ServerBusy, and the answer goes to the next count of the same table. A
     // window's thread keeps it short, so that no server, however slow, frozen or far,
-    // holds the window. Zero leaves only the alias's own timeouts (COUNT TIMEOUT,
-    // CONNECT TIMEOUT): for a program that may wait.
+    // holds the window. Zero leaves each count its own deadline (COUNT TIMEOUT), and an
+    // open its own (CONNECT TIMEOUT): for a program that may wait.
     std::chrono::milliseconds count_wait_per_second = DefaultCountWait;
+    // How soon the program asks for the same counts again: the window's tick, a watch's or
+    // serve's interval; zero for a program that counts once. An answer that comes after
+    // its count stopped waiting is kept at least that long for the next count.
+    std::chrono::milliseconds round_interval = DefaultRoundInterval;
+    // For a program that opens its databases and tables again every round (a watch): all
+    // the waits of one round, opens among them, end within nine tenths of round_interval,
+    // so that a server that does not answer still lets every round end on time and say
+    // so. It takes the place of count_wait_per_second. Without it an open waits its whole
+    // deadline, as the window's must (it opens its tables once, and a table whose open
+    // failed stays closed) and serve's does (it keeps what it opened from round to round).
+    bool bound_rounds = false;
 
     static constexpr std::chrono::milliseconds DefaultCountWait{250};
+    static constexpr std::chrono::milliseconds DefaultRoundInterval{1500};
 };
 
 // The engine this program is built with, not yet started: its drivers reach folders of

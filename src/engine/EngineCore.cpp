@@ -31,9 +31,25 @@ std::string ShellWord(std::string_view word) {
 
 } // namespace
 
+namespace {
+
+// The callers' budget: a round's waits within most of the round, or a tick's counts within
+// their allowance a second.
+WaitBudget CallersBudget(const EngineOptions& options) {
+    if (options.bound_rounds && options.round_interval.count() > 0) {
+        const std::chrono::milliseconds round = options.round_interval * 9 / 10;
+        return WaitBudget(round, round);
+    }
+    return WaitBudget(options.count_wait_per_second);
+}
+
+} // namespace
+
 EngineCore::EngineCore(DriverRegistry drivers, EngineOptions options)
-    : client_name_(std::move(options.client_name)), waits_(options.count_wait_per_second),
-      registry_(std::move(drivers)), drivers_(static_cast<std::size_t>(registry_.Size())) {}
+    : client_name_(std::move(options.client_name)), waits_(CallersBudget(options)),
+      bound_rounds_(options.bound_rounds && options.round_interval.count() > 0),
+      round_interval_(options.round_interval), registry_(std::move(drivers)),
+      drivers_(static_cast<std::size_t>(registry_.Size())) {}
 
 EngineCore::~EngineCore() {
     Shutdown();
@@ -153,7 +169,9 @@ Driver* EngineCore::DriverFor(const AliasDescription& alias) {
     }
     std::unique_ptr<Driver>& driver = drivers_[static_cast<std::size_t>(position)];
     if (!driver) {
-        driver = registry_.Create(position, DriverContext{errors_, passwords_, client_name_, waits_});
+        driver = registry_.Create(
+            position, DriverContext{errors_, passwords_, client_name_,
+                                    CallerWaits{waits_, bound_rounds_ ? &waits_ : nullptr, round_interval_}});
     }
     return driver.get();
 }

@@ -6,7 +6,7 @@
 #include "ErrorStack.h"
 #include "PasswordList.h"
 #include "config/ConfigStore.h"
-#include "server/WaitBudget.h"
+#include "work/WaitBudget.h"
 
 #include <memory>
 #include <vector>
@@ -62,7 +62,10 @@ private:
     int starts_ = 0;
     std::uint32_t last_handle_ = 0;
     std::string client_name_; // what database servers are told the connections belong to
+    // How long the callers' counts, and where rounds are bounded their opens too, may wait.
     WaitBudget waits_;
+    bool bound_rounds_;
+    std::chrono::milliseconds round_interval_;
     ConfigStore config_;
     PasswordList passwords_;
     ErrorStack errors_;

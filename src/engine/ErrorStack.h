@@ -45,6 +45,10 @@ public:
     // server's own thread, say), in place of the current ones.
     void Replace(const ErrorStack& other) noexcept;
 
+    // Trades entries with `other`, copying nothing: how a failure recorded on a database's
+    // own thread reaches its caller's stack without making its texts again.
+    void Swap(ErrorStack& other) noexcept { entries_.swap(other.entries_); }
+
     // Contexts are cut to this many bytes.
     static constexpr std::size_t MaxContext = 128;
     static constexpr std::size_t MaxEntries = 16;

@@ -23,10 +23,14 @@ public:
     Password& operator=(const Password&) = delete;
 
     std::span<const unsigned char> Bytes() const { return {bytes_.data(), size_}; }
+    // The bytes as a C string, for a library that takes one (a password holds no zero
+    // byte where it may be given to one).
+    const char* Text() const { return reinterpret_cast<const char*>(bytes_.data()); }
     bool Equals(std::string_view other) const;
 
 private:
-    std::array<unsigned char, MaxSize> bytes_{};
+    // One more than the longest password, so that a zero byte always ends it.
+    std::array<unsigned char, MaxSize + 1> bytes_{};
     std::size_t size_ = 0;
 };
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 ToolProcess::ToolProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& err_path) {
+                         const std::string& err_path, const std::string& in_path) {
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
         return;
@@ -21,7 +21,7 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
     pid_ = ::fork();
     if (pid_ == 0) {
         const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int in = ::open("/dev/null", O_RDONLY);
+        const int in = ::open(in_path.c_str(), O_RDONLY);
         ::dup2(in, STDIN_FILENO);
         ::dup2(pipe_fds[1], STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);

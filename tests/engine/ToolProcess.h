@@ -7,11 +7,12 @@
 #include <vector>
 
 // A running program whose standard output is read line by line while it runs, for
-// commands that go on until they are told to stop. Its standard error goes to a file.
+// commands that go on until they are told to stop. Its standard error goes to a file, and
+// its standard input comes from one (none by default).
 class ToolProcess {
 public:
-    ToolProcess(const std::string& program, const std::vector<std::string>& args,
-                const std::string& err_path);
+    ToolProcess(const std::string& program, const std::vector<std::string>& args, const std::string& err_path,
+                const std::string& in_path = "/dev/null");
     ~ToolProcess();
     ToolProcess(const ToolProcess&) = delete;
     ToolProcess& operator=(const ToolProcess&) = delete;

@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <unistd.h>
 
@@ -60,10 +61,16 @@ int RunCount(const Invocation& invocation) {
         invocation.Err() << "dbengine: " << problem << '\n';
         return 2;
     }
-    // The tool has no window to keep answering: its counts wait for servers as long as
-    // the alias's timeouts allow.
-    const std::unique_ptr<engine::Engine> engine =
-        engine::CreateEngineWith({"dbengine", std::chrono::milliseconds(0)});
+    // The tool has no window to keep answering: a count waits for its server as long as
+    // the alias's timeouts allow, and a watch's round, opens among its waits, ends within
+    // its interval, so that a server that does not answer still shows as -1 every round.
+    const std::optional<std::chrono::seconds> interval = options.WatchInterval();
+    const std::unique_ptr<engine::Engine> engine = engine::CreateEngineWith({
+        .client_name = "dbengine",
+        .count_wait_per_second = std::chrono::milliseconds(0),
+        .round_interval = interval.value_or(std::chrono::seconds(0)),
+        .bound_rounds = interval.has_value(),
+    });
     CountCommand count(*engine, invocation.Out(), invocation.Err());
     // Without --password-stdin, a login is asked for on the terminal, if there is one.
     CountCommand::LoginPrompt ask;
@@ -73,7 +80,7 @@ int RunCount(const Invocation& invocation) {
     const std::vector<std::string>& operands = invocation.Operands();
     const std::vector<std::string> tables(operands.begin() + 1, operands.end());
     const PasswordReader* given = options.PasswordsFromStdin() ? &passwords : nullptr;
-    if (const auto interval = options.WatchInterval()) {
+    if (interval) {
         const StopSignals stop;
         return count.Watch(operands[0], tables, given, ask, *interval,
                            [&stop](CountCommand::Clock::time_point due) { return stop.WaitUntil(due); });

@@ -70,6 +70,7 @@ Result OdbcAnswer::FetchRow(OdbcConnection& connection, const OdbcHandle& statem
 Result OdbcAnswer::Fetch(OdbcConnection& connection, const OdbcHandle& statement, int columns, int max_rows,
                          ErrorStack& errors) {
     cells_.clear();
+    shaped_ = false;
     if (const Result result = Shape(connection, statement, columns, errors); result != code::Ok) {
         return result;
     }

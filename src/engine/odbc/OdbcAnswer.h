@@ -30,8 +30,9 @@ public:
     bool IsNull(int row, int column) const override { return !Cell(row, column).has_value(); }
     std::string_view Text(int row, int column) const override { return *Cell(row, column); }
 
-    // Fetches up to `max_rows` rows and one more, of the first `columns` columns. Ok, or
-    // the driver's failure as OdbcConnection::Check words it.
+    // Fetches up to `max_rows` rows and one more, of the first `columns` columns, in place
+    // of what the answer held (an answer kept from one statement to the next keeps its
+    // room). Ok, or the driver's failure as OdbcConnection::Check words it.
     Result Fetch(OdbcConnection& connection, const OdbcHandle& statement, int columns, int max_rows,
                  ErrorStack& errors);
 

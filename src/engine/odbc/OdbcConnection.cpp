@@ -6,7 +6,10 @@
 #include "odbc/ConnectionString.h"
 #include "odbc/OdbcDiagnostics.h"
 #include "odbc/OdbcSettings.h"
+#include "odbc/OdbcStatement.h"
+#include "work/DatabaseJob.h"
 
+#include <algorithm>
 #include <array>
 
 namespace engine {
@@ -33,14 +36,27 @@ std::string Filled(const char* buffer, std::size_t size) {
 
 } // namespace
 
-OdbcConnection::OdbcConnection(const OdbcLibrary& odbc, std::shared_ptr<const OdbcSettings> settings)
+OdbcConnection::OdbcConnection(const OdbcLibrary& odbc, std::unique_ptr<const OdbcSettings> settings)
     : odbc_(odbc), settings_(std::move(settings)), watch_(odbc) {}
 
 OdbcConnection::~OdbcConnection() {
     Disconnect();
 }
 
+void OdbcConnection::Keep(OdbcStatement* statement) {
+    kept_.push_back(statement);
+}
+
+void OdbcConnection::Forget(OdbcStatement* statement) {
+    std::erase(kept_, statement);
+}
+
 void OdbcConnection::Disconnect() {
+    up_ = false;
+    // A statement cannot outlive its connection.
+    for (OdbcStatement* statement : kept_) {
+        statement->Drop();
+    }
     if (connected_) {
         odbc_.disconnect(connection_.Get());
         connected_ = false;
@@ -49,10 +65,11 @@ void OdbcConnection::Disconnect() {
     environment_.Reset();
 }
 
-Result OdbcConnection::Connect(ErrorStack& errors) {
+Result OdbcConnection::Connect(const JobRun& run) {
     if (connected_ && !lost_) {
         return code::Ok;
     }
+    ErrorStack& errors = run.errors;
     Disconnect();
     lost_ = false;
     const auto failed = [&](const OdbcHandle& handle, std::string_view context) {
@@ -68,7 +85,8 @@ Result OdbcConnection::Connect(ErrorStack& errors) {
     if (!SQL_SUCCEEDED(connection_.Allocate(odbc_, SQL_HANDLE_DBC, environment_.Get()))) {
         return failed(environment_, "the ODBC driver manager cannot make a connection");
     }
-    const SQLULEN connect_seconds = Seconds(settings_->ConnectTimeout());
+    const SQLULEN connect_seconds =
+        std::max<SQLULEN>(Seconds(std::chrono::ceil<std::chrono::milliseconds>(run.deadline.Left())), 1);
     odbc_.set_connect_attr(connection_.Get(), SQL_ATTR_LOGIN_TIMEOUT, Number(connect_seconds), 0);
     odbc_.set_connect_attr(connection_.Get(), SQL_ATTR_CONNECTION_TIMEOUT, Number(connect_seconds), 0);
     {
@@ -102,6 +120,7 @@ Result OdbcConnection::Connect(ErrorStack& errors) {
         return code::ServerConnectFailed;
     }
     ReadInfo();
+    up_ = true;
     return code::Ok;
 }
 
@@ -150,16 +169,11 @@ void OdbcConnection::ReadInfo() {
     }
 }
 
-std::chrono::milliseconds OdbcConnection::OpenLimit() const {
-    return settings_->ConnectTimeout();
+void OdbcConnection::SetTimeout(SQLHSTMT statement, std::chrono::milliseconds longest) const {
+    odbc_.set_stmt_attr(statement, SQL_ATTR_QUERY_TIMEOUT, Number(std::max<SQLULEN>(Seconds(longest), 1)), 0);
 }
 
-std::chrono::milliseconds OdbcConnection::CountLimit() const {
-    return settings_->CountTimeout();
-}
-
-Result OdbcConnection::NewStatement(OdbcHandle* statement, std::chrono::milliseconds longest,
-                                    ErrorStack& errors) {
+Result OdbcConnection::NewStatement(OdbcHandle* statement, ErrorStack& errors) {
     if (!connected_) {
         return errors.Raise(code::ServerLost, 0, "not connected");
     }
@@ -167,18 +181,10 @@ Result OdbcConnection::NewStatement(OdbcHandle* statement, std::chrono::millisec
                                     connection_, code::ServerLost, "cannot make a statement", errors);
         result != code::Ok) {
         lost_ = true;
+        up_ = false;
         return code::ServerLost;
     }
-    odbc_.set_stmt_attr(statement->Get(), SQL_ATTR_QUERY_TIMEOUT, Number(Seconds(longest)), 0);
     return code::Ok;
-}
-
-SQLRETURN OdbcConnection::Watched(const OdbcHandle& statement, std::chrono::milliseconds longest,
-                                  const std::function<SQLRETURN()>& call) {
-    watch_.Start(statement.Get(), longest);
-    const SQLRETURN returned = call();
-    watch_.Stop();
-    return returned;
 }
 
 Result OdbcConnection::Check(SQLRETURN returned, const OdbcHandle& handle, Result failure,
@@ -194,6 +200,7 @@ Result OdbcConnection::Check(SQLRETURN returned, const OdbcHandle& handle, Resul
     // a call that the watch cancelled.
     if (state.starts_with("08")) {
         lost_ = true;
+        up_ = false;
         code = code::ServerLost;
     } else if (state == "HYT00" || state == "HYT01" || state == "HY008") {
         code = code::ServerTimeout;

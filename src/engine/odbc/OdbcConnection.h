@@ -3,47 +3,57 @@
 #include "Engine.h"
 #include "odbc/OdbcHandle.h"
 #include "odbc/StatementWatch.h"
+#include "work/Deadline.h"
 
+#include <atomic>
 #include <chrono>
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
 class ErrorStack;
 class OdbcSettings;
+class OdbcStatement;
+struct JobRun;
 
 // The connection to one ODBC data source, and what its driver said of itself when it was
 // made. Used only on its database's worker thread, since every call may block. A call that
-// finds the connection lost marks it, and the next Connect makes it anew.
+// finds the connection lost marks it, and the next Connect makes it anew; the statements
+// that tables keep on it (OdbcStatement) are dropped before it goes.
 class OdbcConnection {
 public:
-    OdbcConnection(const OdbcLibrary& odbc, std::shared_ptr<const OdbcSettings> settings);
+    OdbcConnection(const OdbcLibrary& odbc, std::unique_ptr<const OdbcSettings> settings);
     ~OdbcConnection();
     OdbcConnection(const OdbcConnection&) = delete;
     OdbcConnection& operator=(const OdbcConnection&) = delete;
 
-    // Connects when there is no usable connection, waiting at most the connect timeout.
-    // The session is read-only where the driver honours it, and in autocommit: a driver
-    // that says it stays in a transaction is refused. Ok, or ServerConnectFailed with the
-    // driver's diagnostics.
-    Result Connect(ErrorStack& errors);
+    // Whether a usable connection is up; from any thread.
+    bool Connected() const { return up_.load(); }
 
-    // A statement whose every execution the driver is asked to stop after `longest`,
-    // rounded up to whole seconds as ODBC counts them. Ok or ServerLost.
-    Result NewStatement(OdbcHandle* statement, std::chrono::milliseconds longest, ErrorStack& errors);
+    // Connects when there is no usable connection, by run.deadline (the driver's login
+    // timeout, in whole seconds, is what is left of it). The session is read-only where
+    // the driver honours it, and in autocommit: a driver that says it stays in a
+    // transaction is refused. Ok, or ServerConnectFailed with the driver's diagnostics.
+    Result Connect(const JobRun& run);
 
-    // Makes `call`, one call of the driver on `statement`, and cancels it from another
-    // thread once `longest` has passed (StatementWatch). The call's code.
-    SQLRETURN Watched(const OdbcHandle& statement, std::chrono::milliseconds longest,
-                      const std::function<SQLRETURN()>& call);
+    // A statement for the calls of one job. Ok or ServerLost.
+    Result NewStatement(OdbcHandle* statement, ErrorStack& errors);
 
-    // How long one statement may run: while a table is opened (the connect timeout),
-    // and while it is counted (the count timeout).
-    std::chrono::milliseconds OpenLimit() const;
-    std::chrono::milliseconds CountLimit() const;
+    // Makes `call`, one call of the driver on `statement`, by `deadline`: the driver is
+    // asked to stop it then (in whole seconds, as ODBC counts them), and another thread
+    // cancels it once the deadline has passed (StatementWatch). The call's code.
+    template <class Call> SQLRETURN Watched(SQLHSTMT statement, const Deadline& deadline, Call&& call) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline.Left());
+        SetTimeout(statement, left);
+        watch_.Start(statement, left);
+        const SQLRETURN returned = call();
+        watch_.Stop();
+        return returned;
+    }
 
     // Ok when `returned` is a success. Otherwise raises `failure` with `context` and the
     // handle's diagnostics: ServerLost instead when they say the connection is gone (it is
@@ -57,6 +67,7 @@ public:
 
     const OdbcLibrary& Odbc() const { return odbc_; }
     const OdbcSettings& Settings() const { return *settings_; }
+    SQLHDBC Handle() const { return connection_.Get(); }
 
     // The driver's identifier quote, empty when it quotes none.
     const std::string& Quote() const { return quote_; }
@@ -67,8 +78,14 @@ public:
     bool SchemasInStatements() const { return schemas_in_statements_; }
     const std::string& CatalogSeparator() const { return catalog_separator_; }
 
+    // For OdbcStatement: the statements kept on the connection, each dropped before the
+    // connection is made anew or closed.
+    void Keep(OdbcStatement* statement);
+    void Forget(OdbcStatement* statement);
+
 private:
     void Disconnect();
+    void SetTimeout(SQLHSTMT statement, std::chrono::milliseconds longest) const;
     // Puts the session in autocommit; false only when the driver says it is not.
     bool Autocommitting() const;
     // Reads what the driver tells of itself, for the look-up and the count statement.
@@ -76,12 +93,14 @@ private:
     std::string InfoText(SQLUSMALLINT info) const;
 
     const OdbcLibrary& odbc_;
-    std::shared_ptr<const OdbcSettings> settings_;
+    std::unique_ptr<const OdbcSettings> settings_;
     StatementWatch watch_;
     OdbcHandle environment_;
     OdbcHandle connection_;
+    std::vector<OdbcStatement*> kept_;
     bool connected_ = false;
     bool lost_ = false;
+    std::atomic<bool> up_{false};
     std::string last_state_;
     std::string quote_;
     std::string current_catalog_;

@@ -1,41 +1,51 @@
 #include "odbc/OdbcDatabase.h"
 
 #include "ErrorStack.h"
-#include "odbc/OdbcCursor.h"
-#include "odbc/OdbcSession.h"
+#include "odbc/OdbcSettings.h"
 #include "odbc/OdbcTable.h"
-#include "server/ServerNames.h"
+#include "work/DatabaseJob.h"
 
 namespace engine {
 
-OdbcDatabase::OdbcDatabase(const DriverContext& context, std::unique_ptr<OdbcSession> session,
-                           std::chrono::milliseconds open_wait, std::chrono::milliseconds count_wait)
-    : context_(context), session_(std::move(session)), open_wait_(open_wait), count_wait_(count_wait) {}
+OdbcDatabase::OdbcDatabase(const OdbcLibrary& odbc, std::unique_ptr<const OdbcSettings> settings)
+    : connection_(odbc, std::move(settings)) {}
 
-OdbcDatabase::~OdbcDatabase() {
-    OdbcSession::Close(std::move(session_));
+Result OdbcDatabase::Connect(const JobRun& run) {
+    return connection_.Connect(run);
 }
 
-Result OdbcDatabase::OpenTable(const TableRequest& request, std::unique_ptr<DriverCursor>* cursor) {
-    std::string_view server_name;
-    if (const Result result = ServerNames::TableName(request.name, context_.errors, &server_name);
+Result OdbcDatabase::OpenTable(std::string_view name, const JobRun& run,
+                               std::unique_ptr<TableSource>* table) {
+    if (const Result result = connection_.Connect(run); result != code::Ok) {
+        return result;
+    }
+    OdbcTableLocation location;
+    if (const Result result =
+            OdbcTableLocation::Find(connection_, connection_.Settings().Schema(), name, run, &location);
         result != code::Ok) {
         return result;
     }
-    const std::string name(server_name);
-    auto location = std::make_shared<OdbcTableLocation>();
-    std::int64_t unused = 0;
-    if (const Result result = session_->Run(
-            "the look-up of " + name,
-            [name, location](OdbcConnection& connection, ErrorStack& errors, std::int64_t*) {
-                return OdbcTable::Open(connection, name, errors, location.get());
-            },
-            open_wait_, nullptr, context_.errors, &unused);
+    std::string qualified;
+    if (!location.Qualified(connection_, &qualified)) {
+        run.errors.Raise(code::InvalidTableName, 0, name);
+        return run.errors.Add(code::InvalidTableName, 0, "the ODBC driver cannot quote the name");
+    }
+    // A catalogue may list tables that the login cannot read; the server then says why in
+    // its own words. The probe reads no row.
+    OdbcHandle statement;
+    if (const Result result = connection_.NewStatement(&statement, run.errors); result != code::Ok) {
+        return result;
+    }
+    std::string probe = "SELECT 1 FROM " + qualified + " WHERE 1 = 0";
+    const SQLRETURN returned = connection_.Watched(statement.Get(), run.deadline, [&] {
+        return connection_.Odbc().exec_direct(statement.Get(), reinterpret_cast<SQLCHAR*>(probe.data()),
+                                              static_cast<SQLINTEGER>(probe.size()));
+    });
+    if (const Result result = connection_.Check(returned, statement, code::ServerRejected, name, run.errors);
         result != code::Ok) {
         return result;
     }
-    *cursor = std::make_unique<OdbcCursor>(*session_, context_, std::make_shared<OdbcTable>(name, *location),
-                                           count_wait_);
+    *table = std::make_unique<OdbcTable>(connection_, std::string(name), std::move(location));
     return code::Ok;
 }
 

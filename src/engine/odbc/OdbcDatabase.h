@@ -1,35 +1,32 @@
 #pragma once
 
-#include "Driver.h"
+#include "odbc/OdbcConnection.h"
+#include "server/DatabaseSource.h"
 
-#include <chrono>
 #include <memory>
 
 namespace engine {
 
-class OdbcSession;
+class OdbcLibrary;
+class OdbcSettings;
 
-// An ODBC data source: its session, which holds the connection and its thread, shared
-// by its tables.
-class OdbcDatabase final : public DriverDatabase {
+// An ODBC data source as the server database (ServerDatabase) reaches it: its connection,
+// shared by its tables, on the database's worker thread.
+class OdbcDatabase final : public DatabaseSource {
 public:
-    OdbcDatabase(const DriverContext& context, std::unique_ptr<OdbcSession> session,
-                 std::chrono::milliseconds open_wait, std::chrono::milliseconds count_wait);
-    ~OdbcDatabase() override;
+    OdbcDatabase(const OdbcLibrary& odbc, std::unique_ptr<const OdbcSettings> settings);
 
-    // A trailing ".DB" is dropped (ServerNames::TableName); the rest is found as
-    // OdbcTableLocation::Find says, and a table the login may not read fails with the
-    // server's message. Waits at most the connect timeout and a second more. Ok;
-    // InvalidTableName; TableNotFound; AmbiguousTable; ServerRejected; ServerTimeout;
-    // ServerLost; ServerConnectFailed (the connection lost and not made again);
-    // ServerBusy (no answer within the wait, or a count of another table still under way).
-    Result OpenTable(const TableRequest& request, std::unique_ptr<DriverCursor>* cursor) override;
+    bool Connected() const override { return connection_.Connected(); }
+
+    // Codes of OdbcConnection::Connect.
+    Result Connect(const JobRun& run) override;
+
+    // Finds the table as OdbcTableLocation::Find says. A table the login may not read
+    // fails with the server's message.
+    Result OpenTable(std::string_view name, const JobRun& run, std::unique_ptr<TableSource>* table) override;
 
 private:
-    DriverContext context_;
-    std::unique_ptr<OdbcSession> session_;
-    std::chrono::milliseconds open_wait_;
-    std::chrono::milliseconds count_wait_;
+    OdbcConnection connection_;
 };
 
 } // namespace engine

@@ -1,11 +1,12 @@
 #include "odbc/OdbcDriver.h"
 
 #include "ErrorStack.h"
-#include "odbc/OdbcConnection.h"
 #include "odbc/OdbcDatabase.h"
 #include "odbc/OdbcLibrary.h"
-#include "odbc/OdbcSession.h"
 #include "odbc/OdbcSettings.h"
+#include "server/AliasParameters.h"
+#include "server/ServerDatabase.h"
+#include "server/ServerLimits.h"
 
 namespace engine {
 
@@ -25,33 +26,19 @@ Result OdbcDriver::OpenDatabase(const DatabaseRequest& request, std::unique_ptr<
         context_.errors.Raise(code::ServerConnectFailed, 0, "the ODBC driver manager cannot be loaded");
         return context_.errors.Add(code::ServerConnectFailed, 0, why);
     }
-    std::unique_ptr<OdbcSettings> read;
+    AliasParameters parameters(request.alias, context_.errors);
+    ServerLimits limits;
+    if (const Result result = ServerLimits::Read(parameters, &limits); result != code::Ok) {
+        return result;
+    }
+    std::unique_ptr<OdbcSettings> settings;
     if (const Result result =
-            OdbcSettings::Read(request.alias, request.user_name, request.password, context_.errors, &read);
+            OdbcSettings::Read(parameters, request.user_name, request.password, context_.errors, &settings);
         result != code::Ok) {
         return result;
     }
-    std::shared_ptr<const OdbcSettings> settings = std::move(read);
-    const std::chrono::milliseconds open_wait = settings->ConnectTimeout() + std::chrono::seconds(1);
-    auto session = std::make_unique<OdbcSession>(*odbc, settings);
-    std::int64_t unused = 0;
-    const Result result = session->Run(
-        "the connection",
-        [](OdbcConnection& connection, ErrorStack& errors, std::int64_t*) {
-            return connection.Connect(errors);
-        },
-        open_wait, nullptr, context_.errors, &unused);
-    if (result == code::ServerBusy) {
-        context_.errors.Raise(code::ServerConnectFailed, 0, "cannot connect to the ODBC data source");
-        context_.errors.Add(code::ServerConnectFailed, 0, "no answer within the alias's CONNECT TIMEOUT");
-    }
-    if (result != code::Ok) {
-        OdbcSession::Close(std::move(session));
-        return result == code::ServerBusy ? code::ServerConnectFailed : result;
-    }
-    *database =
-        std::make_unique<OdbcDatabase>(context_, std::move(session), open_wait, settings->CountTimeout());
-    return code::Ok;
+    return ServerDatabase::Open(context_, limits, std::make_unique<OdbcDatabase>(*odbc, std::move(settings)),
+                                database);
 }
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Driver.h"
+#include "server/ServerKeys.h"
 
 #include <functional>
 #include <memory>
@@ -19,19 +20,13 @@ class OdbcLibrary;
 // statements and catalogue calls.
 class OdbcDriver final : public Driver {
 public:
-    // The keys of an alias of this type besides TYPE: those that OdbcSettings reads.
-    static constexpr std::string_view Keys[] = {
-        "ODBC DSN",          // a data source of odbc.ini
-        "ODBC DRIVER",       // a driver of odbcinst.ini, for a connection without a data source
-        "SERVER NAME",       // the driver's SERVER
-        "PORT",              // PORT
-        "DATABASE NAME",     // DATABASE
-        "USER NAME",         // UID; it also makes programs ask for the login
-        "SCHEMA NAME",       // where the tables are looked up
-        "CONNECT TIMEOUT",   // seconds
-        "COUNT TIMEOUT",     // milliseconds
-        "EXACT COUNT LIMIT", // rows
+    // The keys of an alias of this type besides TYPE: those that OdbcSettings and
+    // ServerLimits read.
+    static constexpr std::string_view OwnKeys[] = {
+        "ODBC DSN",    // a data source of odbc.ini
+        "ODBC DRIVER", // a driver of odbcinst.ini, for a connection without a data source
     };
+    static constexpr auto Keys = ServerKeys::Join(OwnKeys, ServerKeys::Place, ServerLimits::Keys);
 
     // Gives the driver manager to use, or null with the reason in `why`; asked at every
     // open, so that the real one is loaded only when the first ODBC alias is opened.
@@ -43,7 +38,7 @@ public:
 
     static std::unique_ptr<Driver> Create(const DriverContext& context);
 
-    // Connects, waiting at most the connect timeout and a second more. An empty password
+    // Connects, by the alias's CONNECT TIMEOUT (ServerDatabase::Open). An empty password
     // leaves the password to the data source's own settings. Ok; InvalidParameter (an
     // alias value out of range, or one that no connection string can carry);
     // ServerConnectFailed with the driver's diagnostics, a wrong password among them, or

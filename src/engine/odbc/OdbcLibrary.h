@@ -30,13 +30,16 @@ public:
     decltype(&::SQLDisconnect) disconnect = nullptr;
     decltype(&::SQLDriverConnect) driver_connect = nullptr;
     decltype(&::SQLExecDirect) exec_direct = nullptr;
+    decltype(&::SQLExecute) execute = nullptr;
     decltype(&::SQLFetch) fetch = nullptr;
     decltype(&::SQLFreeHandle) free_handle = nullptr;
+    decltype(&::SQLFreeStmt) free_stmt = nullptr;
     decltype(&::SQLGetConnectAttr) get_connect_attr = nullptr;
     decltype(&::SQLGetData) get_data = nullptr;
     decltype(&::SQLGetDiagRec) get_diag_rec = nullptr;
     decltype(&::SQLGetInfo) get_info = nullptr;
     decltype(&::SQLNumResultCols) num_result_cols = nullptr;
+    decltype(&::SQLPrepare) prepare = nullptr;
     decltype(&::SQLSetConnectAttr) set_connect_attr = nullptr;
     decltype(&::SQLSetEnvAttr) set_env_attr = nullptr;
     decltype(&::SQLSetStmtAttr) set_stmt_attr = nullptr;

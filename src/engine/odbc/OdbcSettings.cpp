@@ -21,11 +21,9 @@ OdbcSettings::OdbcSettings() = default;
 
 OdbcSettings::~OdbcSettings() = default;
 
-Result OdbcSettings::Read(const AliasDescription& alias, std::string_view user_name,
-                          std::string_view password, ErrorStack& errors,
-                          std::unique_ptr<OdbcSettings>* settings) {
+Result OdbcSettings::Read(AliasParameters& parameters, std::string_view user_name, std::string_view password,
+                          ErrorStack& errors, std::unique_ptr<OdbcSettings>* settings) {
     auto read = std::make_unique<OdbcSettings>();
-    AliasParameters parameters(alias, errors);
     const auto text = [&](std::string_view key, std::string* field) {
         std::optional<std::string> value;
         if (const Result result = parameters.Text(key, &value); result != code::Ok) {
@@ -38,9 +36,6 @@ Result OdbcSettings::Read(const AliasDescription& alias, std::string_view user_n
         return code::Ok;
     };
     std::optional<std::int64_t> port;
-    std::optional<std::int64_t> connect_timeout;
-    std::optional<std::int64_t> count_timeout;
-    std::optional<std::int64_t> exact_limit;
     // Each value is read in turn; the first that is wrong fails the open.
     Result result = code::Ok;
     const auto then = [&result](auto&& read_one) {
@@ -55,9 +50,6 @@ Result OdbcSettings::Read(const AliasDescription& alias, std::string_view user_n
     then([&] { return text("USER NAME", &read->user_); });
     then([&] { return text("SCHEMA NAME", &read->schema_); });
     then([&] { return parameters.Number("PORT", 1, 65535, &port); });
-    then([&] { return parameters.Number("CONNECT TIMEOUT", 1, 3600, &connect_timeout); });
-    then([&] { return parameters.Number("COUNT TIMEOUT", 1, 600'000, &count_timeout); });
-    then([&] { return parameters.Number("EXACT COUNT LIMIT", 0, INT32_MAX, &exact_limit); });
     if (result != code::Ok) {
         return result;
     }
@@ -65,9 +57,6 @@ Result OdbcSettings::Read(const AliasDescription& alias, std::string_view user_n
         return parameters.Invalid("ODBC DSN", "or ODBC DRIVER is needed to reach a database");
     }
     read->port_ = port ? std::to_string(*port) : std::string();
-    read->connect_timeout_ = connect_timeout ? std::chrono::seconds(*connect_timeout) : DefaultConnectTimeout;
-    read->count_timeout_ = count_timeout ? std::chrono::milliseconds(*count_timeout) : DefaultCountTimeout;
-    read->exact_count_limit_ = exact_limit.value_or(DefaultExactCountLimit);
     if (!user_name.empty()) {
         if (!ConnectionString::Passable(user_name)) {
             return errors.Raise(code::InvalidParameter, 0, "a user name cannot hold a ';' or a zero byte");

@@ -1,39 +1,30 @@
 #pragma once
 
 #include "Engine.h"
-#include "server/ServerLimits.h"
 
-#include <chrono>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace engine {
 
+class AliasParameters;
 class ConnectionString;
 class ErrorStack;
 class Password;
 
 // How to reach one ODBC data source, from the alias and the login: a data source name or
-// a driver with its server, port and database, and the limits of a count. The password is
-// held as a Password, overwritten when the settings go away; it is never part of a text
-// that could be shown.
+// a driver with its server, port and database. The password is held as a Password,
+// overwritten when the settings go away; it is never part of a text that could be shown.
 class OdbcSettings {
 public:
-    // The limits mean what they mean for a PostgreSQL alias, with the same defaults.
-    static constexpr std::chrono::seconds DefaultConnectTimeout = ServerLimits::ConnectTimeout;
-    static constexpr std::chrono::milliseconds DefaultCountTimeout = ServerLimits::CountTimeout;
-    static constexpr std::int64_t DefaultExactCountLimit = ServerLimits::ExactCountLimit;
-
-    // Reads "ODBC DSN", "ODBC DRIVER", "SERVER NAME", "PORT", "DATABASE NAME", "USER NAME",
-    // "SCHEMA NAME", "CONNECT TIMEOUT" (seconds), "COUNT TIMEOUT" (milliseconds) and
-    // "EXACT COUNT LIMIT" (rows) through AliasParameters. One of "ODBC DSN" and "ODBC
-    // DRIVER" is needed. A user name given at the login replaces the alias's. Ok, or
+    // Reads "ODBC DSN", "ODBC DRIVER", "SERVER NAME", "PORT", "DATABASE NAME", "USER NAME"
+    // and "SCHEMA NAME" through `parameters`. One of "ODBC DSN" and "ODBC DRIVER" is
+    // needed. A user name given at the login replaces the alias's. Ok, or
     // InvalidParameter naming the parameter (or the login) whose value is out of range or
     // holds ";" or a zero byte, which no connection string can carry safely, or a password
     // longer than Password::MaxSize.
-    static Result Read(const AliasDescription& alias, std::string_view user_name, std::string_view password,
+    static Result Read(AliasParameters& parameters, std::string_view user_name, std::string_view password,
                        ErrorStack& errors, std::unique_ptr<OdbcSettings>* settings);
 
     OdbcSettings();
@@ -46,9 +37,6 @@ public:
     bool Write(ConnectionString* text) const;
 
     const std::string& Schema() const { return schema_; }
-    std::chrono::seconds ConnectTimeout() const { return connect_timeout_; }
-    std::chrono::milliseconds CountTimeout() const { return count_timeout_; }
-    std::int64_t ExactCountLimit() const { return exact_count_limit_; }
 
 private:
     std::string dsn_;
@@ -59,9 +47,6 @@ private:
     std::string user_;
     std::string schema_;
     std::unique_ptr<Password> password_;
-    std::chrono::seconds connect_timeout_ = DefaultConnectTimeout;
-    std::chrono::milliseconds count_timeout_ = DefaultCountTimeout;
-    std::int64_t exact_count_limit_ = DefaultExactCountLimit;
 };
 
 } // namespace engine

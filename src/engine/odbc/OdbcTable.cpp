@@ -1,10 +1,10 @@
 #include "odbc/OdbcTable.h"
 
 #include "ErrorStack.h"
-#include "odbc/OdbcAnswer.h"
 #include "odbc/OdbcConnection.h"
 #include "odbc/OdbcSettings.h"
 #include "server/AnswerReader.h"
+#include "work/DatabaseJob.h"
 
 #include <algorithm>
 #include <optional>
@@ -20,112 +20,82 @@ SQLCHAR* Argument(const std::string& text) {
     return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
 }
 
-// Runs one statement of the engine's own text.
-Result Execute(OdbcConnection& connection, const OdbcHandle& statement, std::chrono::milliseconds longest,
-               const std::string& sql, std::string_view context, ErrorStack& errors) {
-    const SQLRETURN returned = connection.Watched(statement, longest, [&] {
-        return connection.Odbc().exec_direct(statement.Get(), Argument(sql),
-                                             static_cast<SQLINTEGER>(sql.size()));
-    });
-    return connection.Check(returned, statement, code::ServerRejected, context, errors);
+// 42S02: the name in the statement leads nowhere now.
+bool Gone(Result result, const OdbcConnection& connection) {
+    return result == code::ServerRejected && connection.LastState() == "42S02";
 }
 
 } // namespace
 
-Result OdbcTable::TooLarge(std::int64_t rows, ErrorStack& errors) const {
-    errors.Raise(code::CountTooLarge, 0, requested_);
-    return errors.Add(code::CountTooLarge, 0, std::to_string(rows) + " rows, more than a count can hold");
+OdbcTable::OdbcTable(OdbcConnection& connection, std::string requested, OdbcTableLocation location)
+    : connection_(connection), requested_(std::move(requested)), count_(connection), statistics_(connection),
+      count_what_("the count of " + requested_), statistics_what_("the statistics of " + requested_) {
+    Locate(std::move(location));
 }
 
-Result OdbcTable::Open(OdbcConnection& connection, std::string_view name, ErrorStack& errors,
-                       OdbcTableLocation* location) {
-    if (const Result result = connection.Connect(errors); result != code::Ok) {
-        return result;
-    }
-    if (const Result result = OdbcTableLocation::Find(connection, connection.Settings().Schema(), name,
-                                                      connection.OpenLimit(), errors, location);
-        result != code::Ok) {
-        return result;
-    }
+void OdbcTable::Locate(OdbcTableLocation location) {
+    location_ = std::move(location);
     std::string qualified;
-    if (!location->Qualified(connection, &qualified)) {
-        errors.Raise(code::InvalidTableName, 0, name);
-        return errors.Add(code::InvalidTableName, 0, "the ODBC driver cannot quote the name");
-    }
-    // A catalogue may list tables that the login cannot read; the server then says why
-    // in its own words. The probe reads no row.
-    OdbcHandle statement;
-    if (const Result result = connection.NewStatement(&statement, connection.OpenLimit(), errors);
-        result != code::Ok) {
-        return result;
-    }
-    return Execute(connection, statement, connection.OpenLimit(),
-                   "SELECT 1 FROM " + qualified + " WHERE 1 = 0", name, errors);
+    count_sql_ =
+        location_.Qualified(connection_, &qualified) ? "SELECT COUNT(*) FROM " + qualified : std::string();
 }
 
-Result OdbcTable::Follow(OdbcConnection& connection, ErrorStack& errors) {
+Result OdbcTable::Follow(const JobRun& run) {
     OdbcTableLocation found;
-    const Result result = OdbcTableLocation::Find(connection, connection.Settings().Schema(), requested_,
-                                                  connection.CountLimit(), errors, &found);
-    if (result == code::TableNotFound || result == code::AmbiguousTable) {
-        errors.Raise(code::TableGone, 0, requested_);
-        return errors.Add(code::TableGone, 0, "no longer in the database");
-    }
+    const Result result =
+        OdbcTableLocation::Find(connection_, connection_.Settings().Schema(), requested_, run, &found);
     if (result == code::Ok) {
-        location_ = std::move(found);
+        Locate(std::move(found));
     }
     return result;
 }
 
-Result OdbcTable::Estimate(OdbcConnection& connection, ErrorStack& errors, std::int64_t* rows, bool* known) {
+Result OdbcTable::Statistics(const JobRun& run, std::int64_t* rows, bool* known) {
     *known = false;
-    OdbcHandle statement;
-    if (const Result result = connection.NewStatement(&statement, connection.CountLimit(), errors);
-        result != code::Ok) {
+    if (const Result result = statistics_.Ready(run.errors); result != code::Ok) {
         return result;
     }
+    const OdbcHandle& statement = statistics_.Handle();
     const auto argument = [](std::string& text) { return text.empty() ? nullptr : Argument(text); };
     const auto size = [](const std::string& text) { return static_cast<SQLSMALLINT>(text.size()); };
-    const SQLRETURN returned = connection.Watched(statement, connection.CountLimit(), [&] {
-        return connection.Odbc().statistics(
+    const SQLRETURN returned = connection_.Watched(statement.Get(), run.deadline, [&] {
+        return connection_.Odbc().statistics(
             statement.Get(), argument(location_.catalog), size(location_.catalog), argument(location_.schema),
             size(location_.schema), Argument(location_.name), size(location_.name), SQL_INDEX_ALL, SQL_QUICK);
     });
-    if (const Result result =
-            connection.Check(returned, statement, code::ServerRejected, "the table's statistics", errors);
-        result != code::Ok) {
-        return result;
-    }
+    Result result =
+        connection_.Check(returned, statement, code::ServerRejected, "the table's statistics", run.errors);
     // The standard's first eleven columns; NON_UNIQUE is the 4th, TYPE the 7th and
     // CARDINALITY the 11th.
-    OdbcAnswer answer;
-    if (const Result result = answer.Fetch(connection, statement, 11, MaxStatisticsRows, errors);
-        result != code::Ok) {
+    if (result == code::Ok) {
+        result = answer_.Fetch(connection_, statement, 11, MaxStatisticsRows, run.errors);
+    }
+    statistics_.Close();
+    if (result != code::Ok) {
         return result;
     }
-    AnswerReader reader(answer, statistics_what_, errors);
-    if (const Result result = reader.Expect(11, 0, MaxStatisticsRows); result != code::Ok) {
-        return result;
+    AnswerReader reader(answer_, statistics_what_, run.errors);
+    if (const Result checked = reader.Expect(11, 0, MaxStatisticsRows); checked != code::Ok) {
+        return checked;
     }
     std::optional<std::int64_t> table_rows;
     std::optional<std::int64_t> unique_rows;
-    for (int row = 0; row < answer.Rows(); ++row) {
+    for (int row = 0; row < answer_.Rows(); ++row) {
         std::int64_t type = 0;
         std::int64_t non_unique = 1;
         std::int64_t cardinality = 0;
         bool no_type = false;
         bool no_flag = false;
         bool no_cardinality = false;
-        if (const Result result = reader.IntegerOrNull(row, 6, 0, 3, &type, &no_type); result != code::Ok) {
-            return result;
+        if (const Result read = reader.IntegerOrNull(row, 6, 0, 3, &type, &no_type); read != code::Ok) {
+            return read;
         }
-        if (const Result result = reader.IntegerOrNull(row, 3, 0, 1, &non_unique, &no_flag);
-            result != code::Ok) {
-            return result;
+        if (const Result read = reader.IntegerOrNull(row, 3, 0, 1, &non_unique, &no_flag); read != code::Ok) {
+            return read;
         }
-        if (const Result result = reader.IntegerOrNull(row, 10, 0, INT64_MAX, &cardinality, &no_cardinality);
-            result != code::Ok) {
-            return result;
+        if (const Result read = reader.IntegerOrNull(row, 10, 0, INT64_MAX, &cardinality, &no_cardinality);
+            read != code::Ok) {
+            return read;
         }
         if (no_type || no_cardinality) {
             continue;
@@ -143,97 +113,66 @@ Result OdbcTable::Estimate(OdbcConnection& connection, ErrorStack& errors, std::
     return code::Ok;
 }
 
-Result OdbcTable::ExactOnce(OdbcConnection& connection, ErrorStack& errors, std::int64_t* count) {
-    const std::int64_t limit = connection.Settings().ExactCountLimit();
+Result OdbcTable::Count(const JobRun& run, std::int64_t* rows) {
+    if (count_sql_.empty()) {
+        return run.errors.Raise(code::InvalidTableName, 0, requested_);
+    }
+    if (const Result result = count_.Prepared(count_sql_, requested_, run); result != code::Ok) {
+        return Gone(result, connection_) ? code::TableGone : result;
+    }
+    const OdbcHandle& statement = count_.Handle();
+    const SQLRETURN returned = connection_.Watched(
+        statement.Get(), run.deadline, [&] { return connection_.Odbc().execute(statement.Get()); });
+    Result result = connection_.Check(returned, statement, code::ServerRejected, requested_, run.errors);
+    if (result == code::Ok) {
+        result = answer_.Fetch(connection_, statement, 1, 1, run.errors);
+    }
+    count_.Close();
+    if (result != code::Ok) {
+        return Gone(result, connection_) ? code::TableGone : result;
+    }
+    AnswerReader reader(answer_, count_what_, run.errors);
+    if (const Result checked = reader.Expect(1, 1, 1); checked != code::Ok) {
+        return checked;
+    }
+    return reader.Integer(0, 0, 0, INT64_MAX, rows);
+}
+
+Result OdbcTable::Exact(std::int64_t limit, const JobRun& run, std::int64_t* rows, bool* skipped) {
+    if (const Result result = connection_.Connect(run); result != code::Ok) {
+        return result;
+    }
+    Result result = code::Ok;
     if (check_estimate_) {
         std::int64_t estimate = 0;
         bool known = false;
-        if (const Result result = Estimate(connection, errors, &estimate, &known); result != code::Ok) {
-            return result;
-        }
-        if (known && estimate > limit) {
-            errors.Raise(code::CountSkipped, 0, requested_);
-            return errors.Add(code::CountSkipped, 0, "more than " + std::to_string(limit) + " rows");
+        result = Statistics(run, &estimate, &known);
+        if (result == code::Ok && known && estimate > limit) {
+            *skipped = true;
+            return code::Ok;
         }
     }
-    std::string qualified;
-    if (!location_.Qualified(connection, &qualified)) {
-        return errors.Raise(code::InvalidTableName, 0, requested_);
+    if (result == code::Ok) {
+        result = Count(run, rows);
     }
-    OdbcHandle statement;
-    if (const Result result = connection.NewStatement(&statement, connection.CountLimit(), errors);
-        result != code::Ok) {
+    // Asked again at once after a failure, and while the table is near the limit.
+    check_estimate_ = result != code::Ok || *rows > limit / 2;
+    return result;
+}
+
+Result OdbcTable::Estimate(const JobRun& run, std::int64_t* rows) {
+    if (const Result result = connection_.Connect(run); result != code::Ok) {
         return result;
     }
-    if (const Result result = Execute(connection, statement, connection.CountLimit(),
-                                      "SELECT COUNT(*) FROM " + qualified, requested_, errors);
-        result != code::Ok) {
+    bool known = false;
+    if (const Result result = Statistics(run, rows, &known); result != code::Ok) {
         return result;
     }
-    OdbcAnswer answer;
-    if (const Result result = answer.Fetch(connection, statement, 1, 1, errors); result != code::Ok) {
-        return result;
+    if (!known) {
+        run.errors.Raise(code::NoStatistics, 0, requested_);
+        return run.errors.Add(code::NoStatistics, 0, "the ODBC driver gives no estimate of its rows");
     }
-    AnswerReader reader(answer, count_what_, errors);
-    std::int64_t counted = 0;
-    if (const Result result = reader.Expect(1, 1, 1); result != code::Ok) {
-        return result;
-    }
-    if (const Result result = reader.Integer(0, 0, 0, INT64_MAX, &counted); result != code::Ok) {
-        return result;
-    }
-    if (counted > INT32_MAX) {
-        return TooLarge(counted, errors);
-    }
-    check_estimate_ = counted > limit / 2;
-    *count = counted;
     return code::Ok;
-}
-
-Result OdbcTable::Exact(OdbcConnection& connection, ErrorStack& errors, std::int64_t* count) {
-    for (int attempt = 0;; ++attempt) {
-        if (const Result result = connection.Connect(errors); result != code::Ok) {
-            return result;
-        }
-        const Result result = ExactOnce(connection, errors, count);
-        if (result != code::Ok) {
-            check_estimate_ = true;
-        }
-        // 42S02: the name in the statement leads nowhere now.
-        const bool gone = result == code::ServerRejected && connection.LastState() == "42S02";
-        if (attempt > 0 || (result != code::ServerLost && !gone)) {
-            return result;
-        }
-        if (gone) {
-            if (const Result followed = Follow(connection, errors); followed != code::Ok) {
-                return followed;
-            }
-        }
-    }
-}
-
-Result OdbcTable::Plain(OdbcConnection& connection, ErrorStack& errors, std::int64_t* count) {
-    for (int attempt = 0;; ++attempt) {
-        if (const Result result = connection.Connect(errors); result != code::Ok) {
-            return result;
-        }
-        bool known = false;
-        const Result result = Estimate(connection, errors, count, &known);
-        if (result == code::ServerLost && attempt == 0) {
-            continue;
-        }
-        if (result != code::Ok) {
-            return result;
-        }
-        if (!known) {
-            errors.Raise(code::NoStatistics, 0, requested_);
-            return errors.Add(code::NoStatistics, 0, "the ODBC driver gives no estimate of its rows");
-        }
-        if (*count > INT32_MAX) {
-            return TooLarge(*count, errors);
-        }
-        return code::Ok;
-    }
 }
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include "odbc/OdbcConnection.h"
 #include "server/AnswerReader.h"
 #include "server/ServerNames.h"
+#include "work/DatabaseJob.h"
 
 #include <vector>
 
@@ -73,8 +74,8 @@ bool OdbcTableLocation::Qualified(const OdbcConnection& connection, std::string*
 }
 
 Result OdbcTableLocation::Find(OdbcConnection& connection, std::string_view schema, std::string_view name,
-                               std::chrono::milliseconds longest, ErrorStack& errors,
-                               OdbcTableLocation* location) {
+                               const JobRun& run, OdbcTableLocation* location) {
+    ErrorStack& errors = run.errors;
     // A driver without schemas (MariaDB, whose databases are catalogs) takes the alias's
     // schema as the catalog to look in.
     std::string catalog_argument = connection.CurrentCatalog();
@@ -84,11 +85,11 @@ Result OdbcTableLocation::Find(OdbcConnection& connection, std::string_view sche
         schema_argument.clear();
     }
     OdbcHandle statement;
-    if (const Result result = connection.NewStatement(&statement, longest, errors); result != code::Ok) {
+    if (const Result result = connection.NewStatement(&statement, errors); result != code::Ok) {
         return result;
     }
     const std::string all = "%";
-    const SQLRETURN returned = connection.Watched(statement, longest, [&] {
+    const SQLRETURN returned = connection.Watched(statement.Get(), run.deadline, [&] {
         return connection.Odbc().tables(statement.Get(), Argument(catalog_argument), Size(catalog_argument),
                                         Argument(schema_argument), Size(schema_argument), Argument(all),
                                         Size(all), nullptr, 0);

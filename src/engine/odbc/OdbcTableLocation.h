@@ -8,8 +8,8 @@
 
 namespace engine {
 
-class ErrorStack;
 class OdbcConnection;
+struct JobRun;
 
 // Where a table of an ODBC data source lives, as the driver's catalogue names it: its
 // catalog (a MariaDB database, say) and schema, each empty where the driver has none.
@@ -22,9 +22,9 @@ struct OdbcTableLocation {
     // in the connection's own database or the alias's schema: as written first, then
     // without regard to case. Only the matches are kept, whatever the catalogue sends. Ok;
     // TableNotFound; AmbiguousTable (the entries name the matches); or the driver's failure,
-    // ServerTimeout among them when the catalogue has not answered within `longest`.
+    // ServerTimeout among them when the catalogue has not answered by run.deadline.
     static Result Find(OdbcConnection& connection, std::string_view schema, std::string_view name,
-                       std::chrono::milliseconds longest, ErrorStack& errors, OdbcTableLocation* location);
+                       const JobRun& run, OdbcTableLocation* location);
 
     // The name for a statement's text: each part the driver can take in a statement,
     // quoted with its own quote character, every quote inside doubled. A driver that

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "postgres/PgClient.h"
+#include "postgres/PgLibrary.h"
 
 #include <libpq-fe.h>
 #include <memory>
@@ -10,12 +10,12 @@ namespace engine {
 // Owners of libpq's two kinds of object, so that every path out of a call frees them
 // through the client that made them.
 struct PgConnectionFree {
-    const PgClient* client = nullptr;
-    void operator()(PGconn* connection) const { client->Finish(connection); }
+    const PgLibrary* pq = nullptr;
+    void operator()(PGconn* connection) const { pq->finish(connection); }
 };
 struct PgResultFree {
-    const PgClient* client = nullptr;
-    void operator()(PGresult* result) const { client->Clear(result); }
+    const PgLibrary* pq = nullptr;
+    void operator()(PGresult* result) const { pq->clear(result); }
 };
 
 using PgConnection = std::unique_ptr<PGconn, PgConnectionFree>;

@@ -107,6 +107,15 @@ Result AnswerReader::Flag(int row, int column, bool* value) {
 }
 
 Result AnswerReader::Text(int row, int column, std::size_t max_size, std::string* value) {
+    std::string_view text;
+    const Result result = Text(row, column, max_size, &text);
+    if (result == code::Ok) {
+        *value = std::string(text);
+    }
+    return result;
+}
+
+Result AnswerReader::Text(int row, int column, std::size_t max_size, std::string_view* value) {
     if (const Result present = Present(row, column); present != code::Ok) {
         return present;
     }
@@ -117,7 +126,7 @@ Result AnswerReader::Text(int row, int column, std::size_t max_size, std::string
     if (text.find('\0') != std::string_view::npos) {
         return WrongCell(row, column, "holds a zero byte");
     }
-    *value = std::string(text);
+    *value = text;
     return code::Ok;
 }
 

@@ -37,6 +37,8 @@ public:
     Result Flag(int row, int column, bool* value);
     // A cell that must hold text of at most `max_size` bytes without a zero byte.
     Result Text(int row, int column, std::size_t max_size, std::string* value);
+    // The same as a view into the answer, valid while the answer is unchanged.
+    Result Text(int row, int column, std::size_t max_size, std::string_view* value);
 
     bool IsNull(int row, int column) const;
 

@@ -149,7 +149,8 @@ TEST_F(OdbcAnswerTest, CallsPastTheirTimeAreCancelledAndAnOpenHasTheConnectTimeo
     EXPECT_EQ(ScriptedOdbc::Cancelled(), 0);
 
     std::int32_t count = -1;
-    EXPECT_NE(cursor_->GetExactRecordCount(&count), code::Ok);
+    EXPECT_EQ(cursor_->GetExactRecordCount(&count), code::ServerTimeout) << Entries();
+    EXPECT_NE(Entries().find("[HY008]"), std::string::npos) << Entries();
     EXPECT_EQ(count, -1);
     ScriptedOdbc::SetDelay(milliseconds(0));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -158,6 +159,61 @@ TEST_F(OdbcAnswerTest, CallsPastTheirTimeAreCancelledAndAnOpenHasTheConnectTimeo
     }
     EXPECT_EQ(count, 3);
     EXPECT_EQ(ScriptedOdbc::Cancelled(), 1);
+}
+
+// The driver's SQLSTATE decides the code: its own timeouts and a cancelled call are
+// ServerTimeout, a connection's failure is made good on a new connection once, a table
+// gone from under its name is followed, anything else is the server's refusal.
+TEST_F(OdbcAnswerTest, TheDriversStatesAreTheEnginesCodes) {
+    struct Case {
+        const char* state;
+        int times;
+        engine::Result expected;
+        int connections; // made in all, the open's among them
+    };
+    const Case cases[] = {
+        {"HYT00", 1, code::ServerTimeout, 1},
+        {"HYT01", 1, code::ServerTimeout, 1},
+        {"HY008", 1, code::ServerTimeout, 1},
+        {"42000", 1, code::ServerRejected, 1},
+        {"08S01", 1, code::Ok, 2},
+        {"08S01", 2, code::ServerLost, 2},
+        {"42S02", 1, code::Ok, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " x " + std::to_string(c.times));
+        ScriptedOdbc::Reset();
+        ASSERT_EQ(OpenDatabase(), code::Ok) << Entries();
+        ASSERT_EQ(OpenTable(), code::Ok) << Entries();
+        // Once counted, a small table's next count is its statement alone.
+        std::int32_t count = -1;
+        ASSERT_EQ(cursor_->GetExactRecordCount(&count), code::Ok) << Entries();
+        count = -1;
+        ScriptedOdbc::FailNext(c.state, c.times);
+        EXPECT_EQ(cursor_->GetExactRecordCount(&count), c.expected) << Entries();
+        EXPECT_EQ(count, c.expected == code::Ok ? 3 : -1);
+        if (c.expected != code::Ok) {
+            EXPECT_NE(Entries().find(std::string("[") + c.state + "]"), std::string::npos) << Entries();
+        }
+        EXPECT_EQ(ScriptedOdbc::Connections(), c.connections);
+    }
+}
+
+// The count's statement is prepared once on its connection and executed on every count;
+// a connection made anew drops it, and the next count prepares it there again.
+TEST_F(OdbcAnswerTest, TheCountIsPreparedOncePerConnection) {
+    Open();
+    std::int32_t count = -1;
+    for (int tick = 0; tick < 5; ++tick) {
+        ASSERT_EQ(cursor_->GetExactRecordCount(&count), code::Ok) << Entries();
+    }
+    EXPECT_EQ(ScriptedOdbc::Prepared(), 1);
+    ScriptedOdbc::FailNext("08S01");
+    ASSERT_EQ(cursor_->GetExactRecordCount(&count), code::Ok) << Entries();
+    ASSERT_EQ(cursor_->GetExactRecordCount(&count), code::Ok) << Entries();
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(ScriptedOdbc::Prepared(), 2);
+    EXPECT_EQ(ScriptedOdbc::Connections(), 2);
 }
 
 // In a transaction a count could show its first snapshot for ever, so a session that the

@@ -1,6 +1,8 @@
 #include "OdbcEnvironment.h"
 #include "OdbcFixture.h"
+#include "ToolProcess.h"
 
+#include <csignal>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -121,6 +123,44 @@ TEST_P(OdbcFaultTest, AnOpenOfAFrozenServerEndsAfterItsConnectTimeout) {
     EXPECT_EQ(result, code::ServerConnectFailed) << ErrorTexts(result);
     EXPECT_LE(took, std::chrono::seconds(3) + Slack);
     EXPECT_EQ(Count(cursor_), 3);
+}
+
+// A watch of a frozen server goes on printing a round every interval, each table -1 while
+// the freeze lasts, with its reason said once, and counts again when the server is back.
+TEST_P(OdbcFaultTest, AWatchOfAFrozenServerPrintsEveryRound) {
+    if (!OnMariaDb()) {
+        GTEST_SKIP() << "a SQLite file has no server";
+    }
+    folder_.Write("password", Password() + "\n");
+    ToolProcess watch(DBENGINE_TOOL,
+                      {"count", "--password-stdin", "--watch", "1", "Vorn2002", "TakipData.DB"},
+                      folder_ / "err", folder_ / "password");
+    const auto count = [](const std::optional<std::string>& line) {
+        return line ? line->substr(line->rfind('\t') + 1) : std::string("(no line)");
+    };
+    ASSERT_EQ(count(watch.ReadLine(std::chrono::seconds(10))), "3");
+    MariaDbServer& server = OdbcEnvironment::Server();
+    server.Freeze();
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        // Each round within its interval and a generous margin, where the connect timeout
+        // alone would hold it longer; the first after the freeze is the round under way.
+        const auto line = watch.ReadLine(std::chrono::milliseconds(round == 0 ? 3000 : 1900));
+        const std::string counted = count(line);
+        EXPECT_TRUE(counted == "-1" || (round == 0 && counted == "3")) << counted;
+    }
+    server.Thaw();
+    std::string counted;
+    for (int round = 0; round < 30 && counted != "3"; ++round) {
+        counted = count(watch.ReadLine(std::chrono::seconds(5)));
+    }
+    EXPECT_EQ(counted, "3");
+    watch.Signal(SIGTERM);
+    EXPECT_EQ(watch.Wait(std::chrono::seconds(10)), 0);
+    std::ifstream err(folder_ / "err");
+    const std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("dbengine: "), std::string::npos) << said;
+    EXPECT_NE(said.find("again"), std::string::npos) << said;
 }
 
 // MariaDB's general log records every statement the server is sent, prepared or not.

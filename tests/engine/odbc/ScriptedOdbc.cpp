@@ -19,6 +19,10 @@ struct State {
     Reply probe{1, {}};
     ScriptedOdbc::Autocommit autocommit = ScriptedOdbc::Autocommit::Set;
     std::vector<std::string> statements;
+    std::string fail_state;
+    int fail_times = 0;
+    int prepared = 0;
+    int connections = 0;
 };
 
 // The delay of the calls and the cancels, shared with the engine's watch thread.
@@ -55,12 +59,34 @@ State& Script() {
     return state;
 }
 
-// A statement handle: the reply it serves and the row it stands on.
+// A statement handle: the reply it serves and the row it stands on, the text prepared on
+// it, and the SQLSTATE of its last failure.
 struct Statement {
     const Reply* reply = nullptr;
     std::size_t row = 0;
     bool before_first = true;
+    std::string prepared;
+    std::string state;
 };
+
+// Whether a call on `statement` fails as scripted or by a cancel; the state is kept for
+// SQLGetDiagRec.
+bool Fails(Statement* statement) {
+    State& state = Script();
+    if (state.fail_times > 0) {
+        --state.fail_times;
+        statement->state = state.fail_state;
+        return true;
+    }
+    if (!Take()) {
+        statement->state = "HY008";
+        return true;
+    }
+    statement->state.clear();
+    statement->row = 0;
+    statement->before_first = true;
+    return false;
+}
 
 int environment_tag = 0;
 int connection_tag = 0;
@@ -103,6 +129,7 @@ SQLRETURN Disconnect(SQLHDBC) {
 }
 SQLRETURN DriverConnect(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
                         SQLUSMALLINT) {
+    ++Script().connections;
     return Succeed();
 }
 SQLRETURN SetConnectAttr(SQLHDBC, SQLINTEGER attribute, SQLPOINTER, SQLINTEGER) {
@@ -116,10 +143,6 @@ SQLRETURN SetEnvAttr(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER) {
 SQLRETURN SetStmtAttr(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER) {
     return Succeed();
 }
-SQLRETURN GetDiagRec(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT,
-                     SQLSMALLINT*) {
-    return SQL_NO_DATA;
-}
 
 void CopyText(const std::string& text, SQLPOINTER buffer, SQLLEN size) {
     auto* out = static_cast<char*>(buffer);
@@ -127,6 +150,20 @@ void CopyText(const std::string& text, SQLPOINTER buffer, SQLLEN size) {
     const std::size_t copied = std::min(room, text.size());
     std::memcpy(out, text.data(), copied);
     out[copied] = '\0';
+}
+
+SQLRETURN GetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, SQLCHAR* state,
+                     SQLINTEGER* native, SQLCHAR* message, SQLSMALLINT size, SQLSMALLINT* length) {
+    if (type != SQL_HANDLE_STMT || record != 1 || static_cast<Statement*>(handle)->state.empty()) {
+        return SQL_NO_DATA;
+    }
+    const std::string& failed = static_cast<Statement*>(handle)->state;
+    std::memcpy(state, failed.c_str(), std::min<std::size_t>(failed.size(), 5) + 1);
+    *native = 0;
+    const std::string text = "[scripted] the call failed with " + failed;
+    CopyText(text, message, size);
+    *length = static_cast<SQLSMALLINT>(text.size());
+    return SQL_SUCCESS;
 }
 
 SQLRETURN GetInfo(SQLHDBC, SQLUSMALLINT info, SQLPOINTER value, SQLSMALLINT size, SQLSMALLINT*) {
@@ -162,32 +199,56 @@ SQLRETURN GetConnectAttr(SQLHDBC, SQLINTEGER attribute, SQLPOINTER value, SQLINT
     return SQL_SUCCESS;
 }
 
-SQLRETURN ExecDirect(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER size) {
-    const std::string sql(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+SQLRETURN Run(Statement* statement, const std::string& sql) {
     Script().statements.push_back(sql);
-    if (!Take()) {
+    if (Fails(statement)) {
         return SQL_ERROR;
     }
-    static_cast<Statement*>(handle)->reply =
-        sql.starts_with("SELECT COUNT(*)") ? &Script().count : &Script().probe;
+    statement->reply = sql.starts_with("SELECT COUNT(*)") ? &Script().count : &Script().probe;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN ExecDirect(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER size) {
+    return Run(static_cast<Statement*>(handle),
+               std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)));
+}
+
+SQLRETURN Prepare(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER size) {
+    ++Script().prepared;
+    static_cast<Statement*>(handle)->prepared.assign(reinterpret_cast<const char*>(text),
+                                                     static_cast<std::size_t>(size));
+    return SQL_SUCCESS;
+}
+
+SQLRETURN Execute(SQLHSTMT handle) {
+    auto* statement = static_cast<Statement*>(handle);
+    return Run(statement, statement->prepared);
+}
+
+SQLRETURN FreeStmt(SQLHSTMT handle, SQLUSMALLINT /*option*/) {
+    auto* statement = static_cast<Statement*>(handle);
+    statement->row = 0;
+    statement->before_first = true;
     return SQL_SUCCESS;
 }
 
 SQLRETURN Tables(SQLHSTMT handle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
                  SQLCHAR*, SQLSMALLINT) {
-    if (!Take()) {
+    auto* statement = static_cast<Statement*>(handle);
+    if (Fails(statement)) {
         return SQL_ERROR;
     }
-    static_cast<Statement*>(handle)->reply = &Script().tables;
+    statement->reply = &Script().tables;
     return SQL_SUCCESS;
 }
 
 SQLRETURN Statistics(SQLHSTMT handle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
                      SQLUSMALLINT, SQLUSMALLINT) {
-    if (!Take()) {
+    auto* statement = static_cast<Statement*>(handle);
+    if (Fails(statement)) {
         return SQL_ERROR;
     }
-    static_cast<Statement*>(handle)->reply = &Script().statistics;
+    statement->reply = &Script().statistics;
     return SQL_SUCCESS;
 }
 
@@ -229,13 +290,16 @@ std::unique_ptr<engine::OdbcLibrary> MakeLibrary() {
     library->disconnect = &Disconnect;
     library->driver_connect = &DriverConnect;
     library->exec_direct = &ExecDirect;
+    library->execute = &Execute;
     library->fetch = &Fetch;
     library->free_handle = &FreeHandle;
+    library->free_stmt = &FreeStmt;
     library->get_connect_attr = &GetConnectAttr;
     library->get_data = &GetData;
     library->get_diag_rec = &GetDiagRec;
     library->get_info = &GetInfo;
     library->num_result_cols = &NumResultCols;
+    library->prepare = &Prepare;
     library->set_connect_attr = &SetConnectAttr;
     library->set_env_attr = &SetEnvAttr;
     library->set_stmt_attr = &SetStmtAttr;
@@ -255,6 +319,10 @@ void ScriptedOdbc::Reset() {
     state.count = {1, {{"3"}}};
     state.autocommit = Autocommit::Set;
     state.statements.clear();
+    state.fail_state.clear();
+    state.fail_times = 0;
+    state.prepared = 0;
+    state.connections = 0;
     const std::lock_guard lock(Clock().mutex);
     Clock().delay = std::chrono::milliseconds(0);
     Clock().cancelled = 0;
@@ -263,6 +331,11 @@ void ScriptedOdbc::Reset() {
 void ScriptedOdbc::SetDelay(std::chrono::milliseconds delay) {
     const std::lock_guard lock(Clock().mutex);
     Clock().delay = delay;
+}
+
+void ScriptedOdbc::FailNext(std::string state, int times) {
+    Script().fail_state = std::move(state);
+    Script().fail_times = times;
 }
 
 int ScriptedOdbc::Cancelled() {
@@ -286,6 +359,12 @@ ScriptedOdbc::Reply& ScriptedOdbc::Count() {
 }
 ScriptedOdbc::Autocommit& ScriptedOdbc::AutocommitMode() {
     return Script().autocommit;
+}
+int ScriptedOdbc::Prepared() {
+    return Script().prepared;
+}
+int ScriptedOdbc::Connections() {
+    return Script().connections;
 }
 std::vector<std::string>& ScriptedOdbc::Statements() {
     return Script().statements;

@@ -38,12 +38,20 @@ public:
     static Reply& Count();      // SELECT COUNT(*)
     static Autocommit& AutocommitMode();
     // How long each statement, catalogue call and statistics call takes, unless it is
-    // cancelled first; it then fails. Set before the calls it is meant for.
+    // cancelled first; it then fails with SQLSTATE HY008, as a driver's cancelled call
+    // does. Set before the calls it is meant for.
     static void SetDelay(std::chrono::milliseconds delay);
     // How many calls SQLCancel has stopped since Reset.
     static int Cancelled();
-    // Every statement's text, in order.
+    // The next statement, catalogue or statistics call fails with this SQLSTATE (HYT00,
+    // a driver's own timeout; 08S01, a lost connection; 42S02, a table gone), and those
+    // after it as well while `times` lasts.
+    static void FailNext(std::string state, int times = 1);
+    // Every statement's text, in order, whether executed at once or once prepared.
     static std::vector<std::string>& Statements();
+    // How many statements were prepared, and how many connections made, since Reset.
+    static int Prepared();
+    static int Connections();
 };
 
 } // namespace odbctest

@@ -329,9 +329,9 @@ TEST_F(HostileAnswerTest, AReplyThatNeverComesHoldsNoTick) {
     }
 }
 
-// After an answer cut off in the middle, the next tick's count is made on a new
-// connection: one broken answer costs one tick, not the rest of the run.
-TEST_F(HostileAnswerTest, ACountIsBackOnTheTickAfterTheConnectionDropped) {
+// An answer cut off in the middle costs no count: it is made again at once on a new
+// connection, and so is the next tick's, on that one.
+TEST_F(HostileAnswerTest, ACountWhoseConnectionDroppedIsMadeAgainOnANewOne) {
     const auto cut = std::make_shared<std::atomic<bool>>(false);
     Serve(Spoiling({Asked::Count}, [cut](const Statement& statement) {
         Reply reply = Catalog().Answer(statement);
@@ -343,14 +343,15 @@ TEST_F(HostileAnswerTest, ACountIsBackOnTheTickAfterTheConnectionDropped) {
     ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
     engine::CursorHandle cursor = engine::CursorHandle::Null;
     ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok);
-    std::int32_t count = -1;
-    EXPECT_EQ(engine_->GetExactRecordCount(cursor, &count), code::ServerLost);
-    EXPECT_EQ(count, -1);
-    // The next tick, as the window's timer would give it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const engine::Result again = engine_->GetExactRecordCount(cursor, &count);
-    EXPECT_EQ(again, code::Ok) << ErrorTexts(again);
-    EXPECT_EQ(count, 3);
+    for (int tick = 0; tick < 2; ++tick) {
+        SCOPED_TRACE(tick);
+        std::int32_t count = -1;
+        const engine::Result result = engine_->GetExactRecordCount(cursor, &count);
+        EXPECT_EQ(result, code::Ok) << ErrorTexts(result);
+        EXPECT_EQ(count, 3);
+        // The next tick, as the window's timer would give it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
     EXPECT_EQ(server_->Received().connections, 2);
 }
 

@@ -1,30 +1,49 @@
 #include "ScriptedPgClient.h"
 
+#include <cstring>
 #include <deque>
+#include <stdexcept>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 
 namespace pgtest {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+ScriptedPgClient* current = nullptr;
+
 struct FakeResult {
+    ScriptedPgClient* owner;
     ScriptedAnswer answer;
 };
 
 // A connection in pipeline mode: the statements sent and not yet read, the results of
-// the one being read, and the syncs asked for.
+// the one being read, the syncs asked for, and when the answers are ready.
 struct FakeConnection {
+    explicit FakeConnection(ScriptedPgClient* client) : owner(client) {}
+
+    ScriptedPgClient* owner;
     std::deque<ScriptedAnswer> queries;
     std::deque<ScriptedAnswer> results;
     bool reading = false;
     bool single_row = false;
     bool aborted = false;
     int syncs = 0;
+    // The statement_timeout of the transaction the statements run in, in milliseconds.
+    long timeout = 0;
+    Clock::duration taking{};
+    Clock::time_point ready{};
+    base::UniqueFd timer{::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)};
     PQnoticeReceiver receiver = nullptr;
 };
 
 FakeConnection* Of(PGconn* connection) {
     return reinterpret_cast<FakeConnection*>(connection);
+}
+const FakeConnection* Of(const PGconn* connection) {
+    return reinterpret_cast<const FakeConnection*>(connection);
 }
 const FakeResult* Of(const PGresult* result) {
     return reinterpret_cast<const FakeResult*>(result);
@@ -40,77 +59,154 @@ const Cell& CellOf(const PGresult* result, int row, int column) {
     return answer.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
-} // namespace
+PGresult* Hand(FakeConnection* fake, ScriptedAnswer answer) {
+    ++fake->owner->Handed();
+    return reinterpret_cast<PGresult*>(new FakeResult{fake->owner, std::move(answer)});
+}
 
-ScriptedPgClient::ScriptedPgClient()
-    : ready_(::eventfd(1, EFD_CLOEXEC)), silent_(::eventfd(0, EFD_CLOEXEC)) {}
-
-ScriptedPgClient::~ScriptedPgClient() = default;
-
-PGconn* ScriptedPgClient::ConnectStartParams(const char* const* keywords, const char* const* values) const {
+PGconn* ConnectStartParams(const char* const* keywords, const char* const* values, int /*expand*/) {
+    ScriptedPgClient& client = ScriptedPgClient::Current();
     std::vector<std::string> names;
     for (std::size_t i = 0; keywords[i] != nullptr; ++i) {
         // The password's value stays out of the record.
         names.push_back(std::string(keywords[i]) + "=" +
                         (std::string_view(keywords[i]) == "password" ? "..." : values[i]));
     }
-    connections.push_back(std::move(names));
-    ++open_;
-    return reinterpret_cast<PGconn*>(new FakeConnection);
+    client.connections.push_back(std::move(names));
+    ++client.Handed();
+    return reinterpret_cast<PGconn*>(new FakeConnection(&client));
 }
 
-PostgresPollingStatusType ScriptedPgClient::ConnectPoll(PGconn* /*connection*/) const {
+PostgresPollingStatusType ConnectPoll(PGconn* /*connection*/) {
     return PGRES_POLLING_OK;
 }
 
-ConnStatusType ScriptedPgClient::Status(const PGconn* /*connection*/) const {
+ConnStatusType Status(const PGconn* /*connection*/) {
     return CONNECTION_OK;
 }
 
-const char* ScriptedPgClient::ErrorMessage(const PGconn* /*connection*/) const {
-    return "";
+char* ErrorMessage(const PGconn* /*connection*/) {
+    static char none[] = "";
+    return none;
 }
 
-int ScriptedPgClient::Socket(const PGconn* /*connection*/) const {
-    return frozen ? silent_.Get() : ready_.Get();
+// Ready for reading and writing, but while a statement takes its time: then readable when
+// its answer is.
+int Socket(const PGconn* connection) {
+    const FakeConnection* fake = Of(connection);
+    if (fake->owner->frozen) {
+        return fake->owner->Silent();
+    }
+    return Clock::now() < fake->ready ? fake->timer.Get() : fake->owner->Ready();
 }
 
-const char* ScriptedPgClient::HostAddr(const PGconn* /*connection*/) const {
-    return "192.0.2.1";
+char* HostAddr(const PGconn* /*connection*/) {
+    static char address[] = "192.0.2.1";
+    return address;
 }
 
-void ScriptedPgClient::Finish(PGconn* connection) const {
-    --open_;
-    delete Of(connection);
+void Finish(PGconn* connection) {
+    FakeConnection* fake = Of(connection);
+    --fake->owner->Handed();
+    delete fake;
 }
 
-void ScriptedPgClient::SetNoticeReceiver(PGconn* connection, PQnoticeReceiver receiver, void* /*arg*/) const {
-    Of(connection)->receiver = receiver;
+PQnoticeReceiver SetNoticeReceiver(PGconn* connection, PQnoticeReceiver receiver, void* /*arg*/) {
+    return std::exchange(Of(connection)->receiver, receiver);
 }
 
-bool ScriptedPgClient::KnowsKeyword(std::string_view keyword) const {
-    return keyword != "require_auth" || knows_require_auth;
+PQconninfoOption* Conndefaults() {
+    static const char* const Known[] = {"host",
+                                        "hostaddr",
+                                        "port",
+                                        "dbname",
+                                        "user",
+                                        "password",
+                                        "sslmode",
+                                        "channel_binding",
+                                        "connect_timeout",
+                                        "fallback_application_name",
+                                        "client_encoding"};
+    const bool newer = ScriptedPgClient::Current().knows_require_auth;
+    const std::size_t count = std::size(Known) + (newer ? 1 : 0);
+    auto* options = new PQconninfoOption[count + 1]();
+    for (std::size_t i = 0; i < std::size(Known); ++i) {
+        options[i].keyword = const_cast<char*>(Known[i]);
+    }
+    if (newer) {
+        options[std::size(Known)].keyword = const_cast<char*>("require_auth");
+    }
+    return options;
 }
 
-int ScriptedPgClient::SendQueryParams(PGconn* connection, const char* command, int /*count*/,
-                                      const char* const* /*values*/) const {
-    statements.emplace_back(command);
-    Of(connection)->queries.push_back(answer ? answer(command) : ScriptedAnswer{});
+void ConninfoFree(PQconninfoOption* options) {
+    delete[] options;
+}
+
+int SetNonblocking(PGconn* /*connection*/, int /*on*/) {
+    return 0;
+}
+
+int EnterPipelineMode(PGconn* /*connection*/) {
     return 1;
 }
 
-int ScriptedPgClient::PipelineSync(PGconn* connection) const {
-    ++Of(connection)->syncs;
+int SendQueryParams(PGconn* connection, const char* command, int count, const Oid* /*types*/,
+                    const char* const* values, const int* /*lengths*/, const int* /*formats*/,
+                    int /*format*/) {
+    FakeConnection* fake = Of(connection);
+    ScriptedPgClient& client = *fake->owner;
+    const std::string sql(command);
+    client.statements.push_back(sql);
+    if (sql.find("'statement_timeout'") != std::string::npos && count > 0) {
+        fake->timeout = std::stol(values[0]);
+    } else if (client.delay) {
+        fake->taking += client.delay(sql);
+    }
+    ScriptedAnswer answer = client.answer ? client.answer(sql) : ScriptedAnswer{};
+    const auto allowed = std::chrono::milliseconds(fake->timeout);
+    if (fake->timeout > 0 && fake->taking > allowed) {
+        fake->taking = allowed;
+        answer = {PGRES_FATAL_ERROR, 0, {}, "57014", "canceling statement due to statement timeout"};
+    }
+    fake->queries.push_back(std::move(answer));
     return 1;
 }
 
-int ScriptedPgClient::SetSingleRowMode(PGconn* connection) const {
+int PipelineSync(PGconn* connection) {
+    FakeConnection* fake = Of(connection);
+    ++fake->syncs;
+    // The pipeline's answers are ready once its statements have taken their time.
+    fake->ready = Clock::now() + fake->taking;
+    const auto wait = std::max(fake->taking, Clock::duration(std::chrono::nanoseconds(1)));
+    itimerspec when{};
+    when.it_value.tv_sec =
+        static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(wait).count());
+    when.it_value.tv_nsec = static_cast<long>((wait % std::chrono::seconds(1)).count());
+    ::timerfd_settime(fake->timer.Get(), 0, &when, nullptr);
+    fake->taking = {};
+    return 1;
+}
+
+int SetSingleRowMode(PGconn* connection) {
     Of(connection)->single_row = true;
     return 1;
 }
 
-void ScriptedPgClient::StartReading(PGconn* connection) const {
-    FakeConnection* fake = Of(connection);
+int Flush(PGconn* /*connection*/) {
+    return 0;
+}
+
+int ConsumeInput(PGconn* /*connection*/) {
+    return 1;
+}
+
+int IsBusy(PGconn* connection) {
+    const FakeConnection* fake = Of(connection);
+    return fake->owner->frozen || Clock::now() < fake->ready ? 1 : 0;
+}
+
+void StartReading(FakeConnection* fake) {
     ScriptedAnswer sent = std::move(fake->queries.front());
     fake->queries.pop_front();
     fake->reading = true;
@@ -130,17 +226,15 @@ void ScriptedPgClient::StartReading(PGconn* connection) const {
     fake->results.push_back(std::move(sent));
 }
 
-PGresult* ScriptedPgClient::GetResult(PGconn* connection) const {
+PGresult* GetResult(PGconn* connection) {
     FakeConnection* fake = Of(connection);
     if (!fake->reading) {
         if (!fake->queries.empty()) {
-            StartReading(connection);
+            StartReading(fake);
         } else if (fake->syncs > 0) {
             --fake->syncs;
             fake->aborted = false;
-            ++open_;
-            return reinterpret_cast<PGresult*>(
-                new FakeResult{ScriptedAnswer{PGRES_PIPELINE_SYNC, 0, {}, {}, {}}});
+            return Hand(fake, ScriptedAnswer{PGRES_PIPELINE_SYNC, 0, {}, {}, {}});
         } else {
             return nullptr;
         }
@@ -150,63 +244,118 @@ PGresult* ScriptedPgClient::GetResult(PGconn* connection) const {
         fake->reading = false;
         return nullptr;
     }
-    auto* result = new FakeResult{std::move(fake->results.front())};
+    ScriptedAnswer next = std::move(fake->results.front());
     fake->results.pop_front();
     // A result that stays in COPY mode comes again and again, as libpq's does.
-    if (result->answer.status == PGRES_COPY_OUT) {
-        fake->results.push_front(result->answer);
+    if (next.status == PGRES_COPY_OUT) {
+        fake->results.push_front(next);
     }
-    ++open_;
-    return reinterpret_cast<PGresult*>(result);
+    return Hand(fake, std::move(next));
 }
 
-ExecStatusType ScriptedPgClient::ResultStatus(const PGresult* result) const {
+ExecStatusType ResultStatus(const PGresult* result) {
     return Of(result)->answer.status;
 }
 
-const char* ScriptedPgClient::ResultErrorField(const PGresult* result, int field) const {
+char* ResultErrorField(const PGresult* result, int field) {
     const ScriptedAnswer& answer = Of(result)->answer;
     if (answer.status != PGRES_FATAL_ERROR) {
         return nullptr;
     }
     if (field == PG_DIAG_SQLSTATE) {
-        return answer.sqlstate.c_str();
+        return const_cast<char*>(answer.sqlstate.c_str());
     }
-    return field == PG_DIAG_MESSAGE_PRIMARY ? answer.message.c_str() : nullptr;
+    return field == PG_DIAG_MESSAGE_PRIMARY ? const_cast<char*>(answer.message.c_str()) : nullptr;
 }
 
-const char* ScriptedPgClient::ResultErrorMessage(const PGresult* result) const {
-    return Of(result)->answer.message.c_str();
+char* ResultErrorMessage(const PGresult* result) {
+    return const_cast<char*>(Of(result)->answer.message.c_str());
 }
 
-int ScriptedPgClient::Nfields(const PGresult* result) const {
+int Nfields(const PGresult* result) {
     return Of(result)->answer.columns;
 }
 
-int ScriptedPgClient::Ntuples(const PGresult* result) const {
+int Ntuples(const PGresult* result) {
     return static_cast<int>(Of(result)->answer.rows.size());
 }
 
-int ScriptedPgClient::GetIsNull(const PGresult* result, int row, int column) const {
+int GetIsNull(const PGresult* result, int row, int column) {
     return CellOf(result, row, column).has_value() ? 0 : 1;
 }
 
-const char* ScriptedPgClient::GetValue(const PGresult* result, int row, int column) const {
+char* GetValue(const PGresult* result, int row, int column) {
     // libpq gives a null pointer for a cell outside the result, and "" for a null one.
     const Cell& cell = CellOf(result, row, column);
-    return cell ? cell->c_str() : nullptr;
+    return cell ? const_cast<char*>(cell->c_str()) : nullptr;
 }
 
-int ScriptedPgClient::GetLength(const PGresult* result, int row, int column) const {
+int GetLength(const PGresult* result, int row, int column) {
     const Cell& cell = CellOf(result, row, column);
     return cell ? static_cast<int>(cell->size()) : 0;
 }
 
-void ScriptedPgClient::Clear(PGresult* result) const {
+void Clear(PGresult* result) {
     if (result != nullptr) {
-        --open_;
-        delete reinterpret_cast<FakeResult*>(result);
+        const auto* fake = reinterpret_cast<FakeResult*>(result);
+        --fake->owner->Handed();
+        delete fake;
     }
+}
+
+engine::PgLibrary& MakeLibrary() {
+    static engine::PgLibrary pq;
+    pq.clear = &Clear;
+    pq.conndefaults = &Conndefaults;
+    pq.conninfo_free = &ConninfoFree;
+    pq.connect_poll = &ConnectPoll;
+    pq.connect_start_params = &ConnectStartParams;
+    pq.consume_input = &ConsumeInput;
+    pq.enter_pipeline_mode = &EnterPipelineMode;
+    pq.error_message = &ErrorMessage;
+    pq.finish = &Finish;
+    pq.flush = &Flush;
+    pq.get_result = &GetResult;
+    pq.get_is_null = &GetIsNull;
+    pq.get_length = &GetLength;
+    pq.get_value = &GetValue;
+    pq.host_addr = &HostAddr;
+    pq.is_busy = &IsBusy;
+    pq.nfields = &Nfields;
+    pq.ntuples = &Ntuples;
+    pq.pipeline_sync = &PipelineSync;
+    pq.result_error_field = &ResultErrorField;
+    pq.result_error_message = &ResultErrorMessage;
+    pq.result_status = &ResultStatus;
+    pq.send_query_params = &SendQueryParams;
+    pq.set_notice_receiver = &SetNoticeReceiver;
+    pq.set_single_row_mode = &SetSingleRowMode;
+    pq.set_nonblocking = &SetNonblocking;
+    pq.socket = &Socket;
+    pq.status = &Status;
+    return pq;
+}
+
+} // namespace
+
+ScriptedPgClient::ScriptedPgClient() : ready_(::eventfd(1, EFD_CLOEXEC)), silent_(::eventfd(0, EFD_CLOEXEC)) {
+    if (current != nullptr) {
+        throw std::logic_error("one scripted libpq at a time");
+    }
+    current = this;
+}
+
+ScriptedPgClient::~ScriptedPgClient() {
+    current = nullptr;
+}
+
+ScriptedPgClient& ScriptedPgClient::Current() {
+    return *current;
+}
+
+const engine::PgLibrary& ScriptedPgClient::Library() const {
+    static const engine::PgLibrary& pq = MakeLibrary();
+    return pq;
 }
 
 } // namespace pgtest

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "base/UniqueFd.h"
-#include "postgres/PgClient.h"
+#include "postgres/PgLibrary.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,73 +23,54 @@ struct ScriptedAnswer {
     std::string message;  // for a refusal
 };
 
-// A PgClient that answers every statement from a script instead of a server, and
-// behaves as libpq does towards its caller in pipeline mode (single-row mode splits the
+// A libpq whose functions answer every statement from a script instead of a server, and
+// behave as libpq does towards its caller in pipeline mode (single-row mode splits the
 // rows into results of one row each, a refusal comes as a result of its own and aborts
 // the rest of the pipeline, each statement's results end with a null, a sync with a
-// result of its own), so that answers of every
-// wrong shape reach the driver exactly as a broken or hostile server's would. The
-// connection is always made at once; its socket is always ready.
-class ScriptedPgClient final : public engine::PgClient {
+// result of its own), so that answers of every wrong shape reach the driver exactly as a
+// broken or hostile server's would. The connection is always made at once. A statement
+// takes as long as `delay` says, and like a server it is cancelled (57014) once the
+// statement_timeout that its transaction set has passed; the connection's socket becomes
+// readable when the answer is ready.
+//
+// libpq's functions take no argument of the caller's own, so the library reaches the one
+// scripted client that the process has at a time; a connection knows its client.
+class ScriptedPgClient final {
 public:
     ScriptedPgClient();
-    ~ScriptedPgClient() override;
+    ~ScriptedPgClient();
+    ScriptedPgClient(const ScriptedPgClient&) = delete;
+    ScriptedPgClient& operator=(const ScriptedPgClient&) = delete;
+
+    // The functions, for the driver.
+    const engine::PgLibrary& Library() const;
 
     // A frozen server takes statements and never answers them.
     std::atomic<bool> frozen{false};
     // Answers a statement by its text.
     std::function<ScriptedAnswer(const std::string& sql)> answer;
+    // How long a statement takes on the server; none when unset.
+    std::function<std::chrono::milliseconds(const std::string& sql)> delay;
     // Whether it is a libpq of version 16 or later, which knows require_auth.
     bool knows_require_auth = false;
     // What was asked: each statement's text, and "keyword=value" for each parameter of
     // each connection started (the password's value left out).
-    // Recorded from the const calls that libpq's interface has.
-    mutable std::vector<std::string> statements;
-    mutable std::vector<std::vector<std::string>> connections;
-
-    PGconn* ConnectStartParams(const char* const* keywords, const char* const* values) const override;
-    PostgresPollingStatusType ConnectPoll(PGconn* connection) const override;
-    ConnStatusType Status(const PGconn* connection) const override;
-    const char* ErrorMessage(const PGconn* connection) const override;
-    int Socket(const PGconn* connection) const override;
-    const char* HostAddr(const PGconn* connection) const override;
-    void Finish(PGconn* connection) const override;
-    int SetNonblocking(PGconn* /*connection*/, int /*on*/) const override { return 0; }
-    void SetNoticeReceiver(PGconn* connection, PQnoticeReceiver receiver, void* argument) const override;
-    void SetNoticeProcessor(PGconn* /*connection*/, PQnoticeProcessor /*processor*/,
-                            void* /*arg*/) const override {}
-    bool KnowsKeyword(std::string_view keyword) const override;
-
-    int EnterPipelineMode(PGconn* /*connection*/) const override { return 1; }
-    int PipelineSync(PGconn* connection) const override;
-    int SendQueryParams(PGconn* connection, const char* command, int count,
-                        const char* const* values) const override;
-    int SetSingleRowMode(PGconn* connection) const override;
-    int Flush(PGconn* /*connection*/) const override { return 0; }
-    int ConsumeInput(PGconn* /*connection*/) const override { return 1; }
-    int IsBusy(PGconn* /*connection*/) const override { return frozen ? 1 : 0; }
-    PGresult* GetResult(PGconn* connection) const override;
-
-    ExecStatusType ResultStatus(const PGresult* result) const override;
-    const char* ResultErrorField(const PGresult* result, int field) const override;
-    const char* ResultErrorMessage(const PGresult* result) const override;
-    int Nfields(const PGresult* result) const override;
-    int Ntuples(const PGresult* result) const override;
-    int GetIsNull(const PGresult* result, int row, int column) const override;
-    const char* GetValue(const PGresult* result, int row, int column) const override;
-    int GetLength(const PGresult* result, int row, int column) const override;
-    void Clear(PGresult* result) const override;
+    std::vector<std::string> statements;
+    std::vector<std::vector<std::string>> connections;
 
     // The connections and results handed out and not yet given back.
     int Open() const { return open_; }
 
-private:
-    // Takes the next statement sent as the one whose results are read now.
-    void StartReading(PGconn* connection) const;
+    // For the library's functions.
+    static ScriptedPgClient& Current();
+    int& Handed() { return open_; }
+    int Ready() const { return ready_.Get(); }
+    int Silent() const { return silent_.Get(); }
 
+private:
     base::UniqueFd ready_;
     base::UniqueFd silent_;
-    mutable int open_ = 0;
+    int open_ = 0;
 };
 
 } // namespace pgtest

@@ -1,7 +1,7 @@
 #include "../ScopedEnv.h"
 #include "../server/DriverTest.h"
 #include "ScriptedPgClient.h"
-#include "postgres/PostgresDriver.h"
+#include "postgres/PgDriver.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -46,8 +46,8 @@ protected:
     }
 
     engine::Result OpenDatabase() {
-        return OpenWith(std::make_unique<engine::PostgresDriver>(
-            context_, [this](std::string*) -> const engine::PgClient* { return &client_; }));
+        return OpenWith(std::make_unique<engine::PgDriver>(
+            context_, [this](std::string*) { return &client_.Library(); }));
     }
 
     ScriptedAnswer settings_{PGRES_TUPLES_OK, 4, {{"on", "on", "100", "off"}}, {}, {}};
@@ -230,9 +230,8 @@ TEST_F(ServerAnswerTest, TheServersWordsAreCleanedAndBounded) {
 TEST_F(ServerAnswerTest, AFrozenServerHoldsNoCallerPastItsBudget) {
     alias_.params.emplace_back("COUNT TIMEOUT", "600000");
     engine::WaitBudget tight(std::chrono::milliseconds(20));
-    const engine::DriverContext bounded{errors_, passwords_, "VornChart", tight};
-    engine::PostgresDriver driver(bounded,
-                                  [this](std::string*) -> const engine::PgClient* { return &client_; });
+    const engine::DriverContext bounded{errors_, passwords_, "VornChart", {tight}};
+    engine::PgDriver driver(bounded, [this](std::string*) { return &client_.Library(); });
     ASSERT_EQ(driver.OpenDatabase(engine::DatabaseRequest{alias_, {}, "operator", "secret"}, &database_),
               code::Ok);
     ASSERT_EQ(OpenTable(), code::Ok);

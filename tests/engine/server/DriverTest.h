@@ -4,7 +4,7 @@
 #include "ErrorEntries.h"
 #include "ErrorStack.h"
 #include "PasswordList.h"
-#include "server/WaitBudget.h"
+#include "work/WaitBudget.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -24,8 +24,12 @@ protected:
         driver_.reset();
     }
 
-    // Keeps `driver`, made over `context_`, and opens `alias_` with it in `database_`.
+    // Keeps `driver`, made over `context_`, and opens `alias_` with it in `database_`, in
+    // place of the database and table opened before (the table first, as the engine
+    // closes them).
     engine::Result OpenWith(std::unique_ptr<engine::Driver> driver) {
+        cursor_.reset();
+        database_.reset();
         driver_ = std::move(driver);
         return driver_->OpenDatabase(engine::DatabaseRequest{alias_, {}, "operator", "secret"}, &database_);
     }
@@ -44,7 +48,7 @@ protected:
     engine::ErrorStack errors_;
     engine::PasswordList passwords_;
     engine::WaitBudget waits_{std::chrono::milliseconds(0)};
-    engine::DriverContext context_{errors_, passwords_, "VornChart", waits_};
+    engine::DriverContext context_{errors_, passwords_, "VornChart", {waits_}};
     std::unique_ptr<engine::Driver> driver_;
     std::unique_ptr<engine::DriverDatabase> database_;
     std::unique_ptr<engine::DriverCursor> cursor_;

@@ -4,17 +4,15 @@
 #include "TempFolder.h"
 #include "dbengine/serve/WebConfig.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 // The exporter's HTTP side, on a port of its own, spoken to byte by byte.
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using dbengine::ExpositionFormat;
 using dbengine::HttpServer;
 using dbengine::WebConfig;
@@ -25,6 +23,15 @@ std::shared_ptr<const std::string> Nothing(ExpositionFormat::Kind) {
 
 constexpr const char* LedgerHash = "$2b$04$3gT1rg/m2P78u5douE1HY.aZ5.dS4VLkgdooy2AO/i5vFcwPX6ut6";
 constexpr const char* LedgerLogin = "Authorization: Basic cHJvbWV0aGV1czpTZXNhbWUtTGVkZ2VyLTk=\r\n";
+
+// A request as it may be shown in a message: its CR, LF and NUL written out.
+std::string Shown(const std::string& request) {
+    std::string shown;
+    for (const char c : request) {
+        shown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == '\0' ? "\\0" : std::string(1, c);
+    }
+    return shown;
+}
 
 class HttpServerTest : public testing::Test {
 protected:
@@ -56,47 +63,110 @@ protected:
     int port_ = 0;
 };
 
-TEST_F(HttpServerTest, KnownPathsAnswerGetAndHeadAndNothingElse) {
+// Each request as sent, byte for byte, and its answer; the connection is closed after it.
+TEST_F(HttpServerTest, EachRequestGetsTheAnswerHttpAsks) {
     Start();
     struct Case {
-        std::string request_line;
+        std::string head; // the request up to its end, less "Connection: close"
         int status;
         std::string type; // the start of Content-Type; empty to leave unchecked
         std::string body; // part of the body; empty for none at all
     };
+    const std::string host = "Host: x\r\n";
     const Case cases[] = {
-        {"GET /metrics", 200, "text/plain; version=0.0.4; charset=utf-8", "m 1\n"},
-        {"GET /metrics?x=1", 200, "text/plain; version=0.0.4", "m 1\n"},
-        {"HEAD /metrics", 200, "text/plain; version=0.0.4", ""},
-        {"GET /", 200, "text/html", "href=\"/metrics\""},
-        {"GET /-/healthy", 200, "text/plain", "OK"},
-        {"POST /metrics", 405, "text/plain", "GET and HEAD"},
-        {"PUT /", 405, "text/plain", "GET and HEAD"},
-        {"DELETE /-/healthy", 405, "text/plain", "GET and HEAD"},
-        {"OPTIONS /metrics", 405, "text/plain", "GET and HEAD"},
-        {"GET /metrics/", 404, "text/plain", "Not found"},
-        {"GET /../etc/passwd", 404, "", "Not found"},
-        {"GET /index.html", 404, "text/plain", "Not found"},
+        {"GET /metrics HTTP/1.1\r\n" + host, 200, "text/plain; version=0.0.4; charset=utf-8", "m 1\n"},
+        {"GET /metrics?x=1 HTTP/1.1\r\n" + host, 200, "text/plain; version=0.0.4", "m 1\n"},
+        {"HEAD /metrics HTTP/1.1\r\n" + host, 200, "text/plain; version=0.0.4", ""},
+        {"GET / HTTP/1.1\r\n" + host, 200, "text/html", "href=\"/metrics\""},
+        {"GET /-/healthy HTTP/1.1\r\n" + host, 200, "text/plain", "OK"},
+        // Only the methods that read.
+        {"POST /metrics HTTP/1.1\r\n" + host, 405, "text/plain", "GET and HEAD"},
+        {"PUT / HTTP/1.1\r\n" + host, 405, "text/plain", "GET and HEAD"},
+        {"DELETE /-/healthy HTTP/1.1\r\n" + host, 405, "text/plain", "GET and HEAD"},
+        {"OPTIONS /metrics HTTP/1.1\r\n" + host, 405, "text/plain", "GET and HEAD"},
+        // Only the known paths, exactly as they are written.
+        {"GET /metrics/ HTTP/1.1\r\n" + host, 404, "text/plain", "Not found"},
+        {"GET /../etc/passwd HTTP/1.1\r\n" + host, 404, "", "Not found"},
+        {"GET /index.html HTTP/1.1\r\n" + host, 404, "text/plain", "Not found"},
+        {"GET /metrics%00 HTTP/1.1\r\n" + host, 404, "text/plain", "Not found"},
+        {"GET /metrics\0 HTTP/1.1\r\n"s + host, 404, "text/plain", "Not found"},
+        {"GET /metrics\0.html HTTP/1.1\r\n"s + host, 404, "text/plain", "Not found"},
+        {"GET /metrics?a=\0 HTTP/1.1\r\n"s + host, 404, "text/plain", "Not found"},
+        {"GET /%6detrics HTTP/1.1\r\n" + host, 404, "text/plain", "Not found"},
+        {"GET /metrics x HTTP/1.1\r\n" + host, 404, "text/plain", "Not found"},
+        // HTTP/1.1 needs exactly one Host, and any version at most one, holding a host.
+        {"GET /metrics HTTP/1.1\r\n", 400, "text/plain", "Bad request"},
+        {"GET /metrics HTTP/1.1\r\nHost: x\r\nHost: y\r\n", 400, "text/plain", "Bad request"},
+        {"GET /metrics HTTP/1.1\r\nHost: x\r\nhost: x\r\n", 400, "text/plain", "Bad request"},
+        {"GET /metrics HTTP/1.1\r\nHost: x/y\r\n", 400, "text/plain", "Bad request"},
+        {"GET /metrics HTTP/1.1\r\nHost: x y\r\n", 400, "text/plain", "Bad request"},
+        {"GET /metrics HTTP/1.0\r\nHost: x\r\nHost: y\r\n", 400, "text/plain", "Bad request"},
+        {"GET /metrics HTTP/1.1\r\nHost: [::1]:10150\r\n", 200, "text/plain", "m 1\n"},
+        {"GET /metrics HTTP/1.1\r\nHost:\r\n", 200, "text/plain", "m 1\n"},
+        {"GET /metrics HTTP/1.0\r\n", 200, "text/plain", "m 1\n"},
     };
     for (const Case& each : cases) {
-        HttpAnswer answer =
-            Exchange(port_, each.request_line + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-        EXPECT_EQ(answer.status, each.status) << each.request_line;
+        const std::string shown = Shown(each.head);
+        HttpAnswer answer = Exchange(port_, each.head + "Connection: close\r\n\r\n");
+        EXPECT_EQ(answer.status, each.status) << shown;
         if (!each.type.empty()) {
-            EXPECT_EQ(answer.headers["content-type"].rfind(each.type, 0), 0U) << each.request_line;
+            EXPECT_EQ(answer.headers["content-type"].rfind(each.type, 0), 0U) << shown;
         }
         if (each.body.empty()) {
-            EXPECT_TRUE(answer.body.empty()) << each.request_line << ": " << answer.body;
+            EXPECT_TRUE(answer.body.empty()) << shown << ": " << answer.body;
         } else {
-            EXPECT_NE(answer.body.find(each.body), std::string::npos)
-                << each.request_line << ": " << answer.body;
+            EXPECT_NE(answer.body.find(each.body), std::string::npos) << shown << ": " << answer.body;
         }
     }
     EXPECT_EQ(
         Exchange(port_, "POST /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").headers["allow"],
         "GET, HEAD");
     // Only the scrapes that asked for the metrics with GET or HEAD reached them.
-    EXPECT_EQ(scrapes_, 3);
+    EXPECT_EQ(scrapes_, 6);
+}
+
+TEST_F(HttpServerTest, AConnectionIsKeptForTheNextRequestUntilTheClientEndsIt) {
+    Start();
+    HttpClient client(port_);
+    for (const char* path : {"/metrics", "/-/healthy", "/nowhere", "/metrics"}) {
+        ASSERT_TRUE(client.Send(std::string("GET ") + path + " HTTP/1.1\r\nHost: x\r\n\r\n")) << path;
+        HttpAnswer answer = client.Read();
+        EXPECT_EQ(answer.status, std::string_view(path) == "/nowhere" ? 404 : 200) << path;
+        EXPECT_EQ(answer.headers.count("connection"), 0U) << path << ": " << answer.headers["connection"];
+    }
+    // Two requests sent at once get their answers in turn.
+    ASSERT_TRUE(client.Send("HEAD /metrics HTTP/1.1\r\nHost: x\r\n\r\nGET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(client.Read(true).status, 200);
+    EXPECT_NE(client.Read().body.find("<html>"), std::string::npos);
+    EXPECT_FALSE(client.ClosedWithin(200ms));
+    ASSERT_TRUE(client.Send("GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    HttpAnswer last = client.Read();
+    EXPECT_EQ(last.status, 200);
+    EXPECT_EQ(last.headers["connection"], "close");
+    EXPECT_TRUE(client.ClosedWithin(2s));
+
+    // HTTP/1.0 keeps a connection only when asked to.
+    HttpClient old(port_);
+    ASSERT_TRUE(old.Send("GET /metrics HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"));
+    EXPECT_EQ(old.Read().status, 200);
+    ASSERT_TRUE(old.Send("GET /metrics HTTP/1.0\r\n\r\n"));
+    EXPECT_EQ(old.Read().status, 200);
+    EXPECT_TRUE(old.ClosedWithin(2s));
+}
+
+TEST_F(HttpServerTest, ARequestWithABodyIsAnsweredWithoutWaitingForItAndItsConnectionClosed) {
+    Start();
+    for (const char* framing : {"Content-Length: 100000\r\n", "Transfer-Encoding: chunked\r\n"}) {
+        HttpClient client(port_);
+        ASSERT_TRUE(client.Send(std::string("POST /metrics HTTP/1.1\r\nHost: x\r\n") + framing + "\r\nabc"));
+        EXPECT_EQ(client.Read(false, 2s).status, 405) << framing;
+        EXPECT_TRUE(client.ClosedWithin(2s)) << framing;
+    }
+    // A protocol error ends the connection too.
+    HttpClient client(port_);
+    ASSERT_TRUE(client.Send("GET /metrics HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(client.Read().status, 400);
+    EXPECT_TRUE(client.ClosedWithin(2s));
 }
 
 // The format follows the scraper's Accept header; whatever it says, a scrape gets metrics.
@@ -141,16 +211,14 @@ TEST_F(HttpServerTest, MalformedRequestsGetAnErrorAndTheServerGoesOn) {
 
 TEST_F(HttpServerTest, SilentClientsDoNotHoldUpAScrape) {
     Start();
-    // More idle connections than the server has threads for requests.
+    // More idle connections than the server has threads for requests, from another client.
     std::vector<int> idle;
-    for (int i = 0; i < 40; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port_));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        idle.push_back(fd);
+    for (int i = 0; i < 12; ++i) {
+        for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+            const int fd = OpenConnection(port_, from);
+            ASSERT_GE(fd, 0);
+            idle.push_back(fd);
+        }
     }
     const HttpAnswer answer = Get(port_, "/metrics");
     EXPECT_EQ(answer.status, 200);
@@ -160,18 +228,49 @@ TEST_F(HttpServerTest, SilentClientsDoNotHoldUpAScrape) {
     }
 }
 
-TEST_F(HttpServerTest, BasicAuthenticationGuardsEveryPath) {
+// Nothing of the paths or methods shows before a login: 404 and 405 come after it.
+TEST_F(HttpServerTest, BasicAuthenticationComesBeforeEverythingButTheProtocol) {
     Start(std::string("basic_auth_users:\n  prometheus: ") + LedgerHash + "\n");
-    for (const char* path : {"/metrics", "/", "/-/healthy"}) {
-        HttpAnswer refused = Get(port_, path);
-        EXPECT_EQ(refused.status, 401) << path;
-        EXPECT_EQ(refused.headers["www-authenticate"].rfind("Basic realm=", 0), 0U) << path;
-        EXPECT_EQ(Get(port_, path, "Authorization: Basic cHJvbWV0aGV1czpTZXNhbWUtTGVkZ2VyLTg=\r\n").status,
-                  401)
-            << path;
-        EXPECT_EQ(Get(port_, path, LedgerLogin).status, 200) << path;
+    struct Case {
+        std::string request_line;
+        std::string login; // the Authorization header line, or none
+        int status;
+    };
+    const std::string wrong = "Authorization: Basic cHJvbWV0aGV1czpTZXNhbWUtTGVkZ2VyLTg=\r\n";
+    const Case cases[] = {
+        {"GET /metrics", "", 401},
+        {"GET /", "", 401},
+        {"GET /-/healthy", "", 401},
+        {"GET /nowhere", "", 401},
+        {"POST /metrics", "", 401},
+        {"GET /metrics%00", "", 401},
+        {"GET /metrics", wrong, 401},
+        {"GET /nowhere", wrong, 401},
+        {"DELETE /", wrong, 401},
+        {"GET /metrics", LedgerLogin, 200},
+        {"GET /", LedgerLogin, 200},
+        {"GET /-/healthy", LedgerLogin, 200},
+        {"GET /nowhere", LedgerLogin, 404},
+        {"GET /metrics%00", LedgerLogin, 404},
+        {"POST /metrics", LedgerLogin, 405},
+    };
+    for (const Case& each : cases) {
+        HttpAnswer answer = Exchange(
+            port_, each.request_line + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + each.login + "\r\n");
+        EXPECT_EQ(answer.status, each.status) << each.request_line << " " << each.login;
+        if (each.status == 401) {
+            EXPECT_EQ(answer.headers["www-authenticate"].rfind("Basic realm=", 0), 0U) << each.request_line;
+        }
     }
+    // The protocol's own errors come first: they say nothing of the paths.
+    EXPECT_EQ(Exchange(port_, "GET /metrics HTTP/1.1\r\nConnection: close\r\n\r\n").status, 400);
     EXPECT_EQ(scrapes_, 1);
+    // A login is kept with its connection's later requests.
+    HttpClient client(port_);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(client.Send(std::string("GET /metrics HTTP/1.1\r\nHost: x\r\n") + LedgerLogin + "\r\n"));
+        EXPECT_EQ(client.Read().status, 200);
+    }
 }
 
 TEST_F(HttpServerTest, TlsThatCannotBeSetUpStopsTheStart) {

@@ -141,12 +141,15 @@ TEST_F(MetricsPageTest, ARoundPastItsDeadlineMarksItsTablesDown) {
     EXPECT_EQ(Of("dbengine_round_failures_total").at(R"(alias="Vorn2002")"), "1");
 }
 
+// Between rounds every scrape gets the very text made before, not a copy made again.
 TEST_F(MetricsPageTest, TheTextIsMadeAgainOnlyWhenTheStateChanged) {
     Round({Exact(1), Exact(2)});
-    const std::string first = *page_.Text();
-    EXPECT_EQ(*page_.Text(), first);
+    const std::shared_ptr<const std::string> first = page_.Text();
+    EXPECT_EQ(page_.Text(), first);
     Round({Exact(1), Exact(3)});
-    EXPECT_NE(*page_.Text(), first);
+    const std::shared_ptr<const std::string> second = page_.Text();
+    EXPECT_NE(second, first);
+    EXPECT_NE(*second, *first);
 }
 
 // Both formats carry the same samples: OpenMetrics differs in its comments, in naming a

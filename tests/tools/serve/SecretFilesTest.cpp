@@ -1,7 +1,6 @@
 #include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "Unprivileged.h"
-#include "dbengine/serve/BasicAuth.h"
 #include "dbengine/serve/CredentialFolder.h"
 #include "dbengine/serve/PasswordFile.h"
 #include "dbengine/serve/WebConfig.h"
@@ -22,7 +21,6 @@
 // hands the service, and Prometheus's web configuration file.
 namespace {
 
-using dbengine::BasicAuth;
 using dbengine::CredentialFolder;
 using dbengine::PasswordFile;
 using dbengine::PasswordReader;
@@ -317,29 +315,6 @@ TEST_F(WebConfigTest, AFileThatCannotBeReadIsNamed) {
     folder_.Write("huge.yml", "# " + std::string(WebConfig::MaxFileSize, 'x') + "\n");
     EXPECT_FALSE(WebConfig::Load(folder_ / "huge.yml", &config_, &error));
     EXPECT_NE(error.find("at most 1 MiB"), std::string::npos) << error;
-}
-
-TEST(BasicAuthTest, OnlyTheRightUserAndPasswordPass) {
-    const BasicAuth auth(std::map<std::string, std::string>{{"prometheus", LedgerHash}});
-    struct Case {
-        std::string header;
-        bool accepted;
-    };
-    const Case cases[] = {
-        {"Basic cHJvbWV0aGV1czpTZXNhbWUtTGVkZ2VyLTk=", true},  // prometheus:Sesame-Ledger-9
-        {"basic cHJvbWV0aGV1czpTZXNhbWUtTGVkZ2VyLTk=", true},  // the scheme ignores case
-        {"Basic cHJvbWV0aGV1czpTZXNhbWUtTGVkZ2VyLTg=", false}, // prometheus:Sesame-Ledger-8
-        {"Basic b3RoZXI6U2VzYW1lLUxlZGdlci05", false},         // other:Sesame-Ledger-9
-        {"Basic cHJvbWV0aGV1c1Nlc2FtZS1MZWRnZXItOQ==", false}, // no colon
-        {"Basic !!!!", false},
-        {"Bearer cHJvbWV0aGV1czpTZXNhbWUtTGVkZ2VyLTk=", false},
-        {"", false},
-    };
-    for (const Case& each : cases) {
-        EXPECT_EQ(auth.Accepts(each.header), each.accepted) << each.header;
-    }
-    EXPECT_TRUE(BasicAuth::IsHash(LedgerHash));
-    EXPECT_FALSE(BasicAuth::IsHash(std::string(LedgerHash).replace(4, 2, "99")));
 }
 
 } // namespace

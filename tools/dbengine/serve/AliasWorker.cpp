@@ -102,7 +102,9 @@ std::vector<engine::CountOutcome> AliasWorker::Round() {
             continue;
         }
         outcomes[i] = CountTable(*engine_, cursors_[i]);
-        if (!outcomes[i].Counted()) {
+        // A count that is still under way keeps its cursor, whose next count gets the
+        // answer; any other failure opens the table afresh in the next round.
+        if (!outcomes[i].Counted() && outcomes[i].code != code::ServerBusy) {
             engine_->CloseCursor(&cursors_[i]);
         }
     }

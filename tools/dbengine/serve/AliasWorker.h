@@ -19,8 +19,9 @@ namespace dbengine {
 // own (an engine is used by one thread only), and hands each round's outcomes to the
 // snapshot. A round opens what is not yet open: the engine, the database, each table's
 // cursor; what fails is tried again in the next round, and a cursor whose count fails is
-// closed so that the next round opens the table afresh. Tables that stay readable keep
-// their cursor, so a round costs the database one count per table.
+// closed so that the next round opens the table afresh, unless the count is still under
+// way (its answer goes to the cursor's next count). Tables that stay readable keep their
+// cursor, so a round costs the database one count per table.
 class AliasWorker {
 public:
     using Clock = std::chrono::steady_clock;

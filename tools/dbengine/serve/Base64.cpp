@@ -25,6 +25,9 @@ bool Base64::Decode(std::string_view text, std::string* bytes) {
         return false;
     }
     bytes->clear();
+    // Room for all of it at once, so that growing leaves no copy of a secret behind in
+    // freed memory.
+    bytes->reserve(text.size() / 4 * 3);
     for (std::size_t i = 0; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
         const int padding = last ? (text[i + 3] == '=') + (text[i + 2] == '=' && text[i + 3] == '=') : 0;

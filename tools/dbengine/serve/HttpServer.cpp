@@ -1,8 +1,10 @@
 #include "HttpServer.h"
 
 #include "BoundedFile.h"
+#include "HttpRequest.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -20,71 +22,145 @@ constexpr std::string_view LandingPage =
     "<body><h1>dbengine exporter</h1>\n<p>Record counts of database tables, counted on the exporter's own "
     "schedule.</p>\n<p><a href=\"/metrics\">Metrics</a></p>\n</body></html>\n";
 
-// Hands `body` to the connection without a copy; the response keeps it alive.
-MHD_Response* SharedResponse(std::shared_ptr<const std::string> body) {
-    auto* held = new std::shared_ptr<const std::string>(std::move(body));
-    return MHD_create_response_from_buffer_with_free_callback_cls(
-        (*held)->size(), const_cast<char*>((*held)->data()),
-        [](void* cls) { delete static_cast<std::shared_ptr<const std::string>*>(cls); }, held);
-}
+// The memory libmicrohttpd may take for one connection: its request's headers and the
+// headers of its answer. A scrape's request is a few hundred bytes.
+constexpr std::size_t ConnectionMemory = 16 * 1024;
 
-MHD_Result Send(MHD_Connection* connection, unsigned status, const char* type, MHD_Response* response,
-                std::initializer_list<std::pair<const char*, const char*>> headers = {}) {
+using Header = std::pair<const char*, const char*>;
+
+MHD_Response* WithHeaders(MHD_Response* response, const char* type, std::initializer_list<Header> headers) {
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
     MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
     for (const auto& [name, value] : headers) {
         MHD_add_response_header(response, name, value);
     }
-    const MHD_Result result = MHD_queue_response(connection, status, response);
-    MHD_destroy_response(response);
-    return result;
+    return response;
 }
 
-MHD_Result SendText(MHD_Connection* connection, unsigned status, std::string_view text,
-                    std::initializer_list<std::pair<const char*, const char*>> headers = {}) {
-    MHD_Response* response =
-        MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_PERSISTENT);
-    return Send(connection, status, "text/plain; charset=utf-8", response, headers);
+MHD_Response* Fixed(std::string_view body, const char* type, std::initializer_list<Header> headers = {}) {
+    return WithHeaders(
+        MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_PERSISTENT),
+        type, headers);
 }
 
-// GnuTLS's priorities for the versions from `min` to `max` (0 for the newest).
-std::string Priorities(const WebConfig::Tls& tls) {
-    std::string priorities = "NORMAL:-VERS-ALL";
-    const std::pair<WebConfig::TlsVersion, const char*> versions[] = {
-        {WebConfig::TlsVersion::Tls10, "+VERS-TLS1.0"},
-        {WebConfig::TlsVersion::Tls11, "+VERS-TLS1.1"},
-        {WebConfig::TlsVersion::Tls12, "+VERS-TLS1.2"},
-        {WebConfig::TlsVersion::Tls13, "+VERS-TLS1.3"},
-    };
-    for (const auto& [version, name] : versions) {
-        if (version >= tls.min_version && (!tls.max_version || version <= *tls.max_version)) {
-            priorities += std::string(":") + name;
-        }
-    }
-    return priorities;
-}
-
-// Hands libmicrohttpd's messages to the server, which keeps the first one of the start.
-void Log(void* cls, const char* format, va_list arguments) {
-    char text[256];
-    std::vsnprintf(text, sizeof text, format, arguments);
-    static_cast<HttpServer*>(cls)->Remember(text);
-}
-
-MHD_Result Dispatch(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
-                    const char*, size_t* upload_size, void**) {
-    // A body that came with the request is not read: the answer is the same without it.
-    *upload_size = 0;
-    return static_cast<MHD_Result>(static_cast<const HttpServer*>(cls)->Answer(connection, url, method));
+MHD_Response* Text(std::string_view body, std::initializer_list<Header> headers = {}) {
+    return Fixed(body, "text/plain; charset=utf-8", headers);
 }
 
 } // namespace
 
+// What the server keeps of one connection, from its start to its end.
+struct HttpServer::Client {
+    enum class Stage : std::uint8_t {
+        Headers,  // the request's first call: its headers are in
+        Deciding, // the last call: the body, if any, is in too
+        Checked   // its login went to the checker, which has answered
+    };
+    ConnectionWatch::Entry entry;
+    BasicAuth::Client address{};
+    Stage stage = Stage::Headers;
+    // The request target as it came, up to the end of the request line's target.
+    const char* target = nullptr;
+    std::size_t target_size = 0;
+    std::atomic<BasicAuth::Verdict> verdict{BasicAuth::Verdict::Refused};
+};
+
+// One text of /metrics with its answer, made once for every scrape that gets it.
+struct HttpServer::Page {
+    std::shared_ptr<const std::string> text;
+    Response response;
+};
+
+void HttpServer::ResponseDeleter::operator()(MHD_Response* response) const {
+    MHD_destroy_response(response);
+}
+
+struct HttpServer::Hooks {
+    static MHD_Result Dispatch(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                               const char* version, const char*, size_t* upload_size, void** request) {
+        // A body is never read; an answer that comes before it closes the connection.
+        *upload_size = 0;
+        auto* client = static_cast<Client*>(*request);
+        if (client == nullptr) {
+            return MHD_NO;
+        }
+        return static_cast<MHD_Result>(
+            static_cast<HttpServer*>(cls)->Handle(connection, *client, url, method, version));
+    }
+
+    static void Notify(void* cls, MHD_Connection* connection, void** socket_context,
+                       MHD_ConnectionNotificationCode code) {
+        auto* server = static_cast<HttpServer*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo* info =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            auto* client = new Client;
+            client->address = HttpRequest::ClientOf(connection);
+            server->watch_.Opened(&client->entry, info != nullptr ? info->connect_fd : -1);
+            *socket_context = client;
+        } else if (auto* client = static_cast<Client*>(*socket_context)) {
+            server->watch_.Closed(&client->entry);
+            delete client;
+            *socket_context = nullptr;
+        }
+    }
+
+    static void Completed(void*, MHD_Connection*, void** request, MHD_RequestTerminationCode) {
+        if (auto* client = static_cast<Client*>(*request)) {
+            ConnectionWatch::AnswerSent(&client->entry);
+        }
+    }
+
+    // A request's line is in: its client record becomes the request's, for every call of
+    // Dispatch and for Completed.
+    static void* RequestBegins(void*, const char* uri, MHD_Connection* connection) {
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        auto* client = info != nullptr ? static_cast<Client*>(info->socket_context) : nullptr;
+        if (client != nullptr) {
+            client->stage = Client::Stage::Headers;
+            client->target = uri;
+            client->target_size = std::strlen(uri);
+        }
+        return client;
+    }
+
+    // The path is compared as it came, so nothing is decoded.
+    static size_t AsSent(void*, MHD_Connection*, char* text) { return std::strlen(text); }
+
+    // Hands libmicrohttpd's messages to the server, which keeps the first one of the start.
+    static void Log(void* cls, const char* format, va_list arguments) {
+        char text[256];
+        std::vsnprintf(text, sizeof text, format, arguments);
+        static_cast<HttpServer*>(cls)->Remember(text);
+    }
+};
+
 HttpServer::HttpServer(MetricsSource metrics, const WebConfig& web)
-    : metrics_(std::move(metrics)), tls_(web.TlsSettings()), auth_(web.Users()) {}
+    : HttpServer(std::move(metrics), web, Limits{}) {}
+
+HttpServer::HttpServer(MetricsSource metrics, const WebConfig& web, Limits limits)
+    : metrics_(std::move(metrics)), tls_(web.TlsSettings()), limits_(limits),
+      watch_({limits.header_deadline, limits.grace, limits.connections}), auth_(web.Users(), limits.checks) {
+    canned_.bad_request = Response(Text("Bad request\n", {{MHD_HTTP_HEADER_CONNECTION, "close"}}));
+    canned_.forbidden = Response(Text("A client certificate is required\n"));
+    canned_.unauthorized =
+        Response(Text("Unauthorized\n",
+                      {{MHD_HTTP_HEADER_WWW_AUTHENTICATE, "Basic realm=\"dbengine\", charset=\"UTF-8\""}}));
+    canned_.too_many =
+        Response(Text("Too many logins are being checked; try again\n", {{"Retry-After", "1"}}));
+    canned_.not_found = Response(Text("Not found\n"));
+    canned_.not_allowed =
+        Response(Text("Only GET and HEAD are allowed\n", {{MHD_HTTP_HEADER_ALLOW, "GET, HEAD"}}));
+    canned_.landing = Response(Fixed(LandingPage, "text/html; charset=utf-8"));
+    canned_.healthy = Response(Text("OK\n"));
+}
 
 HttpServer::~HttpServer() {
+    // The checker first: it hands back every connection it holds, which the daemon must
+    // have before it can stop.
+    auth_.Stop();
     if (daemon_ != nullptr) {
         MHD_stop_daemon(daemon_);
     }
@@ -108,7 +184,8 @@ bool HttpServer::Start(const std::string& host, int port, std::string* error) {
     sockaddr_in v4{};
     sockaddr_in6 v6{};
     const sockaddr* address = nullptr;
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG;
+    unsigned flags =
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
     if (host.empty()) {
         flags |= MHD_USE_DUAL_STACK;
     } else if (inet_pton(AF_INET, host.c_str(), &v4.sin_addr) == 1) {
@@ -127,13 +204,19 @@ bool HttpServer::Start(const std::string& host, int port, std::string* error) {
     if (tls_) {
         flags |= MHD_USE_TLS;
     }
-    const std::string priorities = tls_ ? Priorities(*tls_) : std::string();
+    const std::string priorities = tls_ ? WebConfig::Priorities(*tls_) : std::string();
+    const auto function = [](auto* pointer) { return reinterpret_cast<intptr_t>(pointer); };
     std::vector<MHD_OptionItem> options{
-        {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&Log), this},
-        {MHD_OPTION_THREAD_POOL_SIZE, 4, nullptr},
-        {MHD_OPTION_CONNECTION_TIMEOUT, IdleTimeout, nullptr},
-        {MHD_OPTION_CONNECTION_LIMIT, 1000, nullptr},
-        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, 32 * 1024, nullptr},
+        {MHD_OPTION_EXTERNAL_LOGGER, function(&Hooks::Log), this},
+        {MHD_OPTION_NOTIFY_CONNECTION, function(&Hooks::Notify), this},
+        {MHD_OPTION_NOTIFY_COMPLETED, function(&Hooks::Completed), this},
+        {MHD_OPTION_URI_LOG_CALLBACK, function(&Hooks::RequestBegins), this},
+        {MHD_OPTION_UNESCAPE_CALLBACK, function(&Hooks::AsSent), this},
+        {MHD_OPTION_THREAD_POOL_SIZE, limits_.threads, nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(limits_.idle_timeout.count()), nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, limits_.connections, nullptr},
+        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits_.connections_per_client, nullptr},
+        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, ConnectionMemory, nullptr},
     };
     if (address != nullptr) {
         options.push_back({MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address)});
@@ -148,9 +231,8 @@ bool HttpServer::Start(const std::string& host, int port, std::string* error) {
     }
     options.push_back({MHD_OPTION_END, 0, nullptr});
     const auto start = [&](unsigned with) {
-        return MHD_start_daemon(with, static_cast<std::uint16_t>(port), nullptr, nullptr, &Dispatch,
-                                const_cast<HttpServer*>(this), MHD_OPTION_ARRAY, options.data(),
-                                MHD_OPTION_END);
+        return MHD_start_daemon(with, static_cast<std::uint16_t>(port), nullptr, nullptr, &Hooks::Dispatch,
+                                this, MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
     };
     daemon_ = start(flags);
     // Every interface is IPv4's alone on a machine without IPv6.
@@ -207,40 +289,98 @@ bool HttpServer::ClientCertificateAccepted(MHD_Connection* connection) const {
     return gnutls_certificate_verify_peers2(session, &status) == GNUTLS_E_SUCCESS && status == 0;
 }
 
-int HttpServer::Answer(MHD_Connection* connection, const char* url, const char* method) const {
-    const std::string_view path = url != nullptr ? url : "";
-    const std::string_view verb = method != nullptr ? method : "";
-    if (path != "/" && path != "/metrics" && path != "/-/healthy") {
-        return SendText(connection, MHD_HTTP_NOT_FOUND, "Not found\n");
+int HttpServer::SendMetrics(MHD_Connection* connection) {
+    const char* accept = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT);
+    const ExpositionFormat::Kind kind = ExpositionFormat::FromAccept(accept != nullptr ? accept : "");
+    std::shared_ptr<const std::string> text = metrics_(kind);
+    std::shared_ptr<Page> page;
+    {
+        const std::lock_guard lock(pages_mutex_);
+        std::shared_ptr<Page>& made = pages_[static_cast<std::size_t>(kind)];
+        if (!made || made->text != text) {
+            // The response refers to the text without a copy; the page keeps it alive for
+            // as long as libmicrohttpd holds the response.
+            auto fresh = std::make_shared<Page>();
+            fresh->response = Response(
+                WithHeaders(MHD_create_response_from_buffer(text->size(), const_cast<char*>(text->data()),
+                                                            MHD_RESPMEM_PERSISTENT),
+                            ExpositionFormat::ContentType(kind).data(), {{MHD_HTTP_HEADER_VARY, "Accept"}}));
+            fresh->text = std::move(text);
+            made = std::move(fresh);
+        }
+        page = made;
     }
-    if (verb != "GET" && verb != "HEAD") {
-        return SendText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Only GET and HEAD are allowed\n",
-                        {{MHD_HTTP_HEADER_ALLOW, "GET, HEAD"}});
-    }
-    if (!ClientCertificateAccepted(connection)) {
-        return SendText(connection, MHD_HTTP_FORBIDDEN, "A client certificate is required\n");
-    }
-    if (auth_.Required()) {
-        const char* authorization =
-            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION);
-        if (authorization == nullptr || !auth_.Accepts(authorization)) {
-            return SendText(
-                connection, MHD_HTTP_UNAUTHORIZED, "Unauthorized\n",
-                {{MHD_HTTP_HEADER_WWW_AUTHENTICATE, "Basic realm=\"dbengine\", charset=\"UTF-8\""}});
+    // The connection takes a reference of its own to the response, so the page may be
+    // replaced at once.
+    return MHD_queue_response(connection, MHD_HTTP_OK, page->response.get());
+}
+
+int HttpServer::Handle(MHD_Connection* connection, Client& client, const char* url, const char* method,
+                       const char* version) {
+    using Verdict = BasicAuth::Verdict;
+    if (client.stage == Client::Stage::Headers) {
+        ConnectionWatch::HeadersIn(&client.entry);
+        client.stage = Client::Stage::Deciding;
+        // An answer given now closes the connection once it is out; without a body to
+        // leave unread, it waits for the request's last call and the connection is kept.
+        if (!HttpRequest::HasBody(connection)) {
+            return MHD_YES;
         }
     }
-    if (path == "/metrics") {
-        const char* accept = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT);
-        const ExpositionFormat::Kind kind = ExpositionFormat::FromAccept(accept != nullptr ? accept : "");
-        return Send(connection, MHD_HTTP_OK, ExpositionFormat::ContentType(kind).data(),
-                    SharedResponse(metrics_(kind)), {{MHD_HTTP_HEADER_VARY, "Accept"}});
+    Verdict verdict = Verdict::Accepted;
+    if (client.stage == Client::Stage::Checked) {
+        verdict = client.verdict.load(std::memory_order_acquire);
+    } else {
+        if (!HttpRequest::HostAsHttpAsks(connection, version != nullptr ? version : "")) {
+            return MHD_queue_response(connection, MHD_HTTP_BAD_REQUEST, canned_.bad_request.get());
+        }
+        if (!ClientCertificateAccepted(connection)) {
+            return MHD_queue_response(connection, MHD_HTTP_FORBIDDEN, canned_.forbidden.get());
+        }
+        if (auth_.Required()) {
+            const char* authorization =
+                MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION);
+            verdict = authorization != nullptr ? auth_.Check(authorization) : Verdict::Refused;
+            if (verdict == Verdict::Unchecked) {
+                // bcrypt runs on the checker's thread; the connection waits, without a thread of
+                // the server, until the checker hands it back with its verdict.
+                client.stage = Client::Stage::Checked;
+                MHD_suspend_connection(connection);
+                const bool queued =
+                    auth_.Queue(authorization, client.address, [connection, &client](Verdict checked) {
+                        client.verdict.store(checked, std::memory_order_release);
+                        MHD_resume_connection(connection);
+                    });
+                if (!queued) {
+                    client.verdict.store(Verdict::Busy, std::memory_order_release);
+                    MHD_resume_connection(connection);
+                }
+                return MHD_YES;
+            }
+        }
     }
-    if (path == "/") {
-        return Send(connection, MHD_HTTP_OK, "text/html; charset=utf-8",
-                    MHD_create_response_from_buffer(LandingPage.size(), const_cast<char*>(LandingPage.data()),
-                                                    MHD_RESPMEM_PERSISTENT));
+    if (verdict == Verdict::Busy) {
+        return MHD_queue_response(connection, MHD_HTTP_TOO_MANY_REQUESTS, canned_.too_many.get());
     }
-    return SendText(connection, MHD_HTTP_OK, "OK\n");
+    if (verdict != Verdict::Accepted) {
+        return MHD_queue_response(connection, MHD_HTTP_UNAUTHORIZED, canned_.unauthorized.get());
+    }
+    // libmicrohttpd cuts the target at its first NUL; the target is whole when its end is
+    // where the request line's target ended, just before the HTTP version.
+    const bool whole = url == client.target && version == client.target + client.target_size + 1;
+    const std::string_view path = whole ? std::string_view(url) : std::string_view();
+    const std::string_view verb = method != nullptr ? method : "";
+    MHD_Response* found = path == "/metrics"     ? nullptr
+                          : path == "/"          ? canned_.landing.get()
+                          : path == "/-/healthy" ? canned_.healthy.get()
+                                                 : canned_.not_found.get();
+    if (found == canned_.not_found.get()) {
+        return MHD_queue_response(connection, MHD_HTTP_NOT_FOUND, found);
+    }
+    if (verb != "GET" && verb != "HEAD") {
+        return MHD_queue_response(connection, MHD_HTTP_METHOD_NOT_ALLOWED, canned_.not_allowed.get());
+    }
+    return found == nullptr ? SendMetrics(connection) : MHD_queue_response(connection, MHD_HTTP_OK, found);
 }
 
 } // namespace dbengine

@@ -10,18 +10,18 @@ namespace dbengine {
 std::shared_ptr<const std::string> MetricsPage::Text(Kind kind) {
     const std::lock_guard lock(mutex_);
     if (!made_ || snapshot_.Generation() != generation_) {
-        families_ = MetricsFormatter::Families(snapshot_.Read(&generation_));
-        families_.push_back(MetricsFormatter::BuildInfo(version_));
-        texts_ = {};
+        // Both texts at once, so that the families, which take several times the memory
+        // of a text, live only while they are written.
+        std::vector<prometheus::MetricFamily> families =
+            MetricsFormatter::Families(snapshot_.Read(&generation_));
+        families.push_back(MetricsFormatter::BuildInfo(version_));
+        texts_[static_cast<std::size_t>(Kind::Text)] =
+            std::make_shared<const std::string>(prometheus::TextSerializer().Serialize(families));
+        texts_[static_cast<std::size_t>(Kind::OpenMetrics)] =
+            std::make_shared<const std::string>(OpenMetricsSerializer::Serialize(families));
         made_ = true;
     }
-    std::shared_ptr<const std::string>& text = texts_[static_cast<std::size_t>(kind)];
-    if (!text) {
-        text = std::make_shared<const std::string>(kind == Kind::Text
-                                                       ? prometheus::TextSerializer().Serialize(families_)
-                                                       : OpenMetricsSerializer::Serialize(families_));
-    }
-    return text;
+    return texts_[static_cast<std::size_t>(kind)];
 }
 
 } // namespace dbengine

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <prometheus/metric_family.h>
 #include <string>
 #include <vector>
 
@@ -15,9 +14,8 @@ namespace dbengine {
 
 // The text of /metrics: the snapshot's families and the build information, in the
 // Prometheus text format 0.0.4 or in OpenMetrics. Nothing in the text depends on the
-// moment it is asked for, so each format's text is made again only when the snapshot
-// changed; between rounds every scrape gets the same text without formatting or copying
-// anything.
+// moment it is asked for, so both texts are made again only when the snapshot changed;
+// between rounds every scrape gets the same text without formatting or copying anything.
 class MetricsPage {
 public:
     using Kind = ExpositionFormat::Kind;
@@ -33,8 +31,7 @@ private:
     std::mutex mutex_;
     bool made_ = false;
     std::uint64_t generation_ = 0;
-    std::vector<prometheus::MetricFamily> families_;
-    // Each format's text of families_, once asked for.
+    // Each format's text of the snapshot's generation_.
     std::array<std::shared_ptr<const std::string>, 2> texts_;
 };
 

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <malloc.h>
 
 namespace dbengine {
 
@@ -45,6 +46,10 @@ void ServeCommand::Log(const std::vector<Snapshot::Change>& changes) {
 }
 
 int ServeCommand::Main(const ServeOptions& options) {
+    // serve's threads allocate little once it runs, mostly when a round's page is made,
+    // which any thread that answers scrapes may do. With one arena for all of them, what
+    // one thread freed serves the next instead of each growing an arena of its own.
+    mallopt(M_ARENA_MAX, 1);
     // Blocked before any thread starts, so that every thread inherits the mask and the
     // stop signals reach only the wait below.
     const StopSignals stop;
@@ -54,11 +59,19 @@ int ServeCommand::Main(const ServeOptions& options) {
         std::cerr << "dbengine: " << problem << std::endl;
         return 1;
     }
-    // Each alias's worker may wait for its server's answers, bounded by the alias's own
-    // timeouts: a round that overruns shows at its deadline, while a count given up on
-    // early would return its answer a round later and publish it as fresh.
-    ServeCommand serve(std::cerr, [] {
-        return engine::CreateEngineWith({"dbengine", std::chrono::milliseconds(0)});
+    // Each alias's worker waits for its server's answers as the alias's own timeouts
+    // allow: a count its COUNT TIMEOUT, so that a frozen server's round still ends in time
+    // and says which tables did not answer, and an answer that comes later is kept for the
+    // next round. An open waits its whole CONNECT TIMEOUT, since the worker keeps what it
+    // opened from round to round: cut at a short interval, a slow connection would never
+    // be made. A round that overruns all the same shows at its deadline.
+    const std::chrono::milliseconds interval = options.Interval();
+    ServeCommand serve(std::cerr, [interval] {
+        return engine::CreateEngineWith({
+            .client_name = "dbengine",
+            .count_wait_per_second = std::chrono::milliseconds(0),
+            .round_interval = interval,
+        });
     });
     return serve.Run(options, [&stop](Clock::time_point due) { return stop.WaitUntil(due); });
 }

@@ -159,4 +159,20 @@ bool WebConfig::Load(const std::string& path, WebConfig* config, std::string* er
     return true;
 }
 
+std::string WebConfig::Priorities(const Tls& tls) {
+    std::string priorities = "NORMAL:-VERS-ALL";
+    const std::pair<WebConfig::TlsVersion, const char*> versions[] = {
+        {WebConfig::TlsVersion::Tls10, "+VERS-TLS1.0"},
+        {WebConfig::TlsVersion::Tls11, "+VERS-TLS1.1"},
+        {WebConfig::TlsVersion::Tls12, "+VERS-TLS1.2"},
+        {WebConfig::TlsVersion::Tls13, "+VERS-TLS1.3"},
+    };
+    for (const auto& [version, name] : versions) {
+        if (version >= tls.min_version && (!tls.max_version || version <= *tls.max_version)) {
+            priorities += std::string(":") + name;
+        }
+    }
+    return priorities;
+}
+
 } // namespace dbengine

@@ -41,6 +41,9 @@ public:
     // message never holds a hash. File names inside are taken from the file's folder.
     static bool Load(const std::string& path, WebConfig* config, std::string* error);
 
+    // GnuTLS's priorities for the versions of `tls`, from min_version to max_version.
+    static std::string Priorities(const Tls& tls);
+
     const std::optional<Tls>& TlsSettings() const { return tls_; }
     const std::map<std::string, std::string>& Users() const { return users_; }
 

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "Engine.h"
+#include "ErrorStack.h"
+#include "work/DatabaseJob.h"
+#include "work/Deadline.h"
+#include "work/WakeEvent.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+class WaitBudget;
+
+// The thread that every blocking call of one database runs on (a server's statements, a
+// share's reads), one job after the other, so that the engine's callers wait only as long
+// as they choose: the engine's contract stays synchronous, while a database that is slow,
+// frozen or gone holds nothing but this thread.
+//
+// Each job comes with a deadline, which its steps keep to. Its caller waits until the
+// deadline and Grace have passed, and no longer than its wait budget allows; past that
+// the call fails with ServerBusy, the job goes on, and its answer is kept in the job for
+// its next call: for as long as the program said it takes to ask again, and MinimumKeep
+// more, then dropped, so that the next call runs the job afresh. While one job runs, a
+// call of another job fails at once with ServerBusy, unless its caller chose to wait for
+// the one before (an open does), so a frozen database costs each caller at most one wait
+// and never piles up work.
+//
+// Waits on the thread must also watch Wake(), which closing signals, so that closing
+// never waits for a frozen server; a call that cannot watch it holds the closing only
+// when the worker is ended in place rather than through Retire.
+class DatabaseWorker {
+public:
+    using Clock = Deadline::Clock;
+
+    // How much longer than its job's deadline a caller waits: enough for a cancelled step
+    // to come back.
+    static constexpr std::chrono::milliseconds Grace{300};
+    // The shortest time an answer that nobody took is kept.
+    static constexpr std::chrono::seconds MinimumKeep{5};
+    // How long closing waits for a job under way to return once it was woken: enough for
+    // one that watches Wake(), so that such a job ends before the closing does.
+    static constexpr std::chrono::milliseconds WokenJobEnds{200};
+
+    // How a caller waits for its job.
+    struct Wait {
+        // Bounds the wait by its allowance, and books it; null: the deadline alone.
+        WaitBudget* budget = nullptr;
+        // Waits, within the same bound, for another job under way to end, and then has
+        // its own run; otherwise such a call fails at once.
+        bool behind_others = false;
+    };
+
+    // `asked_again` is how soon the program calls the same job again (zero: once); an
+    // answer is kept that long and `minimum_keep` more.
+    explicit DatabaseWorker(std::chrono::milliseconds asked_again = {},
+                            Clock::duration minimum_keep = MinimumKeep);
+    ~DatabaseWorker();
+
+    DatabaseWorker(const DatabaseWorker&) = delete;
+    DatabaseWorker& operator=(const DatabaseWorker&) = delete;
+
+    // Runs `job`, to be over by `deadline`, and waits for its answer as `wait` says. An
+    // answer the job kept from an earlier call is given at once instead. The job's code,
+    // with its failure's entries on `errors`; ServerBusy when no answer came in time. Only
+    // for one thread, the callers', at a time.
+    Result Call(const std::shared_ptr<DatabaseJob>& job, Deadline deadline, Wait wait, ErrorStack& errors);
+
+    // Lets go of `what` on the thread, after the job under way: something that the jobs
+    // used and that must end where they ran (an ODBC statement of the connection).
+    void Release(std::shared_ptr<void> what);
+
+    // Whether a job was handed over and has not yet returned.
+    bool Busy() const;
+    // Waits up to `within` for the job under way to return; whether none is under way.
+    bool Idle(Clock::duration within);
+
+    // Only for what runs on the thread.
+    ErrorStack& ThreadErrors() { return thread_errors_; }
+    const WakeEvent& Wake() const { return wake_; }
+
+    // Ends `worker`, and after it `rest`, what its jobs use (a connection): at once when
+    // no job is under way or the one under way returns once woken, else on a thread of
+    // their own once the job has returned, so that closing a database never waits for a
+    // call that cannot be interrupted.
+    template <class Rest>
+    static void Retire(std::unique_ptr<DatabaseWorker> worker, std::unique_ptr<Rest> rest);
+
+private:
+    void Run();
+    // Asks the thread to end, and signals Wake().
+    void Stop();
+    // Hands the job's answer to its caller and leaves the job idle.
+    static Result Deliver(DatabaseJob& job, ErrorStack& errors);
+    // Fails the call of `job` with ServerBusy, and `why` in its second entry.
+    static Result Unanswered(const DatabaseJob& job, const std::string& why, ErrorStack& errors);
+
+    const Clock::duration keep_;
+    const bool asked_again_;
+    WakeEvent wake_;
+    ErrorStack thread_errors_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    // The job handed over and not yet returned, at most one.
+    std::shared_ptr<DatabaseJob> current_;
+    std::vector<std::shared_ptr<void>> released_;
+    bool stopping_ = false;
+    std::thread thread_; // last, so that it starts once everything above is made
+};
+
+template <class Rest>
+void DatabaseWorker::Retire(std::unique_ptr<DatabaseWorker> worker, std::unique_ptr<Rest> rest) {
+    // The worker goes first, so that no job outlives what it uses.
+    struct Ending {
+        std::unique_ptr<DatabaseWorker> worker;
+        std::unique_ptr<Rest> rest;
+        ~Ending() {
+            worker.reset();
+            rest.reset();
+        }
+    };
+    std::unique_ptr<Ending> ending(new Ending{std::move(worker), std::move(rest)});
+    if (!ending->worker) {
+        return;
+    }
+    ending->worker->Stop();
+    if (ending->worker->Idle(WokenJobEnds)) {
+        return;
+    }
+    try {
+        std::thread([ending = std::move(ending)]() mutable { ending.reset(); }).detach();
+    } catch (const std::system_error&) {
+        // Without a thread of its own, the ending was made where the thread failed to start,
+        // once the job returned.
+    }
+}
+
+} // namespace engine
