@@ -1,6 +1,8 @@
 // Reads the Wayland compositor's globals as the program does before its first window, once
-// for each line on standard input, and says what it found and how long it took:
-//   look complete|incomplete <milliseconds> xdg_wm_base=<0|1> zxdg_decoration_manager_v1=<0|1> qt_frames=<0|1>
+// for each line on standard input, and says what it found and how long it took, as
+//   look complete|incomplete <milliseconds> xdg_wm_base=<0|1>
+//        zxdg_decoration_manager_v1=<0|1> qt_frames=<0|1>
+// on one line.
 // It says "connected" once Qt is on the compositor, so that a test can stop the compositor
 // before a look. Runs on whatever Wayland display the environment names.
 //   vorn-wayland-globals-probe BOUND_MS
@@ -24,12 +26,13 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         const forms::WaylandGlobals globals = forms::WaylandGlobals::Read(bound);
         const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
         const bool qt_frames = globals.Complete() && forms::WaylandGlobals::QtDrawsFrames(bound);
         std::printf("look %s %lld xdg_wm_base=%d zxdg_decoration_manager_v1=%d qt_frames=%d\n",
                     globals.Complete() ? "complete" : "incomplete", static_cast<long long>(took),
-                    globals.Offers("xdg_wm_base") ? 1 : 0, globals.Offers("zxdg_decoration_manager_v1") ? 1 : 0,
-                    qt_frames ? 1 : 0);
+                    globals.Offers("xdg_wm_base") ? 1 : 0,
+                    globals.Offers("zxdg_decoration_manager_v1") ? 1 : 0, qt_frames ? 1 : 0);
         std::fflush(stdout);
     }
     return 0;
