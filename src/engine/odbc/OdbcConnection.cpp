@@ -160,12 +160,12 @@ Result OdbcConnection::Connect(const JobRun& run) {
         return code::ServerConnectFailed;
     }
     ReadInfo();
-    MakeReadOnly();
+    MakeReadOnly(run.deadline);
     up_ = true;
     return code::Ok;
 }
 
-void OdbcConnection::MakeReadOnly() {
+void OdbcConnection::MakeReadOnly(const Deadline& deadline) {
     // The engine sends nothing but SELECT and catalogue calls all the same; this keeps a
     // view or a function that writes from writing through the count. It lasts for the
     // session, which a pooler's reset (DISCARD ALL) ends with it.
@@ -176,7 +176,10 @@ void OdbcConnection::MakeReadOnly() {
     if (sql == nullptr || !SQL_SUCCEEDED(statement.Allocate(odbc_, SQL_HANDLE_STMT, connection_.Get()))) {
         return;
     }
-    odbc_.exec_direct(statement.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS);
+    Watched(statement.Get(), deadline, [&] {
+        return odbc_.exec_direct(statement.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)),
+                                 SQL_NTS);
+    });
 }
 
 bool OdbcConnection::Autocommitting() const {

@@ -103,8 +103,9 @@ private:
     // Puts the session in autocommit, ending a transaction that the data source's own
     // settings began; false only when the driver says it is not in autocommit.
     bool Autocommitting() const;
-    // Makes the session read-only on the server where the server has a statement for it.
-    void MakeReadOnly();
+    // Makes the session read-only on the server where the server has a statement for it,
+    // by `deadline`.
+    void MakeReadOnly(const Deadline& deadline);
     // Looks at the database file's name on a connection that is up: Ok to go on with it;
     // ServerConnectFailed when the file is gone (the connection is then ended); a replaced
     // file ends the connection too, with `*again` set, so that it is made anew.
