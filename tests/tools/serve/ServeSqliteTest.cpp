@@ -40,20 +40,6 @@ protected:
         writer.InsertIds("TakipData", 1, rows);
     }
 
-    // The samples of `metric` once `done` holds for them, within a few rounds.
-    static std::map<std::string, std::string>
-    Until(int port, const std::string& metric,
-          const std::function<bool(const std::map<std::string, std::string>&)>& done) {
-        std::map<std::string, std::string> samples;
-        for (int i = 0; i < 100; ++i) {
-            samples = Samples(Get(port, "/metrics").body, metric);
-            if (done(samples)) {
-                break;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return samples;
-    }
     static auto Is(const std::string& value) {
         return
             [value](const std::map<std::string, std::string>& s) { return s.count(T1) && s.at(T1) == value; };
@@ -68,21 +54,21 @@ TEST_F(ServeSqliteTest, AFileReplacedIsCountedAfreshAndADeletedOneIsDown) {
     ServeProcess serve({"--listen", "127.0.0.1:0", "--interval", "1"}, folder_ / "err");
     const int port = serve.Port();
     ASSERT_GT(port, 0) << serve.Log();
-    EXPECT_EQ(Until(port, "dbengine_table_records", Is("3"))[T1], "3");
+    EXPECT_EQ(SamplesOnceThey(port, "dbengine_table_records", Is("3"))[T1], "3");
 
     const std::string replacement = folder_ / "new.db";
     MakeFile(replacement, 10);
     fs::rename(replacement, file_);
-    EXPECT_EQ(Until(port, "dbengine_table_records", Is("10"))[T1], "10");
+    EXPECT_EQ(SamplesOnceThey(port, "dbengine_table_records", Is("10"))[T1], "10");
     EXPECT_EQ(Samples(Get(port, "/metrics").body, "dbengine_table_up")[T1], "1");
 
     fs::remove(file_);
-    EXPECT_EQ(Until(port, "dbengine_table_up", Is("0"))[T1], "0");
+    EXPECT_EQ(SamplesOnceThey(port, "dbengine_table_up", Is("0"))[T1], "0");
     EXPECT_EQ(Samples(Get(port, "/metrics").body, "dbengine_table_records").count(T1), 0U);
     EXPECT_FALSE(fs::exists(file_));
 
     MakeFile(file_, 4);
-    EXPECT_EQ(Until(port, "dbengine_table_records", Is("4"))[T1], "4");
+    EXPECT_EQ(SamplesOnceThey(port, "dbengine_table_records", Is("4"))[T1], "4");
     EXPECT_EQ(Samples(Get(port, "/metrics").body, "dbengine_table_up")[T1], "1");
 
     serve.Process().Signal(SIGTERM);
