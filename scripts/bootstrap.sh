@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev
     pxlib-dev
     xvfb xauth x11-utils xdotool openbox libxcb1-dev
-    weston qt6-wayland xwayland dbus-x11
+    weston qt6-wayland xwayland dbus-x11 libwayland-dev sway
     qt6-base-private-dev at-spi2-core python3-pyatspi dbus-daemon
     fonts-dejavu-core
     fonts-wine
@@ -19,7 +19,8 @@ packages=(
     libpq-dev postgresql libssl-dev pgbouncer
     prometheus-cpp-dev libmicrohttpd-dev libgnutls28-dev libyaml-cpp-dev libcrypt-dev
     prometheus systemd prometheus-sql-exporter prometheus-postgres-exporter curl openssl
-    unixodbc-dev odbc-mariadb libsqliteodbc mariadb-server mariadb-client sqlite3
+    unicode-data
+    unixodbc-dev odbc-mariadb libsqliteodbc odbc-postgresql mariadb-server mariadb-client sqlite3
     clang libclang-rt-14-dev clang-tidy clang-format
     libfuse3-dev fuse3 samba smbnetfs
 )
