@@ -80,6 +80,7 @@ std::string PgLink::ConnectionMessage() const {
 
 const char* PgLink::PasswordFile() {
     password_file_.clear();
+    password_file_version_.clear();
     // With a password of its own, or a service file that may name another password file,
     // libpq's choice is left to libpq.
     const char* service = std::getenv("PGSERVICE");
@@ -88,6 +89,7 @@ const char* PgLink::PasswordFile() {
     }
     PgPasswordFile file = PgPasswordFile::OfProcess();
     password_file_ = std::move(file.path);
+    password_file_version_ = std::move(file.version);
     if (file.use != PgPasswordFile::Use::Ignored) {
         return nullptr;
     }
@@ -95,6 +97,11 @@ const char* PgLink::PasswordFile() {
         notices_->Say("libpq's password file (PGPASSFILE, or ~/.pgpass) is not used: " + file.why);
     }
     return PgPasswordFile::None;
+}
+
+std::string_view PgLink::LoginKey() const {
+    const std::string_view password = settings_->LoginPassword();
+    return password.empty() ? std::string_view(password_file_version_) : password;
 }
 
 Result PgLink::Connect(const JobRun& run) {
@@ -105,10 +112,11 @@ Result PgLink::Handshake(Result failure, const JobRun& run) {
     if (connection_) {
         return code::Ok;
     }
-    if (!login_->MayTry(settings_->LoginPassword(), Clock::now(), run.errors)) {
+    const char* password_file = PasswordFile();
+    if (!login_->MayTry(LoginKey(), Clock::now(), run.errors)) {
         return code::LoginRefused;
     }
-    const PgSettings::Arrays parameters = settings_->Parameters(PasswordFile());
+    const PgSettings::Arrays parameters = settings_->Parameters(password_file);
     // Values are never taken as connection strings of their own (expand_dbname 0), so that
     // an alias's DATABASE NAME cannot add parameters.
     connection_.reset(pq_.connect_start_params(parameters.keywords.data(), parameters.values.data(), 0));
@@ -151,7 +159,7 @@ Result PgLink::Handshake(Result failure, const JobRun& run) {
     }
     Drop();
     if (LoginBackoff::IsRefusal(said.state)) {
-        return login_->Refused(settings_->LoginPassword(), said.text, Clock::now(), run.errors);
+        return login_->Refused(LoginKey(), said.text, Clock::now(), run.errors);
     }
     return ServerMessage::Raise(run.errors, failure, said.text);
 }

@@ -82,8 +82,12 @@ private:
     Result Handshake(Result failure, const JobRun& run);
     // The password file to hand libpq for the next connection, null for libpq's own
     // choice: PgPasswordFile::None when libpq would ignore the file, which is then said
-    // once. Remembers the file's path, which libpq's words must not show.
+    // once. Remembers the file's path, which libpq's words must not show, and its version.
     const char* PasswordFile();
+    // What the next login is tried with, as its LoginBackoff tells logins apart: the
+    // alias's password, or for a login without one the password file as PasswordFile last
+    // found it, so that a file mended after a refusal is tried at once.
+    std::string_view LoginKey() const;
     // Drops the connection and returns ServerLost with `message`.
     Result Lose(std::string_view message, ErrorStack& errors);
     // Drops the connection after an answer that cannot be read on, and says why.
@@ -104,6 +108,8 @@ private:
     const std::shared_ptr<Notices> notices_;
     // The password file libpq read for the connection, if any.
     std::string password_file_;
+    // Its PgPasswordFile::version.
+    std::string password_file_version_;
     // The statement timeout of the transaction under way, in milliseconds, as its settings
     // pass it: written in place for every statement.
     std::array<char, 24> timeout_text_{};

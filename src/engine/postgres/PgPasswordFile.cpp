@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <pwd.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -43,6 +44,9 @@ PgPasswordFile PgPasswordFile::At(std::string path) {
     if (file.path.empty() || ::stat(file.path.c_str(), &status) != 0) {
         return file;
     }
+    file.version = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
+                   std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) + "." +
+                   std::to_string(status.st_mtim.tv_nsec);
     if (!S_ISREG(status.st_mode)) {
         file.use = Use::Ignored;
         file.why = "it is not a plain file";

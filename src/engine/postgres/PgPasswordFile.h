@@ -18,6 +18,10 @@ struct PgPasswordFile {
     Use use = Use::Absent;
     // Why it is ignored, without its path.
     std::string why;
+    // What tells this file's content from what it held before (its device, inode, size
+    // and modification time), empty when there is none: a login that the server refused
+    // with the password libpq read from it is not the same login once the file changed.
+    std::string version;
 
     // The file libpq would read now, looked at.
     static PgPasswordFile OfProcess();

@@ -146,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(Outages, AliasRecoveryTest, testing::Values(Outage::Fre
 // serve's login comes from libpq's password file. When the server stops taking it (the
 // role's password changed, its sessions ended), the round that meets the refusal logs it
 // once for each table, with the server's words; the rounds after it log nothing, and the
-// server sees the login tried once, not once a table and a round.
+// server sees the login tried once, not once a table and a round, until the password file
+// is mended.
 class AliasLoginTest : public AliasRoundsTest {
 protected:
     static constexpr const char* Role = "exporter";
@@ -175,7 +176,7 @@ protected:
     }
 };
 
-TEST_F(AliasLoginTest, APasswordChangedOnTheServerIsLoggedOnceAndTriedOnce) {
+TEST_F(AliasLoginTest, APasswordChangedOnTheServerIsLoggedOnceAndTriedOnceUntilTheFileIsMended) {
     Clock::duration took{};
     ExpectEveryTableCounted(Round(&took));
     {
@@ -204,6 +205,13 @@ TEST_F(AliasLoginTest, APasswordChangedOnTheServerIsLoggedOnceAndTriedOnce) {
         }
         EXPECT_TRUE(told.empty());
     }
+    EXPECT_EQ(FailedLogins(), refused_before + 1);
+    // The password file mended: that is another login, tried at once.
+    folder_.Write("pgpass", cluster_.SocketFolder() + ":" + cluster_.PortText() + ":recovery:" + Role +
+                                ":Changed-Ember-2208\n");
+    ::chmod((folder_ / "pgpass").c_str(), 0600);
+    ExpectEveryTableCounted(Round(&took, &told, 200ms));
+    EXPECT_EQ(told.size(), 3U);
     EXPECT_EQ(FailedLogins(), refused_before + 1);
 }
 
