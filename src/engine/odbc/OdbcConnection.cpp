@@ -178,7 +178,7 @@ Result OdbcConnection::Connect(const JobRun& run) {
 bool OdbcConnection::Refused(const JobRun& run) {
     const std::vector<OdbcDiagnostics::Record> records = OdbcDiagnostics::Read(odbc_, connection_);
     for (const OdbcDiagnostics::Record& record : records) {
-        if (LoginBackoff::IsRefusal(record.state)) {
+        if (OdbcDiagnostics::LoginRefused(record)) {
             login_->Refused(settings_->LoginPassword(),
                             "cannot connect to the ODBC data source\n" + OdbcDiagnostics::Text(records),
                             std::chrono::steady_clock::now(), run.errors);

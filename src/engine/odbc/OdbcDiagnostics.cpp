@@ -2,6 +2,7 @@
 
 #include "ErrorStack.h"
 #include "base/SystemError.h"
+#include "server/LoginBackoff.h"
 #include "server/ServerMessage.h"
 
 #include <array>
@@ -28,6 +29,11 @@ constexpr int BrokenConnection[] = {EPIPE, ECONNRESET, ECONNABORTED, ENOTCONN, E
 // A MySQL client's "server has gone away", "lost connection during query" and "lost
 // connection, system error".
 constexpr int MySqlConnectionLost[] = {2006, 2013, 2055};
+
+// PostgreSQL's words for the refusals of class 28, after libpq's "FATAL:".
+constexpr std::string_view PgRefusals[] = {"password authentication failed for user", "\" does not exist",
+                                           "is not permitted to log in", "no pg_hba.conf entry",
+                                           "pg_hba.conf rejects connection"};
 
 } // namespace
 
@@ -91,6 +97,30 @@ bool OdbcDiagnostics::ConnectionLost(const Record& record) {
     for (const int error : BrokenConnection) {
         const std::string_view words = base::SystemError::Text(error, buffer);
         if (!words.empty() && record.message.find(words) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OdbcDiagnostics::LoginRefused(const Record& record) {
+    if (LoginBackoff::IsRefusal(record.state)) {
+        return true;
+    }
+    if (record.state != "08001") {
+        return false;
+    }
+    const std::size_t fatal = record.message.find("FATAL:");
+    if (fatal == std::string::npos) {
+        return false;
+    }
+    const std::string_view said = std::string_view(record.message).substr(fatal);
+    // A database that does not exist is no refusal of the login.
+    if (said.find("FATAL:  database \"") != std::string_view::npos) {
+        return false;
+    }
+    for (const std::string_view words : PgRefusals) {
+        if (said.find(words) != std::string_view::npos) {
             return true;
         }
     }

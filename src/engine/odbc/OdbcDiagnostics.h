@@ -44,6 +44,14 @@ public:
     // socket) or is a MySQL client's "server has gone away" or "lost connection" (2006,
     // 2013, 2055), as MariaDB's driver reports some of them.
     static bool ConnectionLost(const Record& record);
+
+    // Whether `record` is the server's refusal of a login: a SQLSTATE of class 28, or
+    // psqlODBC's failed connect (08001) that carries PostgreSQL's own words for one (a
+    // wrong password, a role that does not exist or may not log in, no rule of
+    // pg_hba.conf for it), since psqlODBC passes on libpq's text but not its SQLSTATE.
+    // The server's words are its English ones: a server that speaks another language
+    // gives a failed connect instead.
+    static bool LoginRefused(const Record& record);
 };
 
 } // namespace engine

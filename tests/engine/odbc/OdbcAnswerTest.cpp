@@ -223,6 +223,51 @@ TEST_F(OdbcAnswerTest, AConnectionBrokenUnderTheEstimateIsCountedExactlyOnANewOn
     EXPECT_EQ(ScriptedOdbc::Connections(), 2);
 }
 
+// A connect that the server refused is LoginRefused, however the driver says it: a SQLSTATE
+// of class 28 (MariaDB's driver), or psqlODBC's 08001 with PostgreSQL's words for a
+// refusal after libpq's "FATAL:". A connect that failed for any other reason stays
+// ServerConnectFailed.
+TEST_F(OdbcAnswerTest, ARefusedLoginIsKnownWhateverTheDriverCallsIt) {
+    struct Case {
+        const char* state;
+        const char* message;
+        engine::Result expected;
+    };
+    const Case cases[] = {
+        {"28000", "[ma-3.1.15]Access denied for user 'clerk'@'localhost' (using password: YES)",
+         code::LoginRefused},
+        {"08001",
+         "connection to server on socket \"/run/postgresql/.s.PGSQL.5432\" failed: FATAL:  password "
+         "authentication failed for user \"clerk\"",
+         code::LoginRefused},
+        {"08001",
+         "connection to server at \"db\" (10.0.0.5), port 5432 failed: FATAL:  role \"clerk\" does not exist",
+         code::LoginRefused},
+        {"08001",
+         "connection to server at \"db\", port 5432 failed: FATAL:  role \"clerk\" is not permitted to log "
+         "in",
+         code::LoginRefused},
+        {"08001",
+         "connection to server at \"db\", port 5432 failed: FATAL:  no pg_hba.conf entry for host "
+         "\"10.0.0.9\", "
+         "user \"clerk\", database \"sites\", no encryption",
+         code::LoginRefused},
+        {"08001",
+         "connection to server at \"db\", port 5432 failed: FATAL:  database \"sites\" does not exist",
+         code::ServerConnectFailed},
+        {"08001",
+         "connection to server on socket \"/run/postgresql/.s.PGSQL.5432\" failed: No such file or directory",
+         code::ServerConnectFailed},
+        {"08001", "password authentication failed for user \"clerk\"", code::ServerConnectFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " " + c.message);
+        ScriptedOdbc::Reset();
+        ScriptedOdbc::RefuseConnections(c.state, c.message, 1);
+        EXPECT_EQ(OpenDatabase(), c.expected) << Entries();
+    }
+}
+
 // The count's statement is prepared once on its connection and executed on every count;
 // a connection made anew drops it, and the next count prepares it there again.
 TEST_F(OdbcAnswerTest, TheCountIsPreparedOncePerConnection) {
