@@ -180,6 +180,14 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"None", engine::code::TableGone, engine::code::CorruptHeader, false, -1, CountMethod::None,
                   engine::code::TableGone, "dbengine: TakipData.DB: BDE error $2714\n",
                   "BDE error $2714\r\n/data/TakipData.DB"},
+        // So does a count too large to show, and a count the server did not let
+        // the login make, when the server's statistics know nothing of the table.
+        CountCase{"NoneAfterATooLargeCount", engine::code::CountTooLarge, engine::code::NoStatistics, false,
+                  -1, CountMethod::None, engine::code::CountTooLarge,
+                  "dbengine: TakipData.DB: BDE error $2c08\n", "BDE error $2c08\r\n/data/TakipData.DB"},
+        CountCase{"NoneAfterARefusedCount", engine::code::ServerRejected, engine::code::NoStatistics, false,
+                  -1, CountMethod::None, engine::code::ServerRejected,
+                  "dbengine: TakipData.DB: BDE error $2c03\n", "BDE error $2c03\r\n/data/TakipData.DB"},
         // The exact count only sent the count to the plain one: the plain
         // count's reason, then why there was no exact count.
         CountCase{"NoneAfterASkippedCount", engine::code::CountSkipped, engine::code::CorruptHeader, false,
