@@ -223,4 +223,14 @@ std::string PgCluster::Log() const {
     return servertest::ServerProcess::ReadFile(folder_.Path() + "/server.log");
 }
 
+int PgCluster::FailedLogins(const std::string& role) const {
+    const std::string log = Log();
+    const std::string line = "password authentication failed for user \"" + role + "\"";
+    int found = 0;
+    for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+        ++found;
+    }
+    return found;
+}
+
 } // namespace pgtest

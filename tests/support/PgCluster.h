@@ -55,6 +55,9 @@ public:
     void Thaw();
 
     std::string Log() const;
+    // The logins of `role` that the server refused for their password so far, as its log
+    // has a line for each.
+    int FailedLogins(const std::string& role) const;
 
 private:
     void InitDb();

@@ -182,14 +182,7 @@ TEST_F(ServerToolTest, APasswordChangedUnderAWatchIsSaidOnceAndTriedOnce) {
         EXPECT_TRUE(line->ends_with("\t3")) << *line;
     }
     const std::string refused = "password authentication failed for user \"" + Role() + "\"";
-    const auto failed_logins = [&] {
-        const std::string log = ClusterEnvironment::Cluster().Log();
-        int found = 0;
-        for (auto at = log.find(refused); at != std::string::npos; at = log.find(refused, at + 1)) {
-            ++found;
-        }
-        return found;
-    };
+    const auto failed_logins = [&] { return ClusterEnvironment::Cluster().FailedLogins(Role()); };
     const int before = failed_logins();
     Admin().Exec("ALTER ROLE " + Role() + " PASSWORD " + PgSql::Literal("Changed-Ember-2208"));
     for (int round = 0; round < 5; ++round) {

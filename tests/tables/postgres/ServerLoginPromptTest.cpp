@@ -33,15 +33,7 @@ public:
         Admin().Exec("DROP OWNED BY " + login_ + "; DROP ROLE " + login_);
     }
     // The server's log has a line for each login it refused.
-    std::int64_t FailedLogins() const {
-        const std::string log = ClusterEnvironment::Cluster().Log();
-        const std::string line = "password authentication failed for user \"" + login_ + "\"";
-        std::int64_t found = 0;
-        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
-            ++found;
-        }
-        return found;
-    }
+    std::int64_t FailedLogins() const { return ClusterEnvironment::Cluster().FailedLogins(login_); }
 
 protected:
     void SetUp() override {

@@ -165,15 +165,7 @@ protected:
         Begin(Role);
     }
 
-    std::int64_t FailedLogins() const {
-        const std::string log = cluster_.Log();
-        const std::string line = std::string("password authentication failed for user \"") + Role + "\"";
-        std::int64_t found = 0;
-        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
-            ++found;
-        }
-        return found;
-    }
+    int FailedLogins() const { return cluster_.FailedLogins(Role); }
 };
 
 TEST_F(AliasLoginTest, APasswordChangedOnTheServerIsLoggedOnceAndTriedOnceUntilTheFileIsMended) {
@@ -186,7 +178,7 @@ TEST_F(AliasLoginTest, APasswordChangedOnTheServerIsLoggedOnceAndTriedOnceUntilT
         admin.Exec(std::string("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '") +
                    Role + "'");
     }
-    const std::int64_t refused_before = FailedLogins();
+    const int refused_before = FailedLogins();
     std::vector<Snapshot::Change> told;
     const std::string words = std::string("password authentication failed for user \"") + Role + "\"";
     for (const engine::CountOutcome& outcome : Round(&took, &told, 200ms)) {
