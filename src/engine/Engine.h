@@ -9,7 +9,9 @@
 // counts on several threads makes one engine for each, with CreateEngine or
 // CreateEngineFor, which may be called from any thread; engines share nothing that
 // changes, so each can run on its own thread without locks. An engine may move to another
-// thread between calls when the program orders the move (a lock, a join).
+// thread between calls when the program orders the move (a lock, a join). Drivers run
+// what may wait for a database on threads of their own, which a forked child does not
+// have: a child uses engines it makes itself, never one its parent made.
 //
 // Every operation returns a 16-bit result code, 0 on success, and never throws.
 // Handles come back through out-parameters; on failure an out-parameter is left
@@ -60,6 +62,8 @@ using Result = std::uint16_t;
     X(TableIncomplete, 0x2104, "The table's file is shorter than its header says; it may be growing.")       \
     X(TableGone, 0x2714, "The table has been deleted or cannot be reached any more.")                        \
     X(AmbiguousTable, 0x2715, "Several tables of the database match the table name.")                        \
+    X(ShareBusy, 0x2716,                                                                                     \
+      "The share that holds the table has not answered yet; a later count gets its answer.")                 \
     X(PasswordRequired, 0x2902,                                                                              \
       "The table is password-protected and none of the session's passwords opens it.")                       \
     X(PasswordTooLong, 0x2903, "A password must be shorter than 256 bytes.")                                 \
