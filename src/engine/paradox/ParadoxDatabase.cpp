@@ -20,16 +20,17 @@ namespace {
 using Clock = DatabaseWorker::Clock;
 
 // Fails an open whose share did not answer within `waited`, the time it was given: the
-// failure's own code, the path, and what happened, in place of the worker's entries.
+// failure's own code, the path, and what happened, in place of the worker's entries. The
+// time is said in whole seconds, or in tenths below a second.
 Result NotAnswered(ErrorStack& errors, Result code, const std::string& path, Clock::duration waited) {
-    const auto tenths = (std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() + 50) / 100;
+    const long long milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
     char seconds[48];
-    if (tenths % 10 == 0) {
-        std::snprintf(seconds, sizeof seconds, "%lld second%s", static_cast<long long>(tenths / 10),
-                      tenths == 10 ? "" : "s");
+    if (milliseconds >= 1000) {
+        const long long whole = milliseconds / 1000;
+        std::snprintf(seconds, sizeof seconds, "%lld second%s", whole, whole == 1 ? "" : "s");
     } else {
-        std::snprintf(seconds, sizeof seconds, "%lld.%lld seconds", static_cast<long long>(tenths / 10),
-                      static_cast<long long>(tenths % 10));
+        std::snprintf(seconds, sizeof seconds, "0.%lld seconds",
+                      std::clamp((milliseconds + 50) / 100, 1LL, 9LL));
     }
     errors.Raise(code, 0, path);
     return errors.Add(code, 0, std::string("its share did not answer within ") + seconds);
