@@ -230,7 +230,8 @@ public:
     // being made again), ServerTimeout, ServerRejected, ServerAnswerInvalid, CountSkipped
     // (the table is too large to count exactly, by the alias's EXACT COUNT LIMIT), and
     // ServerBusy (the answer did not come within the time the program may wait for it;
-    // it goes to a later count of the same table).
+    // it goes to a later count of the same table). A folder of Paradox tables on a share
+    // fails the same way with ShareBusy when the share does not answer in that time.
     virtual Result GetExactRecordCount(CursorHandle cursor, std::int32_t* count) = 0;
 
     // The cheaper count the database keeps by itself (a header's record count, a
@@ -264,13 +265,14 @@ struct EngineOptions {
     // The name the program gives itself on servers, so that their administrators can see
     // who is connected ("VornChart", "dbengine"); the user's own PGAPPNAME wins over it.
     std::string client_name;
-    // The longest time that counts may wait for servers within any one second, all
-    // databases together, for a driver that runs its server's calls on a thread of its
-    // own (work/DatabaseWorker.h): a count whose answer has not come when this is spent
-    // fails with ServerBusy, and the answer goes to the next count of the same table. A
-    // window's thread keeps it short, so that no server, however slow, frozen or far,
-    // holds the window. Zero leaves each count its own deadline (COUNT TIMEOUT), and an
-    // open its own (CONNECT TIMEOUT): for a program that may wait.
+    // The longest time that counts may wait for servers and shares within any one second,
+    // all databases together, for a driver that runs their calls on a thread of its own
+    // (work/DatabaseWorker.h): a count whose answer has not come when this is spent fails
+    // with ServerBusy (ShareBusy), and the answer goes to the next count of the same
+    // table. A window's thread keeps it short, so that no server or share, however slow,
+    // frozen or far, holds the window. Zero leaves each count its own deadline (COUNT
+    // TIMEOUT; a second for a share), and an open its own (CONNECT TIMEOUT; ten seconds
+    // for a share): for a program that may wait.
     std::chrono::milliseconds count_wait_per_second = DefaultCountWait;
     // How soon the program asks for the same counts again: the window's tick, a watch's or
     // serve's interval; zero for a program that counts once. An answer that comes after
