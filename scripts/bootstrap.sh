@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev
     pxlib-dev
     xvfb xauth x11-utils xdotool openbox libxcb1-dev
-    weston qt6-wayland xwayland dbus-x11
+    weston qt6-wayland xwayland dbus-x11 libwayland-dev sway
     qt6-base-private-dev at-spi2-core python3-pyatspi dbus-daemon
     fonts-dejavu-core
     fonts-wine

@@ -11,7 +11,10 @@
 # preads over three: a program that falls behind under callgrind is not credited with
 # ticks it missed.
 #
-# Usage: [CHANGING=1] instructions.sh BUILD_DIR [SECONDS [RUNS]]
+# With WAYLAND=1 both run on a headless weston instead (wayland_session.sh), where the
+# monitor draws its own frame and the bare window Qt's.
+#
+# Usage: [CHANGING=1] [WAYLAND=1] instructions.sh BUILD_DIR [SECONDS [RUNS]]
 set -euo pipefail
 build=$(realpath "$1")
 seconds=${2:-30}
@@ -19,7 +22,11 @@ runs=${3:-2}
 monitor=$build/src/app/VornChart
 bare=$build/bench/window/vorn-bare-window
 writer=$build/tools/vorn-demo-writer
-source "$(dirname "$0")/session.sh"
+if [ -n "${WAYLAND:-}" ]; then
+    source "$(dirname "$0")/wayland_session.sh"
+else
+    source "$(dirname "$0")/session.sh"
+fi
 if [ -n "${CHANGING:-}" ]; then
     "$writer" run "$work/db" >"$work/writer.log" 2>&1 &
     pids+=($!)

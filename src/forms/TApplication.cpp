@@ -9,6 +9,7 @@
 #include "platform/ScreenScale.h"
 #include "platform/SessionBusLink.h"
 #include "platform/SignalPipe.h"
+#include "platform/WaylandGlobals.h"
 #include "report/ErrorBox.h"
 #include "report/ErrorText.h"
 
@@ -255,6 +256,22 @@ void TApplication::SetShowErrorBox(std::function<void(const std::string&, const 
 
 void TApplication::SetStartTimer(std::function<int(QObject&, int)> start) {
     settings_.start_timer = std::move(start);
+}
+
+bool TApplication::FormsDrawFrames() {
+    switch (settings_.form_frame) {
+    case FormFrame::Platform:
+        return false;
+    case FormFrame::Own:
+        return true;
+    case FormFrame::Automatic:
+        break;
+    }
+    // A compositor answers in well under a millisecond; one that does not answer within
+    // the bound would not show the window either, and is left to draw its own frames.
+    if (!qt_draws_frames_)
+        qt_draws_frames_ = WaylandGlobals::QtDrawsFrames(std::chrono::milliseconds(500));
+    return *qt_draws_frames_;
 }
 
 int TApplication::StartTimer(QObject& target, int interval_ms) const {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,18 @@ class QtApplication;
 class SessionBusLink;
 class SignalPipe;
 class TForm;
+
+// Who draws the frame of a form of a fixed size: its border, title bar and buttons.
+enum class FormFrame {
+    // The form itself where Qt would otherwise draw it, natively on a Wayland compositor
+    // that draws no frames (Qt's frame there offers to maximise and is not the size it
+    // declares); elsewhere the desktop, as for any window.
+    Automatic,
+    // The desktop or Qt, on every platform.
+    Platform,
+    // The form itself, on every platform.
+    Own,
+};
 
 // How the application reaches the system. Each setting left empty is the
 // system's own.
@@ -33,6 +46,7 @@ struct ApplicationSettings {
     // A font file of the design's face, loaded at start where no face of its family is
     // installed; none is loaded when it is empty or missing. Debian's fonts-wine has it.
     std::string design_face_file = "/usr/share/wine/fonts/ms_sans_serif.ttf";
+    FormFrame form_frame = FormFrame::Automatic;
 };
 
 // The application object: one per process. It creates Qt's application from the
@@ -108,11 +122,15 @@ public:
     void SetStartTimer(std::function<int(QObject& target, int interval_ms)> start);
     void SetPixelsPerInch(int pixels_per_inch) { settings_.pixels_per_inch = pixels_per_inch; }
     void SetFontFamily(std::string family) { settings_.font_family = std::move(family); }
+    void SetFormFrame(FormFrame frame) { settings_.form_frame = frame; }
 
     // Starts a system timer for `target` as the settings say; 0 when there is none.
     int StartTimer(QObject& target, int interval_ms) const;
     int PixelsPerInch() const;
     const std::string& FontFamily() const { return settings_.font_family; }
+    // Whether a form of a fixed size draws its own frame, as the settings say. Where that
+    // depends on the compositor, it is asked once, a bounded time.
+    bool FormsDrawFrames();
 
 private:
     void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> clear_reference);
@@ -133,6 +151,8 @@ private:
     // Begun with the application and ended when its first window is shown.
     std::unique_ptr<SessionBusLink> session_bus_;
     bool first_window_made_ = false;
+    // Whether Qt draws windows' frames on this platform, once asked.
+    std::optional<bool> qt_draws_frames_;
     std::unique_ptr<DisplayWatch> display_watch_;
     std::string title_;
     TForm* main_form_ = nullptr;

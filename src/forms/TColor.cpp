@@ -12,7 +12,7 @@ namespace forms {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, TColor>, 25> NamedColors{{
+constexpr std::array<std::pair<std::string_view, TColor>, 30> NamedColors{{
     {"clBlack", clBlack},
     {"clMaroon", clMaroon},
     {"clGreen", clGreen},
@@ -29,22 +29,39 @@ constexpr std::array<std::pair<std::string_view, TColor>, 25> NamedColors{{
     {"clFuchsia", clFuchsia},
     {"clAqua", clAqua},
     {"clWhite", clWhite},
+    {"clActiveCaption", clActiveCaption},
+    {"clInactiveCaption", clInactiveCaption},
     {"clWindow", clWindow},
+    {"clWindowFrame", clWindowFrame},
     {"clWindowText", clWindowText},
+    {"clCaptionText", clCaptionText},
     {"clHighlight", clHighlight},
     {"clHighlightText", clHighlightText},
     {"clBtnFace", clBtnFace},
     {"clBtnShadow", clBtnShadow},
     {"clGrayText", clGrayText},
     {"clBtnText", clBtnText},
+    {"clInactiveCaptionText", clInactiveCaptionText},
     {"clBtnHighlight", clBtnHighlight},
 }};
 
 QColor SystemColor(TColor color) {
     const QPalette palette = QGuiApplication::palette();
     switch (color) {
+    // The platform has no colours of its own for title bars: the active one is drawn as
+    // a selection is, an inactive one in the shades of a button's shadow and face.
+    case clActiveCaption:
+        return palette.color(QPalette::Highlight);
+    case clCaptionText:
+        return palette.color(QPalette::HighlightedText);
+    case clInactiveCaption:
+        return palette.color(QPalette::Dark);
+    case clInactiveCaptionText:
+        return palette.color(QPalette::Button);
     case clWindow:
         return palette.color(QPalette::Base);
+    case clWindowFrame:
+        return palette.color(QPalette::Shadow);
     case clWindowText:
         return palette.color(QPalette::WindowText);
     case clHighlight:

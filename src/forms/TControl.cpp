@@ -3,6 +3,7 @@
 #include "ClassInfo.h"
 #include "DesignValue.h"
 #include "TForm.h"
+#include "platform/FormWidget.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -76,13 +77,13 @@ QWidget* TControl::Window() const {
 }
 
 void TControl::Repaint() {
-    if (QWidget* widget = Window())
-        widget->repaint(bounds_);
+    if (FormWidget* widget = parent_ ? parent_->widget_.get() : nullptr)
+        widget->RepaintClient(bounds_);
 }
 
 void TControl::InvalidateRect(const QRect& rect) {
-    if (QWidget* widget = parent_ ? parent_->Widget() : nullptr; widget && !rect.isEmpty())
-        widget->update(rect);
+    if (FormWidget* widget = parent_ ? parent_->widget_.get() : nullptr; widget && !rect.isEmpty())
+        widget->UpdateClient(rect);
 }
 
 } // namespace forms

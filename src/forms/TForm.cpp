@@ -7,6 +7,7 @@
 #include "accessible/FormAccessible.h"
 #include "design/DesignParser.h"
 #include "design/DesignReader.h"
+#include "frame/WindowFrame.h"
 #include "platform/FormWidget.h"
 
 #include <QFile>
@@ -23,8 +24,9 @@ TForm::TForm(TComponent* owner, std::string design)
 }
 
 TForm::~TForm() {
-    // The native window goes first, then the drawn parts last-created first, then the
-    // other parts last-created first; all while this form is still whole.
+    // The native window goes first, with its frame, then the drawn parts last-created
+    // first, then the other parts last-created first; all while this form is still whole.
+    frame_.reset();
     widget_.reset();
     DestroyComponents([](const TComponent& c) { return dynamic_cast<const TControl*>(&c) != nullptr; });
     DestroyComponents();
@@ -98,6 +100,10 @@ QWidget* TForm::Widget() const {
     return widget_.get();
 }
 
+QPoint TForm::ClientOrigin() const {
+    return widget_ ? widget_->ClientOrigin() : QPoint();
+}
+
 void TForm::InsertControl(TControl* control) {
     controls_.push_back(control);
 }
@@ -109,8 +115,12 @@ void TForm::RemoveControl(TControl* control) {
 void TForm::FontChanged() {
     for (TControl* control : controls_)
         control->ParentFontChanged();
-    if (widget_)
-        widget_->update();
+    if (!widget_)
+        return;
+    // The caption is drawn in the form's font, and its line sets the frame's measures.
+    if (own_frame_)
+        ApplyClientSize();
+    widget_->update();
 }
 
 void TForm::SetCaption(std::string caption) {

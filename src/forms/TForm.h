@@ -5,6 +5,7 @@
 #include "TFont.h"
 #include "TNotifyEvent.h"
 
+#include <QPoint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ namespace forms {
 
 class FormWidget;
 class TControl;
+class WindowFrame;
 
 // A top-level window built from a design. A derived form publishes its member
 // fields and its handlers in its constructor; Create() then reads the design,
@@ -104,6 +106,11 @@ public:
 
     // The window itself, or null once it has been destroyed.
     QWidget* Widget() const;
+    // Where the client area's top-left corner lies in the window: at (0, 0) but where the
+    // form draws its own frame around it (FormFrame).
+    QPoint ClientOrigin() const;
+    // The frame the form draws itself, or null where the platform draws it.
+    WindowFrame* Frame() const { return frame_.get(); }
     // The drawn parts in stacking order.
     const std::vector<TControl*>& Controls() const { return controls_; }
 
@@ -133,6 +140,7 @@ private:
 
     // The window's look: frame, size and place.
     void ApplyBorder();
+    // Sizes the window to its client area, and to its own frame where it draws one.
     void ApplyClientSize();
     void ApplyPosition();
     void CreateWindowHandle();
@@ -141,6 +149,8 @@ private:
 
     std::string design_;
     std::unique_ptr<FormWidget> widget_;
+    // Made where the platform would give the window no frame of its style.
+    std::unique_ptr<WindowFrame> frame_;
     std::vector<TControl*> controls_;
     std::vector<Member> members_;
     std::vector<std::pair<std::string, TNotifyEvent>> handlers_;
@@ -160,6 +170,8 @@ private:
     int text_height_ = 13;
     bool visible_ = false;
     bool loading_ = false;
+    // The window draws the form's own frame: the platform would give it none of its style.
+    bool own_frame_ = false;
     TNotifyEvent on_create_;
 };
 

@@ -1,8 +1,12 @@
 // The form's window look: frame, size and place on the screen.
 #include "Exception.h"
-#include "platform/FormWidget.h"
+#include "TApplication.h"
 #include "TForm.h"
+#include "frame/FrameLayout.h"
+#include "frame/WindowFrame.h"
+#include "platform/FormWidget.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -10,13 +14,15 @@
 namespace forms {
 
 void TForm::ApplyBorder() {
+    TApplication* application = Application();
+    own_frame_ = FrameLayout::Frames(border_style_) && application && application->FormsDrawFrames();
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
     const bool tool =
         border_style_ == TBorderStyle::bsToolWindow || border_style_ == TBorderStyle::bsSizeToolWin;
     const bool dialog = border_style_ == TBorderStyle::bsDialog;
     if (tool)
         flags |= Qt::Tool;
-    if (border_style_ == TBorderStyle::bsNone) {
+    if (border_style_ == TBorderStyle::bsNone || own_frame_) {
         flags |= Qt::FramelessWindowHint;
     } else {
         flags |= Qt::WindowTitleHint;
@@ -36,6 +42,18 @@ void TForm::ApplyBorder() {
 }
 
 void TForm::ApplyClientSize() {
+    if (own_frame_) {
+        FrameLayout layout(QSize(client_width_, client_height_), border_style_, border_icons_,
+                           QFontMetrics(font_.ToQFont()).height());
+        // The size declared to the compositor is the size drawn: frame and client area.
+        widget_->setFixedSize(layout.WindowSize());
+        if (frame_)
+            frame_->SetLayout(std::move(layout));
+        else
+            frame_ = std::make_unique<WindowFrame>(*widget_, std::move(layout));
+        return;
+    }
+    frame_.reset();
     const bool sizeable =
         border_style_ == TBorderStyle::bsSizeable || border_style_ == TBorderStyle::bsSizeToolWin;
     if (sizeable) {
@@ -76,9 +94,13 @@ void TForm::CreateWindowHandle() {
 }
 
 int TForm::FrameWidth() const {
+    if (frame_)
+        return frame_->Layout().WindowSize().width() - client_width_;
     return widget_->frameGeometry().width() - widget_->width();
 }
 int TForm::FrameHeight() const {
+    if (frame_)
+        return frame_->Layout().WindowSize().height() - client_height_;
     return widget_->frameGeometry().height() - widget_->height();
 }
 

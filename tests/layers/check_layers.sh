@@ -33,7 +33,8 @@ declare -A forms_uses=(
     [paint]=""
     [design]=""
     [platform]="top"
-    [accessible]="platform paint top"
+    [frame]="platform top"
+    [accessible]="frame platform paint top"
 )
 
 problems=0

@@ -1,7 +1,5 @@
 #include "AccessibleHandle.h"
 
-#include "ControlAccessible.h"
-
 namespace forms {
 
 AccessibleHandle::~AccessibleHandle() {
@@ -13,11 +11,10 @@ QAccessibleInterface* AccessibleHandle::Held() const {
     return id_ != 0 ? QAccessible::accessibleInterface(id_) : nullptr;
 }
 
-QAccessibleInterface* AccessibleHandle::Register(std::unique_ptr<ControlAccessible> made) {
+QAccessibleInterface* AccessibleHandle::Register(QAccessibleInterface* made) {
     // From here on the cache owns the interface; the id is what the handle keeps of it.
-    QAccessibleInterface* interface = made.release();
-    id_ = QAccessible::registerAccessibleInterface(interface);
-    return interface;
+    id_ = QAccessible::registerAccessibleInterface(made);
+    return made;
 }
 
 void AccessibleHandle::NameChanged(QAccessibleInterface* control) {

@@ -6,12 +6,10 @@
 
 namespace forms {
 
-class ControlAccessible;
-
-// Holds the accessible interface of one drawn control. Qt's accessibility cache owns an
-// interface once it is registered there, so the handle registers it when it is first
-// asked for and takes it out of the cache again when the control goes: assistive
-// technology never reaches a destroyed control.
+// Holds the accessible interface of one drawn control, or of one part of a form's own frame. Qt's
+// accessibility cache owns an interface once it is registered there, so the handle registers it when it is
+// first asked for and takes it out of the cache again when the control goes: assistive technology never
+// reaches a destroyed control.
 class AccessibleHandle {
 public:
     AccessibleHandle() = default;
@@ -19,11 +17,11 @@ public:
     AccessibleHandle(const AccessibleHandle&) = delete;
     AccessibleHandle& operator=(const AccessibleHandle&) = delete;
 
-    // The interface; `make` makes it, the first time only.
+    // The interface; `make` makes it, as a std::unique_ptr, the first time only.
     template <class Make> QAccessibleInterface* Get(Make make) {
         if (QAccessibleInterface* held = Held())
             return held;
-        return Register(make());
+        return Register(make().release());
     }
 
     // Whether assistive technology listens to a control in `window`. Change events are
@@ -42,7 +40,8 @@ public:
 
 private:
     QAccessibleInterface* Held() const;
-    QAccessibleInterface* Register(std::unique_ptr<ControlAccessible> made);
+    // Takes `made` over.
+    QAccessibleInterface* Register(QAccessibleInterface* made);
 
     QAccessible::Id id_ = 0;
 };

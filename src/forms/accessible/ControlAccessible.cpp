@@ -30,7 +30,7 @@ QRect ControlAccessible::rect() const {
     if (!widget)
         return {};
     const QRect bounds = control_.BoundsRect();
-    return {widget->mapToGlobal(bounds.topLeft()), bounds.size()};
+    return {widget->mapToGlobal(bounds.topLeft() + control_.Parent()->ClientOrigin()), bounds.size()};
 }
 
 QAccessible::State ControlAccessible::state() const {

@@ -1,7 +1,10 @@
 #include "FormAccessible.h"
 
+#include "AccessibleHandle.h"
+#include "FrameButtonAccessible.h"
 #include "TControl.h"
 #include "TForm.h"
+#include "frame/WindowFrame.h"
 #include "platform/FormWidget.h"
 
 #include <algorithm>
@@ -9,7 +12,9 @@
 namespace forms {
 
 FormAccessible::FormAccessible(FormWidget& widget)
-    : QAccessibleWidget(&widget, QAccessible::Window), form_(widget.Form()) {}
+    : QAccessibleWidget(&widget, QAccessible::Window), widget_(widget), form_(widget.Form()) {}
+
+FormAccessible::~FormAccessible() = default;
 
 QAccessibleInterface* FormAccessible::Factory(const QString&, QObject* object) {
     auto* widget = dynamic_cast<FormWidget*>(object);
@@ -17,12 +22,34 @@ QAccessibleInterface* FormAccessible::Factory(const QString&, QObject* object) {
 }
 
 std::vector<QAccessibleInterface*> FormAccessible::Children() const {
-    std::vector<QAccessibleInterface*> children;
+    // The buttons of the form's own frame come first, as they stand above the client area.
+    std::vector<QAccessibleInterface*> children = FrameButtons();
     for (TControl* control : form_.Controls()) {
         if (QAccessibleInterface* interface = control->AccessibleInterface())
             children.push_back(interface);
     }
     return children;
+}
+
+std::vector<QAccessibleInterface*> FormAccessible::FrameButtons() const {
+    std::vector<FramePart> parts;
+    if (const WindowFrame* frame = form_.Frame()) {
+        for (const FrameLayout::Button& button : frame->Layout().Buttons())
+            parts.push_back(button.part);
+    }
+    if (parts != frame_parts_) {
+        frame_buttons_.clear();
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            frame_buttons_.push_back(std::make_unique<AccessibleHandle>());
+        frame_parts_ = parts;
+    }
+    std::vector<QAccessibleInterface*> buttons;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        FramePart part = parts[i];
+        buttons.push_back(frame_buttons_[i]->Get(
+            [this, part] { return std::make_unique<FrameButtonAccessible>(widget_, part); }));
+    }
+    return buttons;
 }
 
 int FormAccessible::childCount() const {

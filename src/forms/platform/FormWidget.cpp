@@ -21,6 +21,12 @@ FormWidget::FormWidget(TForm& form, QAccessible::InterfaceFactory accessible_fac
         QAccessible::installFactory(accessible_factory);
 }
 
+void FormWidget::SetFrame(const QRect& client, FramePaint paint) {
+    client_ = paint ? client : QRect();
+    frame_paint_ = std::move(paint);
+    update();
+}
+
 bool FormWidget::event(QEvent* event) {
     try {
         return QWidget::event(event);
@@ -35,7 +41,21 @@ void FormWidget::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(this);
         try {
-            PaintRegion(painter, event->region());
+            if (!frame_paint_) {
+                PaintRegion(painter, event->region());
+            } else {
+                // The client area first, then the frame over anything of it that reaches
+                // beyond the client area.
+                const QRegion inside = event->region() & client_;
+                if (!inside.isEmpty())
+                    PaintRegion(painter, inside);
+                const QRect bounds = event->region().boundingRect();
+                if (!client_.contains(bounds)) {
+                    painter.resetTransform();
+                    painter.setClipping(false);
+                    frame_paint_(painter, bounds);
+                }
+            }
         } catch (...) {
             failure = std::current_exception();
         }
@@ -52,15 +72,16 @@ void FormWidget::PaintRegion(QPainter& painter, const QRegion& region) {
     // all would take in the background beneath and between them. A region of many
     // rectangles, such as an expose through other windows, is painted in its bounds.
     constexpr int MostRectanglesApart = 8;
+    const QPoint origin = client_.topLeft();
     if (region.rectCount() <= 1 || region.rectCount() > MostRectanglesApart) {
-        PaintControls(painter, region.boundingRect());
+        PaintControls(painter, region.boundingRect().translated(-origin));
         return;
     }
     for (const QRect& rect : region) {
         // The clip is given in the window's own coordinates, not a part's.
         painter.resetTransform();
         painter.setClipRect(rect);
-        PaintControls(painter, rect);
+        PaintControls(painter, rect.translated(-origin));
     }
 }
 
@@ -76,8 +97,9 @@ void FormWidget::PaintControls(QPainter& painter, const QRect& area) {
         if (covered)
             bottom = it;
     }
+    const QPoint origin = client_.topLeft();
     if (!covered)
-        painter.fillRect(area, ToQColor(form_.Color()));
+        painter.fillRect(area.translated(origin), ToQColor(form_.Color()));
     for (auto it = bottom; it != controls.end(); ++it) {
         TControl* control = *it;
         const QRect bounds = control->BoundsRect();
@@ -86,7 +108,8 @@ void FormWidget::PaintControls(QPainter& painter, const QRect& area) {
         // A part draws only inside its own rectangle, setting the pen and brush it uses,
         // and the paint is clipped to what is being redrawn; so a part needs no clip or
         // saved painter state of its own, which would cost more than most parts' drawing.
-        painter.setTransform(QTransform::fromTranslate(bounds.left(), bounds.top()));
+        painter.setTransform(
+            QTransform::fromTranslate(bounds.left() + origin.x(), bounds.top() + origin.y()));
         control->Paint(painter);
     }
 }

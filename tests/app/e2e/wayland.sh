@@ -5,9 +5,10 @@
 #
 # Usage: wayland.sh CASE APP_PROBE DESKTOP_ENTRY SHOT_CHECK
 #   native    on Qt's Wayland platform: the window comes up and tells the compositor its
-#             fixed size and the application id that names the desktop entry; the
-#             compositor killed mid-run, as at a logout or a crash, ends the run with the
-#             whole teardown and exit code 0
+#             fixed size, the size it commits (weston draws no frames, so the window's
+#             own frame around the client area), and the application id that names the
+#             desktop entry; the compositor killed mid-run, as at a logout or a crash,
+#             ends the run with the whole teardown and exit code 0
 #   xwayland  on Qt's X11 platform through weston's XWayland: the window comes up with the
 #             window class of the desktop entry, where it was designed to stand; the
 #             compositor killed mid-run ends the run in the same way
@@ -15,7 +16,8 @@
 #             on Qt's Wayland platform, on an output of scale 1 or 2: the window's picture
 #             as weston's screenshooter takes it is the window drawn afresh at that scale,
 #             before its first refresh (one table cannot be opened, so every refresh
-#             fails and the designed picture stays), and at scale 1 the design's
+#             fails and the designed picture stays), and at scale 1 the design's; around
+#             it the window's own frame, with a minimise and a close button and no other
 # Exits 77 (skipped) when weston, its XWayland or Qt's Wayland plugin is not installed.
 set -euo pipefail
 case=$1
@@ -121,10 +123,18 @@ if [ "$case" = native ]; then
     # What the client told the compositor, as libwayland logs it.
     app_id=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\(.*\)")$/\1/p' "$work/app.log" | tail -n 1)
     [ "$app_id" = "$entry_name" ] || fail "application id '$app_id', the desktop entry is $entry_name.desktop"
+    # The size declared, the window's geometry and the last buffer committed are one: the
+    # client area of 427 x 282 inside the window's own frame.
     min=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_min_size(\(.*\))$/\1/p' "$work/app.log" | tail -n 1)
     max=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_max_size(\(.*\))$/\1/p' "$work/app.log" | tail -n 1)
-    [ "$min" = "427, 282" ] && [ "$max" = "$min" ] || fail "size limits $min to $max, not the fixed 427 x 282"
-    step "application id $app_id, fixed size $min"
+    geometry=$(sed -n 's/.*xdg_surface@[0-9]*\.set_window_geometry(0, 0, \(.*\))$/\1/p' "$work/app.log" | tail -n 1)
+    buffer=$(sed -n 's/.*create_buffer(new id wl_buffer@[0-9]*, [0-9]*, \([0-9]*, [0-9]*\),.*/\1/p' "$work/app.log" |
+        tail -n 1)
+    [ "$min" = "433, 307" ] && [ "$max" = "$min" ] ||
+        fail "size limits $min to $max, not the fixed 433 x 307 of the client area in its frame"
+    [ "$geometry" = "$min" ] && [ "$buffer" = "$min" ] ||
+        fail "the window declares $min, its geometry is $geometry and its buffer $buffer"
+    step "application id $app_id, fixed size $min, committed as declared"
 else
     window=$(DISPLAY=$display XAUTHORITY=/dev/null xdotool search --sync --onlyvisible --name '^Vorn2002 \[DataBase Grafi' | head -n 1)
     props=$(DISPLAY=$display XAUTHORITY=/dev/null xprop -id "$window")

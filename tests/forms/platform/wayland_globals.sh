@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The look at the Wayland compositor's globals on Qt's own connection, under a headless
+# weston of the test's own in a private runtime folder: weston offers the xdg shell and no
+# frames of its own, so Qt would draw the frames; a weston that stops answering (SIGSTOP)
+# holds the look no longer than its bound, and once it answers again the next look is
+# whole, on the same connection.
+#
+# Usage: wayland_globals.sh PROBE   (vorn-wayland-globals-probe)
+# Exits 77 (skipped) when weston or Qt's Wayland plugin is not installed.
+set -euo pipefail
+probe=$1
+source "$(dirname "$0")/../../../scripts/common.sh"
+command -v weston >/dev/null || { echo "SKIP: weston is not installed (scripts/bootstrap.sh installs it)"; exit 77; }
+if ! ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1; then
+    echo "SKIP: Qt's Wayland plugin is not installed (scripts/bootstrap.sh installs qt6-wayland)"
+    exit 77
+fi
+
+export LC_ALL=C.UTF-8
+work=$(mktemp -d /tmp/vorn-wayland-globals.XXXXXX)
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+weston_pid=
+probe_pid=
+cleanup() {
+    # A stopped weston would not take its TERM.
+    [ -n "$weston_pid" ] && kill -CONT "$weston_pid" 2>/dev/null
+    exec 3>&- 2>/dev/null || true
+    stop $probe_pid $weston_pid
+    rm -rf "$work"
+}
+on_exit cleanup
+fail() {
+    echo "FAIL: $*" >&2
+    [ -s "$work/probe.log" ] && { echo "--- probe.log:" >&2; tail -n 20 "$work/probe.log" >&2; }
+    exit 1
+}
+
+socket=vorn-$$
+HOME=$work XDG_CONFIG_HOME=$work/config weston --backend=headless-backend.so --socket="$socket" --idle-time=0 \
+    >"$work/weston.log" 2>&1 &
+weston_pid=$!
+deadline=$((SECONDS + 20))
+until [ -S "$XDG_RUNTIME_DIR/$socket" ]; do
+    kill -0 "$weston_pid" 2>/dev/null || fail "weston ended before it was up"
+    [ $SECONDS -lt $deadline ] || fail "weston did not come up"
+    sleep 0.05
+done
+
+bound=300
+mkfifo "$work/in"
+env -u DISPLAY WAYLAND_DISPLAY="$socket" "$probe" "$bound" <"$work/in" >"$work/out" 2>"$work/probe.log" &
+probe_pid=$!
+exec 3>"$work/in"
+# Asks the probe for one look and waits up to 10 s for its answer, in `answer`.
+look() {
+    local before
+    before=$(grep -c '^look ' "$work/out" || true)
+    echo >&3
+    deadline=$((SECONDS + 10))
+    until [ "$(grep -c '^look ' "$work/out" || true)" -gt "$before" ]; do
+        kill -0 "$probe_pid" 2>/dev/null || fail "the probe ended: $(cat "$work/out")"
+        [ $SECONDS -lt $deadline ] || fail "the look took more than 10 s"
+        sleep 0.05
+    done
+    answer=$(grep '^look ' "$work/out" | tail -n 1)
+    echo "== $1: $answer"
+}
+deadline=$((SECONDS + 20))
+until grep -q '^connected$' "$work/out"; do
+    kill -0 "$probe_pid" 2>/dev/null || fail "the probe did not connect"
+    [ $SECONDS -lt $deadline ] || fail "the probe did not connect in 20 s"
+    sleep 0.05
+done
+
+look "weston answers"
+[[ $answer == "look complete "*" xdg_wm_base=1 zxdg_decoration_manager_v1=0 qt_frames=1" ]] ||
+    fail "weston's globals: $answer"
+
+kill -STOP "$weston_pid"
+look "weston stopped"
+read -r _ state took _ <<<"$answer"
+[ "$state" = incomplete ] || fail "a stopped weston gave a $state list"
+# It waited for its bound (to a clock tick), and not much longer: the test's limit is generous.
+[ "$took" -ge $((bound - 20)) ] && [ "$took" -lt 3000 ] || fail "the look took $took ms, bound $bound ms"
+
+kill -CONT "$weston_pid"
+look "weston answers again"
+[[ $answer == "look complete "*" xdg_wm_base=1 "* ]] || fail "after weston went on: $answer"
+
+exec 3>&-
+exit_status=0
+wait "$probe_pid" || exit_status=$?
+probe_pid=
+[ "$exit_status" -eq 0 ] || fail "the probe exited with $exit_status"
+echo "wayland globals passed"
