@@ -55,6 +55,25 @@ using tables::test::PxWriter;
 
 constexpr const char* Tables[] = {"TakipData.DB", "TakipData2.DB", "TakipData4.DB"};
 
+// Opens the folder and its three tables on `engine`, as the window does; throws saying
+// what did not open.
+void OpenTables(engine::Engine& engine, const std::string& folder, engine::DatabaseHandle* database,
+                std::vector<engine::CursorHandle>* cursors) {
+    engine::SessionHandle session = engine::SessionHandle::Null;
+    if (engine::StartSession(engine, &session) != engine::code::Ok ||
+        engine::OpenNamedDatabase(engine, folder, {}, {}, database) != engine::code::Ok) {
+        throw std::runtime_error("the engine did not open the folder");
+    }
+    for (const char* table : Tables) {
+        engine::CursorHandle cursor = engine::CursorHandle::Null;
+        engine::CountOutcome failure;
+        if (!engine::OpenTableToCount(engine, *database, table, &cursor, &failure)) {
+            throw std::runtime_error(failure.failure);
+        }
+        cursors->push_back(cursor);
+    }
+}
+
 // One place the tables live: its server's side, its client's side, and what runs it.
 class Place {
 public:
@@ -113,19 +132,7 @@ public:
         engine::EngineOptions unbounded;
         unbounded.count_wait_per_second = 0ms;
         engine_ = engine::CreateEngineWith(unbounded);
-        engine::SessionHandle session = engine::SessionHandle::Null;
-        if (engine::StartSession(*engine_, &session) != engine::code::Ok ||
-            engine::OpenNamedDatabase(*engine_, client_, {}, {}, &database_) != engine::code::Ok) {
-            throw std::runtime_error("the engine did not open the folder");
-        }
-        for (const char* table : Tables) {
-            engine::CursorHandle cursor = engine::CursorHandle::Null;
-            engine::CountOutcome failure;
-            if (!engine::OpenTableToCount(*engine_, database_, table, &cursor, &failure)) {
-                throw std::runtime_error(failure.failure);
-            }
-            cursors_.push_back(cursor);
-        }
+        OpenTables(*engine_, client_, &database_, &cursors_);
     }
 
     ~Place() {
@@ -298,19 +305,7 @@ void ServeLag(benchmark::State& state, const std::string& name) {
 class Monitor {
 public:
     explicit Monitor(const std::string& folder) : engine_(engine::CreateEngine()) {
-        engine::SessionHandle session = engine::SessionHandle::Null;
-        if (engine::StartSession(*engine_, &session) != engine::code::Ok ||
-            engine::OpenNamedDatabase(*engine_, folder, {}, {}, &database_) != engine::code::Ok) {
-            throw std::runtime_error("the engine did not open the folder");
-        }
-        for (const char* table : Tables) {
-            engine::CursorHandle cursor = engine::CursorHandle::Null;
-            engine::CountOutcome failure;
-            if (!engine::OpenTableToCount(*engine_, database_, table, &cursor, &failure)) {
-                throw std::runtime_error(failure.failure);
-            }
-            cursors_.push_back(cursor);
-        }
+        OpenTables(*engine_, folder, &database_, &cursors_);
     }
     ~Monitor() { Close(); }
 

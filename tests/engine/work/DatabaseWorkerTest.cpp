@@ -209,8 +209,6 @@ TEST(DatabaseWorkerTest, WhatIsReleasedEndsOnTheWorkersThread) {
     EXPECT_NE(where.get(), std::this_thread::get_id());
 }
 
-} // namespace
-
 // A call that no answer reached fails with the code its worker was made with (a share's
 // worker says ShareBusy), and so does one that would have to wait for another job.
 TEST(DatabaseWorkerTest, AnUnansweredCallFailsWithItsWorkersCode) {
@@ -238,3 +236,5 @@ TEST(DatabaseWorkerTest, IdleWaitsForWhatWasReleasedToEnd) {
     EXPECT_FALSE(worker.Busy());
     EXPECT_TRUE(worker.Idle(5s));
 }
+
+} // namespace
