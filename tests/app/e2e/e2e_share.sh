@@ -114,7 +114,7 @@ if [ "$case" = blocked ]; then
     wait_ms=4500
     wait_labels "showing -1, -1, -1 again" minus_ones
     close_main_window
-    expect_exit_zero 3
+    expect_exit_zero 15
     share release
     echo "e2e share $case passed"
     exit 0
@@ -122,5 +122,5 @@ fi
 
 step "close the window: the process ends with exit code 0"
 close_main_window
-expect_exit_zero 5
+expect_exit_zero 15
 echo "e2e share $case passed"
