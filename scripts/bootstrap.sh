@@ -19,7 +19,8 @@ packages=(
     libpq-dev postgresql libssl-dev pgbouncer
     prometheus-cpp-dev libmicrohttpd-dev libgnutls28-dev libyaml-cpp-dev libcrypt-dev
     prometheus systemd prometheus-sql-exporter prometheus-postgres-exporter curl openssl
-    unixodbc-dev odbc-mariadb libsqliteodbc mariadb-server mariadb-client sqlite3
+    unicode-data
+    unixodbc-dev odbc-mariadb libsqliteodbc odbc-postgresql mariadb-server mariadb-client sqlite3
     clang libclang-rt-14-dev clang-tidy clang-format
     libfuse3-dev fuse3 samba smbnetfs
 )

@@ -81,3 +81,26 @@ INI
 
 # Milliseconds since the epoch; whole seconds are too coarse for a deadline of ticks.
 now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
+
+# Starts weston with WESTON_OPTION... on the socket SOCKET of the runtime folder
+# XDG_RUNTIME_DIR, with its home and configuration in DIR and its output in LOG, and waits
+# up to 20 s until it listens; sets weston_pid. Says why and returns 1 when weston ends
+# first or does not come up.
+#   start_weston DIR SOCKET LOG [WESTON_OPTION...]
+start_weston() {
+    local dir=$1 socket=$2 log=$3 deadline=$((SECONDS + 20))
+    shift 3
+    HOME=$dir XDG_CONFIG_HOME=$dir/config weston --socket="$socket" --idle-time=0 "$@" >"$log" 2>&1 &
+    weston_pid=$!
+    until [ -S "$XDG_RUNTIME_DIR/$socket" ]; do
+        if ! kill -0 "$weston_pid" 2>/dev/null; then
+            echo "weston ended before it was up" >&2
+            return 1
+        fi
+        if [ $SECONDS -ge $deadline ]; then
+            echo "weston did not come up" >&2
+            return 1
+        fi
+        sleep 0.05
+    done
+}

@@ -21,14 +21,13 @@ cleanup() {
 }
 on_exit cleanup
 export WAYLAND_DISPLAY=vorn-bench-$$
-HOME=$work XDG_CONFIG_HOME=$work/config weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" \
-    --idle-time=0 --width=1024 --height=768 >"$work/weston.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 400); do
-    [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && break
-    sleep 0.05
-done
-[ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] || { echo "weston did not come up: $(cat "$work/weston.log")" >&2; exit 1; }
+if ! start_weston "$work" "$WAYLAND_DISPLAY" "$work/weston.log" --backend=headless-backend.so --width=1024 \
+    --height=768; then
+    pids+=($weston_pid)
+    cat "$work/weston.log" >&2
+    exit 1
+fi
+pids+=($weston_pid)
 
 mkdir "$work/db"
 printf '[Vorn2002]\nTYPE = STANDARD\nPATH = %s\nDEFAULT DRIVER = PARADOX\n' "$work/db" >"$work/engine.ini"

@@ -26,6 +26,14 @@ std::optional<std::vector<std::string_view>> AliasTypes::Keys(std::string_view t
     return keys;
 }
 
+std::optional<std::string> AliasTypes::ValueProblem(std::string_view type, std::string_view key,
+                                                    std::string_view value) {
+    const DriverRegistry registry = DriverRegistry::Builtin();
+    const int position = registry.Find(type);
+    const DriverRegistry::ValueCheck check = position < 0 ? nullptr : registry.Check(position);
+    return check == nullptr ? std::nullopt : check(key, value);
+}
+
 bool AliasTypes::Same(std::string_view a, std::string_view b) {
     return TextCase::Equal(a, b);
 }

@@ -25,6 +25,12 @@ public:
     // Every key needs a value: an empty one would mean nothing, as a missing key does.
     static std::optional<std::vector<std::string_view>> Keys(std::string_view type);
 
+    // What is wrong with `value` for `key` of an alias of `type`, as its driver sees it
+    // before any connection (a value of ODBC DSN that would add a setting of its own to
+    // the connection, say); none when nothing is, or when no driver has the type.
+    static std::optional<std::string> ValueProblem(std::string_view type, std::string_view key,
+                                                   std::string_view value);
+
     // Whether two keys or types are the same, as the engine matches them: without
     // regard to the case of ASCII letters, whatever the locale.
     static bool Same(std::string_view a, std::string_view b);

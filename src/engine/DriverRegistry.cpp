@@ -5,6 +5,7 @@
 #include "postgres/PgDriver.h"
 #ifdef VORN_WITH_ODBC
 #include "odbc/OdbcDriver.h"
+#include "odbc/OdbcSettings.h"
 #endif
 
 namespace engine {
@@ -14,14 +15,14 @@ DriverRegistry DriverRegistry::Builtin() {
     registry.Register(std::string(StandardType), &ParadoxDriver::Create, ParadoxDriver::Keys);
     registry.Register("POSTGRESQL", &PgDriver::Create, PgDriver::Keys);
 #ifdef VORN_WITH_ODBC
-    registry.Register("ODBC", &OdbcDriver::Create, OdbcDriver::Keys);
+    registry.Register("ODBC", &OdbcDriver::Create, OdbcDriver::Keys, &OdbcSettings::ValueProblem);
 #endif
     return registry;
 }
 
-void DriverRegistry::Register(std::string type, DriverFactory factory,
-                              std::span<const std::string_view> keys) {
-    entries_.push_back(Entry{std::move(type), std::move(factory), keys});
+void DriverRegistry::Register(std::string type, DriverFactory factory, std::span<const std::string_view> keys,
+                              ValueCheck check) {
+    entries_.push_back(Entry{std::move(type), std::move(factory), keys, check});
 }
 
 int DriverRegistry::Find(std::string_view type) const {

@@ -3,6 +3,7 @@
 #include "AliasTypes.h"
 #include "Driver.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,12 +18,17 @@ class DriverRegistry {
 public:
     static constexpr std::string_view StandardType = AliasTypes::StandardType;
 
+    // What is wrong with a value of an alias key, before any connection; none when nothing is.
+    using ValueCheck = std::optional<std::string> (*)(std::string_view key, std::string_view value);
+
     // The drivers this engine is built with.
     static DriverRegistry Builtin();
 
     // Adds a driver; a later entry for the same type is never reached. `keys` must
-    // outlive the registry: a driver's own list of constants.
-    void Register(std::string type, DriverFactory factory, std::span<const std::string_view> keys = {});
+    // outlive the registry: a driver's own list of constants. `check`, where given, says
+    // what is wrong with a value its alias may not hold.
+    void Register(std::string type, DriverFactory factory, std::span<const std::string_view> keys = {},
+                  ValueCheck check = nullptr);
 
     // The position of the driver for `type`, compared without regard to case; -1 when
     // there is none.
@@ -33,6 +39,7 @@ public:
     std::span<const std::string_view> Keys(int position) const {
         return entries_[static_cast<std::size_t>(position)].keys;
     }
+    ValueCheck Check(int position) const { return entries_[static_cast<std::size_t>(position)].check; }
     std::unique_ptr<Driver> Create(int position, const DriverContext& context) const;
 
 private:
@@ -40,6 +47,7 @@ private:
         std::string type;
         DriverFactory factory;
         std::span<const std::string_view> keys;
+        ValueCheck check;
     };
     std::vector<Entry> entries_;
 };

@@ -72,7 +72,9 @@ using Result = std::uint16_t;
     X(NoStatistics, 0x2C06, "The database server's statistics have not counted the table yet.")              \
     X(ServerAnswerInvalid, 0x2C07, "The database server's answer is not what was asked for.")                \
     X(CountTooLarge, 0x2C08, "The table holds more records than a count can show (2147483647).")             \
-    X(ServerBusy, 0x2C09, "The database server has not answered yet; its answer is given to a later count.")
+    X(ServerBusy, 0x2C09, "The database server has not answered yet; its answer is given to a later count.") \
+    X(NoEstimate, 0x2C0A,                                                                                    \
+      "The database's driver gives no estimate of a table's rows; only an exact count can tell.")
 
 namespace code {
 inline constexpr Result Ok = 0x0000;
@@ -231,7 +233,8 @@ public:
 
     // The cheaper count the database keeps by itself (a header's record count, a
     // server's statistics), which may lag behind the exact one. Codes as for
-    // GetExactRecordCount, and NoStatistics where a server has not counted the table yet.
+    // GetExactRecordCount, NoStatistics where a server has not counted the table yet, and
+    // NoEstimate where the database's driver gives no estimate at all.
     virtual Result GetRecordCount(CursorHandle cursor, std::int32_t* count) = 0;
 
     // Closes a cursor and sets it to null. A null cursor is harmless. Ok; InvalidHandle.

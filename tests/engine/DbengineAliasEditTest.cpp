@@ -4,6 +4,7 @@
 #include "ToolRunner.h"
 #include "engine/AliasTypes.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -79,7 +80,20 @@ TEST_F(DbengineAliasEditTest, RefusedSetsAndUnsetsLeaveTheFileByteIdentical) {
         {{"unset", "Vorn2002", "PATH", "TYPE"}, "the alias 'Vorn2002' has no key 'TYPE'"},
         {{"unset", "Missing", "PATH"}, "Unknown alias. (Missing)"},
     };
-    for (const RefusalCase& c : cases) {
+    std::vector<RefusalCase> all(std::begin(cases), std::end(cases));
+    const std::vector<std::string> names = engine::AliasTypes::Names();
+    if (std::find(names.begin(), names.end(), "ODBC") != names.end()) {
+        // A ';' in the data source's name would add a setting to every connection.
+        all.push_back({{"set", "New", "TYPE=ODBC", "ODBC DSN=pg;Username=postgres"},
+                       "ODBC DSN names a data source of odbc.ini, and its ';' would add a setting to the "
+                       "connection ('Username=postgres'): give that setting in the data source, or by the "
+                       "alias's own key for it"});
+        all.push_back({{"set", "New", "TYPE=ODBC", "odbc driver=SQLite3;Database=/etc/x"},
+                       "ODBC DRIVER names a driver of odbcinst.ini, and its ';' would add a setting to the "
+                       "connection ('Database=/etc/x'): give that setting in the data source, or by the "
+                       "alias's own key for it"});
+    }
+    for (const RefusalCase& c : all) {
         const ToolRun run = runner_.Run(c.args);
         EXPECT_EQ(run.exit_code, 1) << c.message;
         EXPECT_EQ(run.err, "dbengine: " + c.message + "\n");

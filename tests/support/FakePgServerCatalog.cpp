@@ -39,7 +39,7 @@ Asked Classify(const std::string& sql) {
 }
 
 std::vector<std::string> FakePgServerCatalog::LookUpColumns() {
-    return {"oid", "nspname", "relname", "relkind", "exact", "rank", "may_select", "has_parts"};
+    return {"oid", "nspname", "relname", "relkind", "match", "rank", "may_select", "has_parts"};
 }
 
 std::vector<std::string> FakePgServerCatalog::StatisticsColumns() {
@@ -51,7 +51,7 @@ std::vector<std::string> FakePgServerCatalog::CountColumns() {
 }
 
 Row FakePgServerCatalog::LookUpRow(const std::string& oid, const std::string& name) {
-    return {oid, "public", name, "r", "t", "1", "t", "f"};
+    return {oid, "public", name, "r", "0", "1", "t", "f"};
 }
 
 Row FakePgServerCatalog::StatisticsRow(const std::string& name, const Cell& rows) {

@@ -35,17 +35,36 @@ void OdbcEnvironment::SetUp() {
     // read first.
     ::setenv("ODBCSYSINI", state.folder.c_str(), 1);
     ::setenv("ODBCINI", (state.folder + "/odbc.ini").c_str(), 1);
+    std::filesystem::create_directory(PsqlLogFolder());
     WriteText(state.folder + "/odbcinst.ini",
               "[MariaDB]\nDriver = " + OdbcDriverLibrary("libmaodbc.so") +
-                  "\n\n[SQLite3]\nDriver = " + OdbcDriverLibrary("libsqlite3odbc.so") + "\n");
+                  "\n\n[SQLite3]\nDriver = " + OdbcDriverLibrary("libsqlite3odbc.so") +
+                  "\n\n[PostgreSQL Unicode]\nDriver = " + OdbcDriverLibrary("psqlodbcw.so") +
+                  "\nDebug = 1\nCommLog = 1\nLogdir = " + PsqlLogFolder() + "\n");
     state.server = std::make_unique<MariaDbServer>();
+    state.cluster = std::make_unique<pgtest::PgCluster>();
+    const std::string maria = "Driver = MariaDB\nSOCKET = " + state.server->Socket() + "\n";
+    const std::string pg = "Driver = PostgreSQL Unicode\nServername = " + state.cluster->SocketFolder() +
+                           "\nPort = " + state.cluster->PortText() + "\nDebug = 1\nCommLog = 1\n";
     WriteText(state.folder + "/odbc.ini",
-              std::string("[") + MariaDsn + "]\nDriver = MariaDB\nSOCKET = " + state.server->Socket() + "\n");
+              std::string("[") + MariaDsn + "]\n" + maria + "\n[" + MariaInTransactionDsn + "]\n" + maria +
+                  "INITSTMT = START TRANSACTION WITH CONSISTENT SNAPSHOT\n\n[" + PgDsn + "]\n" + pg + "\n[" +
+                  PgInTransactionDsn + "]\n" + pg +
+                  "ConnSettings = BEGIN ISOLATION LEVEL REPEATABLE READ\n\n[" + SqliteDsn +
+                  "]\nDriver = SQLite3\nDatabase = " + SqliteDsnFile() + "\n");
+}
+
+std::string OdbcEnvironment::PgAdminConnection(const std::string& database) {
+    const pgtest::PgCluster& cluster = Cluster();
+    return "DRIVER=" + OdbcDriverLibrary("psqlodbcw.so") + ";SERVER=" + cluster.SocketFolder() +
+           ";PORT=" + cluster.PortText() + ";DATABASE=" + database + ";UID=" + pgtest::PgCluster::AdminUser +
+           ";CommLog=0;Debug=0;";
 }
 
 void OdbcEnvironment::TearDown() {
     State& state = Slot();
     state.server.reset();
+    state.cluster.reset();
     std::error_code ignored;
     std::filesystem::remove_all(state.folder, ignored);
 }

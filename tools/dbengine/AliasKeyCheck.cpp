@@ -106,6 +106,11 @@ bool AliasKeyCheck::Check(const std::string& alias, const std::optional<engine::
             return false;
         }
         assignment.first = std::string(*known);
+        if (std::optional<std::string> wrong =
+                engine::AliasTypes::ValueProblem(type, assignment.first, assignment.second)) {
+            *problem = std::move(*wrong);
+            return false;
+        }
     }
     return KeepsOnlyKeysOf(alias, existing, type, *keys, problem);
 }

@@ -13,7 +13,8 @@ namespace dbengine {
 // (STANDARD when it has none), is one the engine has a driver for; each key is one that
 // an alias of that type takes; every value is non-empty; and where the TYPE changes, the
 // alias holds no key that the new type does not take (PATH of a STANDARD alias that
-// becomes POSTGRESQL): the refusal names them, and nothing is dropped unasked. Keys are
+// becomes POSTGRESQL): the refusal names them, and nothing is dropped unasked; and no value
+// is one that the driver says the alias may not hold (a ';' in ODBC DSN). Keys are
 // matched without regard to case and come back spelled as the driver declares them.
 class AliasKeyCheck {
 public:

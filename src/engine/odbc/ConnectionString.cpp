@@ -6,19 +6,20 @@ namespace engine {
 
 namespace {
 
-// Braces only where a value could otherwise be read wrongly: where it holds a brace
-// itself or starts or ends with a blank, which parsers drop. The other characters that
-// ODBC's grammar lists (such as "=", "(" or "@") are read as part of the value by every
-// driver, and SQLite's driver, which reads no braces at all, then still finds a file
-// whose path holds them.
+// Braces only where a value could otherwise be read wrongly: where it holds a brace or a
+// ";" itself, or starts or ends with a blank, which parsers drop. The other characters
+// that ODBC's grammar lists (such as "=", "(" or "@") are read as part of the value by
+// every driver, and SQLite's driver, which reads no braces at all, then still finds a
+// file whose path holds them.
 bool NeedsBraces(std::string_view value) {
-    return value.find_first_of("{}") != std::string_view::npos || value.front() == ' ' ||
+    return value.find_first_of("{};") != std::string_view::npos || value.front() == ' ' ||
            value.back() == ' ' || value.front() == '\t' || value.back() == '\t';
 }
 
 } // namespace
 
-ConnectionString::ConnectionString() {
+ConnectionString::ConnectionString(bool braces_keep_semicolons)
+    : braces_keep_semicolons_(braces_keep_semicolons) {
     text_.reserve(Capacity);
 }
 
@@ -29,8 +30,9 @@ ConnectionString::~ConnectionString() {
     WipeMemory(text_.data(), text_.size());
 }
 
-bool ConnectionString::Passable(std::string_view value) {
-    return value.find_first_of(std::string_view(";\0", 2)) == std::string_view::npos;
+bool ConnectionString::Passable(std::string_view value) const {
+    return value.find('\0') == std::string_view::npos &&
+           (braces_keep_semicolons_ || value.find(';') == std::string_view::npos);
 }
 
 bool ConnectionString::Add(std::string_view key, std::string_view value) {

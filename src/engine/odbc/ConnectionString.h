@@ -7,24 +7,26 @@
 namespace engine {
 
 // A connection string for SQLDriverConnect, built so that no value can add an attribute
-// of its own. A value that holds a brace, or blanks at either end, is enclosed in braces
-// with every "}" doubled, as ODBC's grammar asks. A
-// value that holds ";" or a zero byte is refused outright: some drivers (SQLite's among
-// them) read their attributes by splitting at every ";", braces or not, so no quoting
-// could keep such a value whole for them. The text may hold a password, so it lives in a
-// buffer that never grows and is overwritten when the string goes away.
+// of its own. A value that holds a brace, a ";", or blanks at either end, is enclosed in
+// braces with every "}" doubled, as ODBC's grammar asks. Not every driver reads braces:
+// SQLite's splits its attributes at every ";", braces or not, so for such a driver a value
+// that holds ";" is refused outright, since no quoting could keep it whole; a zero byte
+// is refused for every driver. The text may hold a password, so it lives in a buffer that
+// never grows and is overwritten when the string goes away.
 class ConnectionString {
 public:
     // The longest text the string holds; an addition that would pass it is refused.
     static constexpr std::size_t Capacity = 4096;
 
-    ConnectionString();
+    // `braces_keep_semicolons`: whether the driver reads a braced value whole, ";" and all.
+    explicit ConnectionString(bool braces_keep_semicolons);
     ~ConnectionString();
     ConnectionString(const ConnectionString&) = delete;
     ConnectionString& operator=(const ConnectionString&) = delete;
 
-    // Whether `value` can be passed at all: no ";" and no zero byte.
-    static bool Passable(std::string_view value);
+    // Whether `value` can be passed to this string's driver: no zero byte, and no ";"
+    // unless the driver reads braces.
+    bool Passable(std::string_view value) const;
 
     // Appends "key=value;" (the key is the caller's own, a plain word). False, leaving the
     // string as it was, when the value is not passable or there is no room.
@@ -35,6 +37,7 @@ public:
 
 private:
     std::string text_;
+    bool braces_keep_semicolons_;
 };
 
 } // namespace engine

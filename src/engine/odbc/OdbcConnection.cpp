@@ -5,6 +5,7 @@
 #include "TextCase.h"
 #include "odbc/ConnectionString.h"
 #include "odbc/OdbcDiagnostics.h"
+#include "odbc/OdbcLibrary.h"
 #include "odbc/OdbcSettings.h"
 #include "odbc/OdbcStatement.h"
 #include "work/DatabaseJob.h"
@@ -65,13 +66,36 @@ void OdbcConnection::Disconnect() {
     environment_.Reset();
 }
 
-Result OdbcConnection::Connect(const JobRun& run) {
-    if (connected_ && !lost_) {
+Result OdbcConnection::FollowFile(ErrorStack& errors, bool* again) {
+    *again = false;
+    if (!file_.Held()) {
         return code::Ok;
     }
+    int error = 0;
+    const OdbcDatabaseFile::Look look = file_.Compare(&error);
+    if (look == OdbcDatabaseFile::Look::Same) {
+        return code::Ok;
+    }
+    // The driver would go on reading the file it opened, which has no name any more.
+    Disconnect();
+    if (look == OdbcDatabaseFile::Look::Gone) {
+        return file_.RaiseGone(error, errors);
+    }
+    *again = true;
+    return code::Ok;
+}
+
+Result OdbcConnection::Connect(const JobRun& run) {
     ErrorStack& errors = run.errors;
+    if (connected_ && !lost_) {
+        bool again = false;
+        if (const Result result = FollowFile(errors, &again); result != code::Ok || !again) {
+            return result;
+        }
+    }
     Disconnect();
     lost_ = false;
+    file_.Forget();
     const auto failed = [&](const OdbcHandle& handle, std::string_view context) {
         errors.Raise(code::ServerConnectFailed, 0, context);
         OdbcDiagnostics::Carry(odbc_, handle, code::ServerConnectFailed, errors);
@@ -85,15 +109,28 @@ Result OdbcConnection::Connect(const JobRun& run) {
     if (!SQL_SUCCEEDED(connection_.Allocate(odbc_, SQL_HANDLE_DBC, environment_.Get()))) {
         return failed(environment_, "the ODBC driver manager cannot make a connection");
     }
+    kind_ = OdbcDriverKind::Of(odbc_, environment_.Get(), *settings_);
     const SQLULEN connect_seconds =
         std::max<SQLULEN>(Seconds(std::chrono::ceil<std::chrono::milliseconds>(run.deadline.Left())), 1);
     odbc_.set_connect_attr(connection_.Get(), SQL_ATTR_LOGIN_TIMEOUT, Number(connect_seconds), 0);
     odbc_.set_connect_attr(connection_.Get(), SQL_ATTR_CONNECTION_TIMEOUT, Number(connect_seconds), 0);
     {
-        ConnectionString text;
-        if (!settings_->Write(&text)) {
+        ConnectionString text(kind_.BracesKeepSemicolons());
+        if (const Result result = settings_->Write(kind_, &text, errors); result != code::Ok) {
+            return result;
+        }
+        if (!kind_.AddOwnAttributes(&text)) {
             return errors.Raise(code::InvalidParameter, 0,
                                 "the alias's values are too long for a connection");
+        }
+        // A driver that makes a missing database file would make it under an unmounted
+        // share's mount point, or wherever a path leads by mistake: the file must be there,
+        // whether the alias names it or an earlier connection of the data source told it.
+        const std::string file = settings_->Database().empty() ? file_.Path() : settings_->Database();
+        if (kind_.FileDatabase() && !file.empty()) {
+            if (const Result result = file_.Find(file, errors); result != code::Ok) {
+                return result;
+            }
         }
         std::array<SQLCHAR, 1024> completed{};
         SQLSMALLINT completed_size = 0;
@@ -104,7 +141,10 @@ Result OdbcConnection::Connect(const JobRun& run) {
             static_cast<SQLSMALLINT>(completed.size()), &completed_size, SQL_DRIVER_NOPROMPT);
         WipeMemory(completed.data(), completed.size());
         if (!SQL_SUCCEEDED(returned)) {
-            return failed(connection_, "cannot connect to the ODBC data source");
+            return failed(connection_,
+                          kind_.FileDatabase() && file.empty()
+                              ? "cannot open the data source's database file, which may not exist"
+                              : "cannot connect to the ODBC data source");
         }
     }
     connected_ = true;
@@ -120,13 +160,37 @@ Result OdbcConnection::Connect(const JobRun& run) {
         return code::ServerConnectFailed;
     }
     ReadInfo();
+    MakeReadOnly(run.deadline);
     up_ = true;
     return code::Ok;
+}
+
+void OdbcConnection::MakeReadOnly(const Deadline& deadline) {
+    // The engine sends nothing but SELECT and catalogue calls all the same; this keeps a
+    // view or a function that writes from writing through the count. It lasts for the
+    // session, which a pooler's reset (DISCARD ALL) ends with it.
+    const char* sql = dbms_ == "PostgreSQL" ? "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"
+                      : dbms_ == "MariaDB" || dbms_ == "MySQL" ? "SET SESSION TRANSACTION READ ONLY"
+                                                               : nullptr;
+    OdbcHandle statement;
+    if (sql == nullptr || !SQL_SUCCEEDED(statement.Allocate(odbc_, SQL_HANDLE_STMT, connection_.Get()))) {
+        return;
+    }
+    Watched(statement.Get(), deadline, [&] {
+        return odbc_.exec_direct(statement.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)),
+                                 SQL_NTS);
+    });
 }
 
 bool OdbcConnection::Autocommitting() const {
     if (SQL_SUCCEEDED(
             odbc_.set_connect_attr(connection_.Get(), SQL_ATTR_AUTOCOMMIT, Number(SQL_AUTOCOMMIT_ON), 0))) {
+        // A data source's own settings may have begun a transaction as the session
+        // started (psqlODBC's ConnSettings, MariaDB's INITSTMT): autocommit holds only
+        // from the next statement on, and inside that transaction every count would show
+        // its first snapshot while the server's vacuum waited for it. Both drivers end it
+        // here; nothing the engine sends begins another.
+        odbc_.end_tran(SQL_HANDLE_DBC, connection_.Get(), SQL_COMMIT);
         return true;
     }
     // A driver that cannot be told may still be in autocommit, which is ODBC's default;
@@ -138,7 +202,7 @@ bool OdbcConnection::Autocommitting() const {
 }
 
 std::string OdbcConnection::InfoText(SQLUSMALLINT info) const {
-    std::array<char, 128> text{};
+    std::array<char, 1024> text{};
     SQLSMALLINT size = 0;
     if (!SQL_SUCCEEDED(odbc_.get_info(connection_.Get(), info, text.data(),
                                       static_cast<SQLSMALLINT>(text.size()), &size))) {
@@ -160,6 +224,20 @@ void OdbcConnection::ReadInfo() {
     schemas_in_statements_ =
         SQL_SUCCEEDED(odbc_.get_info(connection_.Get(), SQL_SCHEMA_USAGE, &usage, sizeof usage, nullptr)) &&
         (usage & SQL_SU_DML_STATEMENTS) != 0;
+    search_escape_ = InfoText(SQL_SEARCH_PATTERN_ESCAPE);
+    dbms_ = InfoText(SQL_DBMS_NAME);
+    // A database that is a file (SQLite's, or one a driver says it keeps in files) is
+    // followed by its file, whose path the driver gives as its database's name.
+    if (!file_.Held()) {
+        SQLUSMALLINT usage = SQL_FILE_NOT_SUPPORTED;
+        const bool files =
+            SQL_SUCCEEDED(odbc_.get_info(connection_.Get(), SQL_FILE_USAGE, &usage, sizeof usage, nullptr)) &&
+            usage != SQL_FILE_NOT_SUPPORTED;
+        const std::string name = InfoText(SQL_DATABASE_NAME);
+        if (kind_.FileDatabase() || files || name.starts_with('/')) {
+            file_.TakeIfFile(name);
+        }
+    }
     std::array<char, 256> catalog{};
     SQLINTEGER size = 0;
     current_catalog_.clear();

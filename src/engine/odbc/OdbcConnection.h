@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Engine.h"
+#include "odbc/OdbcDatabaseFile.h"
+#include "odbc/OdbcDriverKind.h"
 #include "odbc/OdbcHandle.h"
 #include "odbc/StatementWatch.h"
 #include "work/Deadline.h"
@@ -23,7 +25,9 @@ struct JobRun;
 // The connection to one ODBC data source, and what its driver said of itself when it was
 // made. Used only on its database's worker thread, since every call may block. A call that
 // finds the connection lost marks it, and the next Connect makes it anew; the statements
-// that tables keep on it (OdbcStatement) are dropped before it goes.
+// that tables keep on it (OdbcStatement) are dropped before it goes. The connection of a
+// file database follows its file (OdbcDatabaseFile): every Connect looks at the file's
+// name, and a file replaced or deleted under it ends the connection.
 class OdbcConnection {
 public:
     OdbcConnection(const OdbcLibrary& odbc, std::unique_ptr<const OdbcSettings> settings);
@@ -36,8 +40,12 @@ public:
 
     // Connects when there is no usable connection, by run.deadline (the driver's login
     // timeout, in whole seconds, is what is left of it). The session is read-only where
-    // the driver honours it, and in autocommit: a driver that says it stays in a
-    // transaction is refused. Ok, or ServerConnectFailed with the driver's diagnostics.
+    // the driver or the server honours it, and in autocommit, with any transaction that
+    // the data source's own settings began ended: a driver that says it stays in a
+    // transaction is refused. A file database's file must exist first, and is followed:
+    // replaced, it is connected to anew; deleted, the call fails. Ok; ServerConnectFailed
+    // with the driver's diagnostics, or saying that the database file does not exist or
+    // is gone; InvalidParameter for an alias value that the driver cannot be given.
     Result Connect(const JobRun& run);
 
     // A statement for the calls of one job. Ok or ServerLost.
@@ -77,6 +85,12 @@ public:
     bool CatalogsInStatements() const { return catalogs_in_statements_; }
     bool SchemasInStatements() const { return schemas_in_statements_; }
     const std::string& CatalogSeparator() const { return catalog_separator_; }
+    // The driver's escape for "_" and "%" in a catalogue call's search pattern, empty when
+    // it has none.
+    const std::string& SearchEscape() const { return search_escape_; }
+    // The database server's product, as the driver names it ("PostgreSQL", "MariaDB").
+    const std::string& Dbms() const { return dbms_; }
+    const OdbcDriverKind& Kind() const { return kind_; }
 
     // For OdbcStatement: the statements kept on the connection, each dropped before the
     // connection is made anew or closed.
@@ -86,8 +100,16 @@ public:
 private:
     void Disconnect();
     void SetTimeout(SQLHSTMT statement, std::chrono::milliseconds longest) const;
-    // Puts the session in autocommit; false only when the driver says it is not.
+    // Puts the session in autocommit, ending a transaction that the data source's own
+    // settings began; false only when the driver says it is not in autocommit.
     bool Autocommitting() const;
+    // Makes the session read-only on the server where the server has a statement for it,
+    // by `deadline`.
+    void MakeReadOnly(const Deadline& deadline);
+    // Looks at the database file's name on a connection that is up: Ok to go on with it;
+    // ServerConnectFailed when the file is gone (the connection is then ended); a replaced
+    // file ends the connection too, with `*again` set, so that it is made anew.
+    Result FollowFile(ErrorStack& errors, bool* again);
     // Reads what the driver tells of itself, for the look-up and the count statement.
     void ReadInfo();
     std::string InfoText(SQLUSMALLINT info) const;
@@ -105,6 +127,10 @@ private:
     std::string quote_;
     std::string current_catalog_;
     std::string catalog_separator_ = ".";
+    std::string search_escape_;
+    std::string dbms_;
+    OdbcDriverKind kind_ = OdbcDriverKind::OfLibrary({});
+    OdbcDatabaseFile file_;
     bool catalogs_in_statements_ = false;
     bool schemas_in_statements_ = false;
 };

@@ -25,10 +25,14 @@ public:
     OdbcLibrary& operator=(const OdbcLibrary&) = delete;
 
     decltype(&::SQLAllocHandle) alloc_handle = nullptr;
+    decltype(&::SQLBindParameter) bind_parameter = nullptr;
     decltype(&::SQLCancel) cancel = nullptr;
     decltype(&::SQLCloseCursor) close_cursor = nullptr;
+    decltype(&::SQLDataSources) data_sources = nullptr;
     decltype(&::SQLDisconnect) disconnect = nullptr;
     decltype(&::SQLDriverConnect) driver_connect = nullptr;
+    decltype(&::SQLDrivers) drivers = nullptr;
+    decltype(&::SQLEndTran) end_tran = nullptr;
     decltype(&::SQLExecDirect) exec_direct = nullptr;
     decltype(&::SQLExecute) execute = nullptr;
     decltype(&::SQLFetch) fetch = nullptr;

@@ -3,6 +3,7 @@
 #include "Engine.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@ namespace engine {
 class AliasParameters;
 class ConnectionString;
 class ErrorStack;
+class OdbcDriverKind;
 class Password;
 
 // How to reach one ODBC data source, from the alias and the login: a data source name or
@@ -22,20 +24,32 @@ public:
     // and "SCHEMA NAME" through `parameters`. One of "ODBC DSN" and "ODBC DRIVER" is
     // needed. A user name given at the login replaces the alias's. Ok, or
     // InvalidParameter naming the parameter (or the login) whose value is out of range or
-    // holds ";" or a zero byte, which no connection string can carry safely, or a password
-    // longer than Password::MaxSize.
+    // holds a zero byte, ODBC DSN or ODBC DRIVER holding ";" (ValueProblem), or a password
+    // longer than Password::MaxSize. Whether a ";" elsewhere can reach the driver is its
+    // driver's to say (Write).
     static Result Read(AliasParameters& parameters, std::string_view user_name, std::string_view password,
                        ErrorStack& errors, std::unique_ptr<OdbcSettings>* settings);
+
+    // What is wrong with `value` for the alias key `key`, for a tool that checks an alias
+    // before it writes it: ODBC DSN and ODBC DRIVER name an entry of odbc.ini or
+    // odbcinst.ini, and a ";" in them would add an attribute of its own to the connection
+    // ("pg;Username=postgres"), so it is refused with what to do instead.
+    static std::optional<std::string> ValueProblem(std::string_view key, std::string_view value);
 
     OdbcSettings();
     ~OdbcSettings();
     OdbcSettings(const OdbcSettings&) = delete;
     OdbcSettings& operator=(const OdbcSettings&) = delete;
 
-    // Fills `text` with the attributes for SQLDriverConnect, password included. False only
-    // when they do not fit.
-    bool Write(ConnectionString* text) const;
+    // Fills `text` with the attributes for SQLDriverConnect, password included, as
+    // `driver` reads them. Ok; InvalidParameter naming the value that holds a ";" which
+    // `driver` cannot keep whole, or saying that the values do not fit.
+    Result Write(const OdbcDriverKind& driver, ConnectionString* text, ErrorStack& errors) const;
 
+    const std::string& Dsn() const { return dsn_; }
+    const std::string& Driver() const { return driver_; }
+    // The alias's DATABASE NAME: a SQLite file's path, say.
+    const std::string& Database() const { return database_; }
     const std::string& Schema() const { return schema_; }
 
 private:

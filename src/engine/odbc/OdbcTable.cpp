@@ -29,7 +29,8 @@ bool Gone(Result result, const OdbcConnection& connection) {
 
 OdbcTable::OdbcTable(OdbcConnection& connection, std::string requested, OdbcTableLocation location)
     : connection_(connection), requested_(std::move(requested)), count_(connection), statistics_(connection),
-      count_what_("the count of " + requested_), statistics_what_("the statistics of " + requested_) {
+      table_rows_(connection), count_what_("the count of " + requested_),
+      statistics_what_("the statistics of " + requested_) {
     Locate(std::move(location));
 }
 
@@ -51,6 +52,63 @@ Result OdbcTable::Follow(const JobRun& run) {
 }
 
 Result OdbcTable::Statistics(const JobRun& run, std::int64_t* rows, bool* known) {
+    const std::string& dbms = connection_.Dbms();
+    return dbms == "MariaDB" || dbms == "MySQL" ? TableRows(run, rows, known)
+                                                : CatalogueStatistics(run, rows, known);
+}
+
+Result OdbcTable::TableRows(const JobRun& run, std::int64_t* rows, bool* known) {
+    *known = false;
+    // The name is compared as the catalogue holds it, whatever the column's collation.
+    static const std::string sql = "SELECT TABLE_NAME, TABLE_ROWS FROM information_schema.TABLES WHERE "
+                                   "TABLE_SCHEMA = ? AND TABLE_NAME = ?";
+    constexpr int MaxRows = 4;
+    if (const Result result = table_rows_.Prepared(sql, statistics_what_, run); result != code::Ok) {
+        return result;
+    }
+    const OdbcHandle& statement = table_rows_.Handle();
+    catalog_size_ = static_cast<SQLLEN>(location_.catalog.size());
+    name_size_ = static_cast<SQLLEN>(location_.name.size());
+    const auto bind = [&](SQLUSMALLINT number, const std::string& value, SQLLEN* size) {
+        return connection_.Odbc().bind_parameter(statement.Get(), number, SQL_PARAM_INPUT, SQL_C_CHAR,
+                                                 SQL_VARCHAR, std::max<SQLULEN>(value.size(), 1), 0,
+                                                 Argument(value), *size, size);
+    };
+    SQLRETURN returned = bind(1, location_.catalog, &catalog_size_);
+    if (SQL_SUCCEEDED(returned)) {
+        returned = bind(2, location_.name, &name_size_);
+    }
+    if (SQL_SUCCEEDED(returned)) {
+        returned = connection_.Watched(statement.Get(), run.deadline,
+                                       [&] { return connection_.Odbc().execute(statement.Get()); });
+    }
+    Result result =
+        connection_.Check(returned, statement, code::ServerRejected, "the table's statistics", run.errors);
+    if (result == code::Ok) {
+        result = answer_.Fetch(connection_, statement, 2, MaxRows, run.errors);
+    }
+    table_rows_.Close();
+    if (result != code::Ok) {
+        return result;
+    }
+    AnswerReader reader(answer_, statistics_what_, run.errors);
+    if (const Result checked = reader.Expect(2, 0, MaxRows); checked != code::Ok) {
+        return checked;
+    }
+    for (int row = 0; row < answer_.Rows(); ++row) {
+        if (reader.IsNull(row, 0) || answer_.Text(row, 0) != location_.name) {
+            continue;
+        }
+        bool none = false;
+        if (const Result read = reader.IntegerOrNull(row, 1, 0, INT64_MAX, rows, &none); read != code::Ok) {
+            return read;
+        }
+        *known = !none;
+    }
+    return code::Ok;
+}
+
+Result OdbcTable::CatalogueStatistics(const JobRun& run, std::int64_t* rows, bool* known) {
     *known = false;
     if (const Result result = statistics_.Ready(run.errors); result != code::Ok) {
         return result;
@@ -169,8 +227,12 @@ Result OdbcTable::Estimate(const JobRun& run, std::int64_t* rows) {
         return result;
     }
     if (!known) {
-        run.errors.Raise(code::NoStatistics, 0, requested_);
-        return run.errors.Add(code::NoStatistics, 0, "the ODBC driver gives no estimate of its rows");
+        run.errors.Raise(code::NoEstimate, 0, requested_);
+        return run.errors.Add(code::NoEstimate, 0,
+                              connection_.Kind().Of() == OdbcDriverKind::Family::PostgreSql
+                                  ? "psqlODBC gives no estimate of a table's rows; "
+                                    "the PostgreSQL driver (TYPE = POSTGRESQL) has one"
+                                  : "the ODBC driver gives no estimate of its rows");
     }
     return code::Ok;
 }

@@ -18,11 +18,15 @@ struct OdbcTableLocation {
     std::string schema;
     std::string name;
 
-    // Finds `name` (already without ".DB") through the driver's catalogue (SQLTables),
-    // in the connection's own database or the alias's schema: as written first, then
-    // without regard to case. Only the matches are kept, whatever the catalogue sends. Ok;
-    // TableNotFound; AmbiguousTable (the entries name the matches); or the driver's failure,
-    // ServerTimeout among them when the catalogue has not answered by run.deadline.
+    // Finds `name` (checked by ServerNames::TableName) through the driver's catalogue
+    // (SQLTables), in the alias's schema, or else in the connection's own database (on
+    // PostgreSQL through every schema of the session's search path, the earlier first): as
+    // written, then without its extension, then each of them by Unicode's case folding.
+    // The schema and catalog are names, escaped in the catalogue's search pattern with the
+    // driver's escape, and only the tables listed under them exactly are kept, whatever
+    // else the catalogue sends. Ok; TableNotFound; AmbiguousTable (the entries name the
+    // matches); or the driver's failure, ServerTimeout among them when the catalogue has
+    // not answered by run.deadline.
     static Result Find(OdbcConnection& connection, std::string_view schema, std::string_view name,
                        const JobRun& run, OdbcTableLocation* location);
 

@@ -17,6 +17,11 @@ namespace engine {
 // statement), so a count held up by a lock or a slow scan does not go on after the
 // program has given up on it. A driver whose time-out attribute works stops it as well;
 // the watch covers those that ignore it or count it in whole seconds.
+//
+// A count's statements share their job's deadline, and nearly all end long before it, so
+// the watch is woken only when a statement's deadline comes before the time it sleeps
+// until: at the first statement after it went idle, not at every start and end. It then
+// wakes at that time, by itself, and looks at what is watched then.
 class StatementWatch {
 public:
     using Clock = std::chrono::steady_clock;
@@ -40,6 +45,8 @@ private:
     std::condition_variable_any changed_;
     SQLHSTMT statement_ = SQL_NULL_HSTMT;
     Clock::time_point deadline_;
+    // Until when the watch's thread sleeps, when nothing wakes it earlier.
+    Clock::time_point sleeping_until_ = Clock::time_point::max();
     bool armed_ = false;
     bool cancelled_ = false;
     // Last, so that the thread ends before what it reads goes.

@@ -42,7 +42,9 @@ std::unique_ptr<PgLibrary> PgLibrary::Open(const char* file, std::string* why) {
         h.Resolve("PQgetisnull", &pq.get_is_null, why) && h.Resolve("PQgetlength", &pq.get_length, why) &&
         h.Resolve("PQgetvalue", &pq.get_value, why) && h.Resolve("PQhostaddr", &pq.host_addr, why) &&
         h.Resolve("PQisBusy", &pq.is_busy, why) && h.Resolve("PQnfields", &pq.nfields, why) &&
-        h.Resolve("PQntuples", &pq.ntuples, why) && h.Resolve("PQpipelineSync", &pq.pipeline_sync, why) &&
+        h.Resolve("PQntuples", &pq.ntuples, why) &&
+        h.Resolve("PQparameterStatus", &pq.parameter_status, why) &&
+        h.Resolve("PQpipelineSync", &pq.pipeline_sync, why) &&
         h.Resolve("PQresultErrorField", &pq.result_error_field, why) &&
         h.Resolve("PQresultErrorMessage", &pq.result_error_message, why) &&
         h.Resolve("PQresultStatus", &pq.result_status, why) &&

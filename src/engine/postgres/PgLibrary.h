@@ -49,6 +49,7 @@ public:
     decltype(&::PQisBusy) is_busy = nullptr;
     decltype(&::PQnfields) nfields = nullptr;
     decltype(&::PQntuples) ntuples = nullptr;
+    decltype(&::PQparameterStatus) parameter_status = nullptr;
     decltype(&::PQpipelineSync) pipeline_sync = nullptr;
     decltype(&::PQresultErrorField) result_error_field = nullptr;
     decltype(&::PQresultErrorMessage) result_error_message = nullptr;

@@ -110,6 +110,8 @@ Result PgLink::Handshake(Result failure, const JobRun& run) {
         if (const char* address = pq_.host_addr(connection_.get())) {
             settings_->PinAddress(address);
         }
+        const char* encoding = pq_.parameter_status(connection_.get(), "server_encoding");
+        utf8_ = encoding != nullptr && std::string_view(encoding) == "UTF8";
         connected_ = true;
         return code::Ok;
     }

@@ -58,6 +58,10 @@ public:
 
     const PgSettings& Settings() const { return *settings_; }
 
+    // Whether the database's encoding is UTF-8, as the server said when the connection
+    // was made: only then can a name's Unicode case partners be sent to it.
+    bool Utf8() const { return utf8_; }
+
 private:
     // Reads the answer to the pipeline just sent.
     Result Collect(int max_rows, PgRows* rows, const JobRun& run);
@@ -88,6 +92,7 @@ private:
     PgRows settings_answer_;
     PgConnection connection_;
     std::atomic<bool> connected_{false};
+    bool utf8_ = false;
 };
 
 } // namespace engine

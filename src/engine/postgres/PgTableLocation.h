@@ -21,9 +21,10 @@ struct PgTableLocation {
     bool may_select = false;
     bool has_parts = false; // partitions or inheriting tables, which count(*) counts too
 
-    // Finds `name` (already in its server form, ServerNames::TableName): as written
-    // first, then without regard to case. With an empty `schema`, the first schema of the
-    // search path that holds it wins. The server is asked for the few rows that decide
+    // Finds `name` (checked by ServerNames::TableName): as written, then without its
+    // extension, then each of them by Unicode's case folding (ASCII letters alone in a
+    // database that is not UTF-8). With an empty `schema`, the first schema of the search
+    // path that holds the best match wins. The server is asked for the few rows that decide
     // this, and every one is checked (AnswerReader). Ok; TableNotFound; AmbiguousTable,
     // naming the matching tables and their schema; ServerAnswerInvalid; or what
     // PgLink::Run gives.

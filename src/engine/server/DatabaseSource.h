@@ -26,11 +26,12 @@ public:
     // server's or the driver's words ("timeout expired" when it did not finish in time).
     virtual Result Connect(const JobRun& run) = 0;
 
-    // Finds `name`, already in the server's form (ServerNames::TableName), and checks that
-    // the login may read it, by run.deadline; its source goes to `table`. Ok;
-    // InvalidTableName; TableNotFound; AmbiguousTable; ServerRejected (the server's own
-    // refusal, a table the login may not read among them); ServerTimeout;
-    // ServerAnswerInvalid; ServerLost; ServerConnectFailed.
+    // Finds `name`, checked by ServerNames::TableName: as written, then without its
+    // extension (ServerNames::Unextended), each as written before it is folded
+    // (base::CaseFold); and checks that the login may read it, by run.deadline; its source goes to `table`.
+    // Ok; InvalidTableName; TableNotFound; AmbiguousTable; ServerRejected (the server's own refusal, a table
+    // the login may not read among them); ServerTimeout; ServerAnswerInvalid; ServerLost;
+    // ServerConnectFailed.
     virtual Result OpenTable(std::string_view name, const JobRun& run,
                              std::unique_ptr<TableSource>* table) = 0;
 };

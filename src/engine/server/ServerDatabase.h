@@ -33,7 +33,7 @@ public:
     ServerDatabase(const ServerDatabase&) = delete;
     ServerDatabase& operator=(const ServerDatabase&) = delete;
 
-    // The name's server form (ServerNames::TableName) is found as the source says. Ok;
+    // The name, checked by ServerNames::TableName, is found as the source says. Ok;
     // InvalidTableName; the source's codes; ServerBusy when no answer came in time.
     Result OpenTable(const TableRequest& request, std::unique_ptr<DriverCursor>* cursor) override;
 

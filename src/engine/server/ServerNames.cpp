@@ -5,18 +5,22 @@
 
 namespace engine {
 
-Result ServerNames::TableName(std::string_view requested, ErrorStack& errors, std::string_view* name) {
-    std::string_view server_name = requested;
-    if (server_name.size() >= 3 && TextCase::Equal(server_name.substr(server_name.size() - 3), ".DB")) {
-        server_name.remove_suffix(3);
+std::string_view ServerNames::Unextended(std::string_view name) {
+    if (name.size() >= 3 && TextCase::Equal(name.substr(name.size() - 3), ".DB")) {
+        name.remove_suffix(3);
     }
-    if (server_name.empty() || server_name.find('\0') != std::string_view::npos) {
+    return name;
+}
+
+Result ServerNames::TableName(std::string_view requested, ErrorStack& errors, std::string_view* name) {
+    const std::string_view unextended = Unextended(requested);
+    if (unextended.empty() || requested.find('\0') != std::string_view::npos) {
         errors.Raise(code::InvalidTableName, 0, requested, ErrorStack::Keep::Start);
         return errors.Add(code::InvalidTableName, 0,
-                          server_name.empty() ? "a table name needs more than \".DB\""
-                                              : "a table name cannot hold a zero byte");
+                          unextended.empty() ? "a table name needs more than \".DB\""
+                                             : "a table name cannot hold a zero byte");
     }
-    *name = server_name;
+    *name = requested;
     return code::Ok;
 }
 

@@ -29,7 +29,7 @@ public:
     virtual Result Exact(std::int64_t limit, const JobRun& run, std::int64_t* rows, bool* skipped) = 0;
 
     // The server's estimate of the rows, one short statement that takes no lock on the
-    // table. NoStatistics, with the driver's reason, where the server gives none; the
+    // table. NoStatistics or NoEstimate, with the driver's reason, where it gives none; the
     // other codes as for Exact.
     virtual Result Estimate(const JobRun& run, std::int64_t* rows) = 0;
 

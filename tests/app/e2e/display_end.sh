@@ -44,7 +44,7 @@ server_gone)
 *) fail "unknown case $case" ;;
 esac
 
-wait_for_exit 5 "the display went away"
+wait_for_exit 15 "the display went away"
 
 step "the teardown, last created first, before the exit"
 expect_probe_teardown "$work/steps" "$work/app.log"

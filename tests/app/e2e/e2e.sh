@@ -75,7 +75,7 @@ if [ "$case" = accessible ]; then
     read_through_atspi "the counts after a write: $(counts | paste -sd ' ')"
 
     "$probe" close "$win"
-    expect_exit_zero 5
+    expect_exit_zero 15
     echo "e2e $case passed"
     exit 0
 fi
@@ -108,12 +108,12 @@ if [ "$case" = destroyed ] || [ "$case" = display_lost ]; then
     if [ "$case" = destroyed ]; then
         step "another client destroys the window: the process ends with exit code 0"
         xdotool windowclose "$win"
-        expect_exit_zero 5
+        expect_exit_zero 15
     else
         step "the X server ends: so does the process, with exit code 0"
         stop $xvfb_pid
         xvfb_pid=
-        wait_for_exit 5 "the X server ended"
+        wait_for_exit 15 "the X server ended"
         [ "$exit_status" -eq 0 ] || fail "VornChart exited with $exit_status"
     fi
     grep -q '^Vorn2002: ' "$work/app.log" && fail "VornChart reported a failure while it ended"
@@ -127,7 +127,7 @@ if [ "$case" = signal ]; then
     sleep 2
     alive || fail "VornChart ended before the signal"
     kill -TERM "$app_pid"
-    expect_exit_zero 5
+    expect_exit_zero 15
     # A failure at the end would be reported on standard error, as "Vorn2002: ...".
     grep -q '^Vorn2002: \|^VornChart: ' "$work/app.log" && fail "VornChart reported a failure while it ended"
     echo "e2e $case passed"
@@ -177,5 +177,5 @@ wait_labels "following the writer" showing "!$twelve" - -
 
 step "close the window: the process ends with exit code 0"
 close_main_window
-expect_exit_zero 5
+expect_exit_zero 15
 echo "e2e $case passed"

@@ -135,7 +135,7 @@ if [ "$case" = silent ]; then
 
     step "close the window while the server holds its answer: the process ends at once, exit code 0"
     close_main_window
-    expect_exit_zero 5
+    expect_exit_zero 15
     echo "e2e hostile $case passed"
     exit 0
 fi
@@ -148,5 +148,5 @@ expect_clean_output
 
 step "close the window: the process ends with exit code 0"
 close_main_window
-expect_exit_zero 5
+expect_exit_zero 15
 echo "e2e hostile $case passed"

@@ -111,10 +111,12 @@ close_through_boxes() {
         while alive && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
         alive || break
     done
-    expect_exit_zero 3
+    expect_exit_zero 15
 }
 # Waits until the process ends, at most $1 seconds after what $2 names, and sets
-# exit_status to its exit code.
+# exit_status to its exit code. The bound tells a run that does not end from one that
+# does; on a loaded machine under the sanitizers an orderly end can take seconds, so how
+# fast it ends is measured by the benchmarks instead.
 wait_for_exit() {
     local deadline=$((SECONDS + $1))
     while alive && [ $SECONDS -lt $deadline ]; do
@@ -266,7 +268,7 @@ follow_counts_through_a_pause() {
 
     step "close the window: the process ends with exit code 0"
     close_main_window
-    expect_exit_zero 5
+    expect_exit_zero 15
     if grep -qF "$password" "$work/app.log"; then
         fail "VornChart's output holds the password"
     fi

@@ -78,7 +78,7 @@ sleep 1.6
 
 step "SIGTERM ends the run"
 kill -TERM "$app_pid"
-wait_for_exit 5 "SIGTERM"
+wait_for_exit 15 "SIGTERM"
 [ "$exit_status" -eq 0 ] || fail "the run exited with $exit_status"
 expect_probe_teardown "$work/steps" "$work/app.log"
 

@@ -60,21 +60,21 @@ fail() {
 alive() { kill -0 "$app_pid" 2>/dev/null; }
 
 socket=vorn-$$
-options=(--backend=headless-backend.so --socket="$socket" --idle-time=0 --width=1024 --height=768)
+options=(--backend=headless-backend.so --width=1024 --height=768)
 [ "$case" = xwayland ] && options+=(--xwayland)
 # The screenshooter is weston's to give only when debugging, and needs a renderer.
 case $case in
 picture_*) options+=(--use-pixman --debug --scale="${case#picture_}") ;;
 esac
-HOME=$work XDG_CONFIG_HOME=$work/config weston "${options[@]}" >"$work/weston.log" 2>&1 &
-weston_pid=$!
-deadline=$((SECONDS + 20))
-until [ -S "$XDG_RUNTIME_DIR/$socket" ] &&
-    { [ "$case" != xwayland ] || grep -q 'xserver listening on display' "$work/weston.log"; }; do
-    kill -0 "$weston_pid" 2>/dev/null || fail "weston ended before it was up"
-    [ $SECONDS -lt $deadline ] || fail "weston did not come up"
-    sleep 0.05
-done
+start_weston "$work" "$socket" "$work/weston.log" "${options[@]}" || fail "weston did not start"
+if [ "$case" = xwayland ]; then
+    deadline=$((SECONDS + 20))
+    until grep -q 'xserver listening on display' "$work/weston.log"; do
+        kill -0 "$weston_pid" 2>/dev/null || fail "weston ended before its XWayland was up"
+        [ $SECONDS -lt $deadline ] || fail "weston's XWayland did not come up"
+        sleep 0.05
+    done
+fi
 
 entry_name=$(basename "$desktop_entry" .desktop)
 if [[ $case == picture_* ]]; then

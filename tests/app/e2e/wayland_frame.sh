@@ -39,9 +39,10 @@ export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 xvfb_pid=
 compositor_pid=
+weston_pid=
 app_pid=
 cleanup() {
-    stop $app_pid $compositor_pid $xvfb_pid
+    stop $app_pid $compositor_pid $weston_pid $xvfb_pid
     rm -rf "$work"
 }
 on_exit cleanup
@@ -88,15 +89,8 @@ else
     display=vorn-$$
     # The screenshooter is weston's to give only when debugging. With no window manager
     # on the X server, weston's output lies at its top-left corner: one pointer for both.
-    HOME=$work XDG_CONFIG_HOME=$work/config weston --backend=x11-backend.so --use-pixman --debug \
-        --socket="$display" --idle-time=0 --width=1024 --height=768 >"$work/compositor.log" 2>&1 &
-    compositor_pid=$!
-    deadline=$((SECONDS + 20))
-    until [ -S "$XDG_RUNTIME_DIR/$display" ]; do
-        kill -0 "$compositor_pid" 2>/dev/null || fail "weston ended before it was up"
-        [ $SECONDS -lt $deadline ] || fail "weston did not come up"
-        sleep 0.05
-    done
+    start_weston "$work" "$display" "$work/compositor.log" --backend=x11-backend.so --use-pixman --debug \
+        --width=1024 --height=768 || fail "weston did not start"
     step "weston on $display, on the X server $DISPLAY; the probe on Qt's Wayland platform"
 fi
 

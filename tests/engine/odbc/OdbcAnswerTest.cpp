@@ -82,7 +82,7 @@ TEST_F(OdbcAnswerTest, AnExactCountOfTheWrongShapeFails) {
 }
 
 // The plain count is the statistics' table row, else the largest unique index's
-// cardinality; one of the wrong shape fails, and none at all is NoStatistics.
+// cardinality; one of the wrong shape fails, and none at all is NoEstimate.
 TEST_F(OdbcAnswerTest, APlainCountOfTheWrongShapeFails) {
     const auto row = [](std::optional<std::string> non_unique, std::string type,
                         std::optional<std::string> cardinality) {
@@ -97,8 +97,8 @@ TEST_F(OdbcAnswerTest, APlainCountOfTheWrongShapeFails) {
         {"not a number", {13, {row("0", "3", "abc")}}, code::ServerAnswerInvalid},
         {"past 32 bits", {13, {row("0", "3", "5000000000")}}, code::CountTooLarge},
         {"type out of range", {13, {row("0", "9", "3")}}, code::ServerAnswerInvalid},
-        {"no unique index", {13, {row("1", "3", "3")}}, code::NoStatistics},
-        {"no row", {13, {}}, code::NoStatistics},
+        {"no unique index", {13, {row("1", "3", "3")}}, code::NoEstimate},
+        {"no row", {13, {}}, code::NoEstimate},
         {"too few columns", {4, {{"db", std::nullopt, "TakipData", "0"}}}, code::ServerAnswerInvalid},
         {"too many rows", many, code::ServerAnswerInvalid},
     };

@@ -25,9 +25,10 @@ TEST_P(OdbcCountTest, ExactCountFollowsInsertsOfAnotherProgram) {
     EXPECT_EQ(count, 0);
 }
 
-// What the plain count means differs by database: MariaDB gives the estimate its
-// statistics keep (exact for a small analysed table); SQLite keeps none, so the plain
-// count fails and the components show the exact one.
+// What the plain count means differs by driver: on MariaDB the server's own estimate of the
+// table's rows, which InnoDB keeps up with each insert (where an index's cardinality would
+// wait for the next statistics run), and none for a view; SQLite's and psqlODBC give none,
+// so the plain count fails, saying so, and the components show the exact one.
 TEST_P(OdbcCountTest, PlainCountIsTheDatabasesEstimateOrAFailure) {
     CreateTable("TakipData", 40);
     if (OnMariaDb()) {
@@ -42,9 +43,25 @@ TEST_P(OdbcCountTest, PlainCountIsTheDatabasesEstimateOrAFailure) {
     if (OnMariaDb()) {
         EXPECT_EQ(counts.plain_code, code::Ok) << ErrorTexts(counts.plain_code);
         EXPECT_EQ(counts.plain, 40);
+        NewSession()->InsertIds("TakipData", 100, 25);
+        std::int32_t plain = -1;
+        EXPECT_EQ(engine_->GetRecordCount(cursor, &plain), code::Ok);
+        EXPECT_EQ(plain, 65);
+        Admin().Exec("CREATE VIEW TakipView AS SELECT id FROM TakipData");
+        engine::CursorHandle view{};
+        ASSERT_EQ(Open("TakipView", &view), code::Ok);
+        EXPECT_EQ(engine_->GetRecordCount(view, &plain), code::NoEstimate);
+        EXPECT_EQ(Count(view), 65);
     } else {
-        EXPECT_EQ(counts.plain_code, code::NoStatistics);
+        EXPECT_EQ(counts.plain_code, code::NoEstimate);
         EXPECT_EQ(counts.plain, -1);
+        std::int32_t plain = -1;
+        EXPECT_EQ(engine_->GetRecordCount(cursor, &plain), code::NoEstimate);
+        const std::string texts = ErrorTexts(code::NoEstimate);
+        EXPECT_EQ(texts.find("statistics have not counted"), std::string::npos) << texts;
+        EXPECT_NE(texts.find(OnPostgreSql() ? "psqlODBC gives no estimate" : "gives no estimate"),
+                  std::string::npos)
+            << texts;
     }
 }
 
@@ -90,7 +107,8 @@ TEST_P(OdbcCountTest, TablesOfOneDatabaseShareItsConnection) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, OdbcCountTest, ::testing::Values(Backend::MariaDB, Backend::SQLite),
+INSTANTIATE_TEST_SUITE_P(Databases, OdbcCountTest,
+                         ::testing::Values(Backend::MariaDB, Backend::SQLite, Backend::PostgreSQL),
                          BackendName);
 
 } // namespace

@@ -206,7 +206,8 @@ TEST_P(OdbcFaultTest, TheServersStatementLogShowsOnlyReads) {
         for (char& c : word) {
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
-        EXPECT_TRUE(word == "SELECT" || word == "SET" || word == "SHOW") << statement;
+        // The driver ends a transaction that the data source may have begun.
+        EXPECT_TRUE(word == "SELECT" || word == "SET" || word == "SHOW" || word == "COMMIT") << statement;
         counted = counted || statement.find("COUNT(*)") != std::string::npos;
     }
     EXPECT_TRUE(counted);

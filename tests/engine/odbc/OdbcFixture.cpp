@@ -12,7 +12,15 @@ namespace odbctest {
 namespace code = engine::code;
 
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
-    return info.param == Backend::MariaDB ? "MariaDB" : "SQLite";
+    switch (info.param) {
+    case Backend::MariaDB:
+        return "MariaDB";
+    case Backend::SQLite:
+        return "SQLite";
+    case Backend::PostgreSQL:
+        return "PostgreSQL";
+    }
+    return "unknown";
 }
 
 void OdbcFixture::SetUp() {
@@ -25,6 +33,16 @@ void OdbcFixture::SetUp() {
         server.Exec("CREATE DATABASE " + database_);
         server.Exec("CREATE USER '" + login_ + "'@'localhost' IDENTIFIED BY '" + Password() + "'");
         server.Exec("GRANT SELECT ON " + database_ + ".* TO '" + login_ + "'@'localhost'");
+    } else if (OnPostgreSql()) {
+        database_ = "vorn_test_" + std::to_string(made);
+        login_ = "reader_" + std::to_string(made);
+        OdbcSql server(OdbcEnvironment::PgAdminConnection("postgres"));
+        server.Exec("CREATE DATABASE " + database_);
+        server.Exec("CREATE ROLE " + login_ + " LOGIN PASSWORD '" + Password() + "'");
+        OdbcSql admin(OdbcEnvironment::PgAdminConnection(database_));
+        // New tables are readable by the login unless a test takes that away.
+        admin.Exec("GRANT USAGE ON SCHEMA public TO " + login_);
+        admin.Exec("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT ON TABLES TO " + login_);
     } else {
         database_ = folder_ / "vorn.db";
     }
@@ -43,11 +61,31 @@ void OdbcFixture::TearDown() {
         server.Exec("DROP DATABASE " + database_);
         server.Exec("DROP USER '" + login_ + "'@'localhost'");
     }
+    if (OnPostgreSql() && OdbcEnvironment::Cluster().Running()) {
+        OdbcSql server(OdbcEnvironment::PgAdminConnection("postgres"));
+        server.Exec("DROP DATABASE " + database_ + " WITH (FORCE)");
+        server.Exec("DROP ROLE " + login_);
+    }
+}
+
+std::string OdbcFixture::Quoted(const std::string& name) const {
+    const char quote = OnMariaDb() ? '`' : '"';
+    std::string quoted(1, quote);
+    for (const char c : name) {
+        quoted += c;
+        if (c == quote) {
+            quoted += c;
+        }
+    }
+    return quoted + quote;
 }
 
 std::string OdbcFixture::AdminConnection() const {
     if (OnMariaDb()) {
         return OdbcEnvironment::Server().AdminConnection() + "DATABASE=" + database_ + ";";
+    }
+    if (OnPostgreSql()) {
+        return OdbcEnvironment::PgAdminConnection(database_);
     }
     return "DRIVER=" + OdbcDriverLibrary("libsqlite3odbc.so") + ";DATABASE=" + database_ + ";";
 }
@@ -57,9 +95,10 @@ std::unique_ptr<OdbcSql> OdbcFixture::NewSession() const {
 }
 
 std::string OdbcFixture::AliasLines() const {
-    if (OnMariaDb()) {
-        return std::string("ODBC DSN = ") + OdbcEnvironment::MariaDsn + "\nDATABASE NAME = " + database_ +
-               "\nUSER NAME = " + login_ + "\n";
+    if (OnServer()) {
+        return std::string("ODBC DSN = ") +
+               (OnMariaDb() ? OdbcEnvironment::MariaDsn : OdbcEnvironment::PgDsn) +
+               "\nDATABASE NAME = " + database_ + "\nUSER NAME = " + login_ + "\n";
     }
     return "ODBC DRIVER = SQLite3\nDATABASE NAME = " + database_ + "\n";
 }
@@ -76,7 +115,7 @@ void OdbcFixture::WriteConfig(const std::string& lines) {
 
 engine::Result OdbcFixture::OpenDatabase(const std::string& password) {
     return engine_->OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadWrite, engine::ShareMode::Shared,
-                                 OnMariaDb() ? login_ : std::string(), OnMariaDb() ? password : std::string(),
+                                 OnServer() ? login_ : std::string(), OnServer() ? password : std::string(),
                                  &database_handle_);
 }
 

@@ -73,15 +73,48 @@ TEST_P(OdbcTableTest, NamesWithQuotesAndBlanksAreCounted) {
     }
 }
 
-// MariaDB keeps the case of table names on Linux, so two tables can differ by case
-// alone: the one written exactly wins, and a name that matches both only by case is
-// ambiguous, naming both.
+// A name is tried as written first, then without its ".DB", then each of them by Unicode's
+// case folding: a table named with the extension is reached beside its neighbour without
+// it, and Turkish capitals find Turkish small letters.
+TEST_P(OdbcTableTest, NamesAreTriedAsWrittenThenWithoutTheExtensionThenFolded) {
+    CreateTable(Quoted("TakipData.DB"), 2);
+    CreateTable(Quoted("TakipData"), 3);
+    CreateTable(Quoted("Türkçe ğüşı"), 4);
+    CreateTable(Quoted("ΣΟΦΊΑ"), 5);
+    ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
+    const struct {
+        const char* name;
+        engine::Result expected;
+        std::int32_t count;
+    } cases[] = {
+        {"TakipData.DB", code::Ok, 2},
+        {"TakipData", code::Ok, 3},
+        {"takipdata.db", code::Ok, 2}, // the whole name folded before the unextended one
+        {"TÜRKÇE ĞÜŞI", code::Ok, 4},
+        {"türkçe ğüşı.DB", code::Ok, 4},
+        {"TURKCE GUSI", code::TableNotFound, -1},
+        {"σοφία", code::Ok, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::CursorHandle cursor{};
+        ASSERT_EQ(Open(c.name, &cursor), c.expected) << ErrorTexts(code::Ok);
+        if (c.expected == code::Ok) {
+            EXPECT_EQ(Count(cursor), c.count);
+            EXPECT_EQ(engine_->CloseCursor(&cursor), code::Ok);
+        }
+    }
+}
+
+// MariaDB keeps the case of table names on Linux, and PostgreSQL that of quoted ones, so
+// two tables can differ by case alone: the one written exactly wins, and a name that
+// matches both only by case is ambiguous, naming both.
 TEST_P(OdbcTableTest, TablesThatDifferByCaseAloneAreAmbiguous) {
-    if (!OnMariaDb()) {
+    if (!OnServer()) {
         GTEST_SKIP() << "SQLite's table names do not differ by case";
     }
-    CreateTable("Takip", 1);
-    CreateTable("TAKIP", 2);
+    CreateTable(Quoted("Takip"), 1);
+    CreateTable(Quoted("TAKIP"), 2);
     ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
     engine::CursorHandle cursor{};
     ASSERT_EQ(Open("TAKIP.DB", &cursor), code::Ok);
@@ -131,7 +164,8 @@ TEST_P(OdbcTableTest, ARightTakenAwayAfterTheOpenFailsTheCounts) {
     EXPECT_EQ(Count(cursor), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, OdbcTableTest, ::testing::Values(Backend::MariaDB, Backend::SQLite),
+INSTANTIATE_TEST_SUITE_P(Databases, OdbcTableTest,
+                         ::testing::Values(Backend::MariaDB, Backend::SQLite, Backend::PostgreSQL),
                          BackendName);
 
 } // namespace

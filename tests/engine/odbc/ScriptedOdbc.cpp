@@ -121,7 +121,23 @@ SQLRETURN Cancel(SQLHSTMT) {
     Clock().changed.notify_all();
     return Succeed();
 }
+SQLRETURN BindParameter(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLULEN, SQLSMALLINT,
+                        SQLPOINTER, SQLLEN, SQLLEN*) {
+    return SQL_SUCCESS;
+}
 SQLRETURN CloseCursor(SQLHSTMT) {
+    return Succeed();
+}
+// The driver manager knows no data sources and no drivers of its own.
+SQLRETURN DataSources(SQLHENV, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLCHAR*, SQLSMALLINT,
+                      SQLSMALLINT*) {
+    return SQL_NO_DATA;
+}
+SQLRETURN Drivers(SQLHENV, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLCHAR*, SQLSMALLINT,
+                  SQLSMALLINT*) {
+    return SQL_NO_DATA;
+}
+SQLRETURN EndTran(SQLSMALLINT, SQLHANDLE, SQLSMALLINT) {
     return Succeed();
 }
 SQLRETURN Disconnect(SQLHDBC) {
@@ -285,10 +301,14 @@ SQLRETURN GetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT, SQLPOINTER 
 std::unique_ptr<engine::OdbcLibrary> MakeLibrary() {
     auto library = std::make_unique<engine::OdbcLibrary>();
     library->alloc_handle = &AllocHandle;
+    library->bind_parameter = &BindParameter;
     library->cancel = &Cancel;
     library->close_cursor = &CloseCursor;
+    library->data_sources = &DataSources;
     library->disconnect = &Disconnect;
     library->driver_connect = &DriverConnect;
+    library->drivers = &Drivers;
+    library->end_tran = &EndTran;
     library->exec_direct = &ExecDirect;
     library->execute = &Execute;
     library->fetch = &Fetch;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <deque>
 #include <stdexcept>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
 
@@ -141,6 +142,10 @@ PQconninfoOption* Conndefaults() {
 
 void ConninfoFree(PQconninfoOption* options) {
     delete[] options;
+}
+
+const char* ParameterStatus(const PGconn* /*connection*/, const char* name) {
+    return std::string_view(name) == "server_encoding" ? "UTF8" : nullptr;
 }
 
 int SetNonblocking(PGconn* /*connection*/, int /*on*/) {
@@ -323,6 +328,7 @@ engine::PgLibrary& MakeLibrary() {
     pq.is_busy = &IsBusy;
     pq.nfields = &Nfields;
     pq.ntuples = &Ntuples;
+    pq.parameter_status = &ParameterStatus;
     pq.pipeline_sync = &PipelineSync;
     pq.result_error_field = &ResultErrorField;
     pq.result_error_message = &ResultErrorMessage;

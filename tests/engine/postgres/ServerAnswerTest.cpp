@@ -52,7 +52,7 @@ protected:
 
     ScriptedAnswer settings_{PGRES_TUPLES_OK, 4, {{"on", "on", "100", "off"}}, {}, {}};
     ScriptedAnswer lookup_{
-        PGRES_TUPLES_OK, 8, {{"16384", "public", "TakipData", "r", "t", "1", "t", "f"}}, {}, {}};
+        PGRES_TUPLES_OK, 8, {{"16384", "public", "TakipData", "r", "0", "1", "t", "f"}}, {}, {}};
     ScriptedAnswer exact_{PGRES_TUPLES_OK, 3, {{"public", "TakipData", "3"}}, {}, {}};
     ScriptedAnswer statistics_{PGRES_TUPLES_OK, 6, {{"public", "TakipData", "3", "t", "3", "t"}}, {}, {}};
 
@@ -94,7 +94,10 @@ TEST_F(ServerAnswerTest, AWrongLookUpFailsTheOpen) {
         {"a null oid", {PGRES_TUPLES_OK, 8, {with(0, std::nullopt)}, {}, {}}, "is null"},
         {"a word for an oid", {PGRES_TUPLES_OK, 8, {with(0, "abc")}, {}, {}}, "\"abc\""},
         {"a negative oid", {PGRES_TUPLES_OK, 8, {with(0, "-5")}, {}, {}}, "\"-5\""},
-        {"no truth value", {PGRES_TUPLES_OK, 8, {with(4, "yes")}, {}, {}}, "not a truth value"},
+        {"no truth value", {PGRES_TUPLES_OK, 8, {with(6, "yes")}, {}, {}}, "not a truth value"},
+        {"a match of no kind",
+         {PGRES_TUPLES_OK, 8, {with(4, "4")}, {}, {}},
+         "is not a whole number from 0 to 3"},
         {"a null name", {PGRES_TUPLES_OK, 8, {with(2, std::nullopt)}, {}, {}}, "is null"},
         {"six rows",
          {PGRES_TUPLES_OK, 8, std::vector<std::vector<Cell>>(6, good), {}, {}},
@@ -128,13 +131,16 @@ TEST_F(ServerAnswerTest, AnAnswerLongerThanAskedForIsStoppedAndTheConnectionMade
 
 TEST_F(ServerAnswerTest, LookUpsNameWhatTheyFound) {
     ASSERT_EQ(OpenDatabase(), code::Ok);
-    lookup_.rows = {{"16384", "public", "takipdata", "r", "f", "1", "t", "f"},
-                    {"16385", "public", "TAKIPDATA", "r", "f", "1", "t", "f"}};
+    lookup_.rows = {{"16384", "public", "takipdata", "r", "3", "1", "t", "f"},
+                    {"16385", "public", "TAKIPDATA", "r", "3", "1", "t", "f"}};
     EXPECT_EQ(OpenTable(), code::AmbiguousTable);
     EXPECT_NE(Entries().find("public.takipdata, public.TAKIPDATA"), std::string::npos) << Entries();
 
-    // One of a later schema of the search path is no rival.
+    // One of a later schema of the search path is no rival, nor one that matches worse.
     lookup_.rows[1][5] = "2";
+    EXPECT_EQ(OpenTable(), code::Ok) << Entries();
+    lookup_.rows[1][5] = "1";
+    lookup_.rows[0][4] = "2";
     EXPECT_EQ(OpenTable(), code::Ok) << Entries();
 
     lookup_.rows.clear();

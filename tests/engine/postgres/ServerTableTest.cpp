@@ -1,3 +1,4 @@
+#include "ClusterEnvironment.h"
 #include "ServerFixture.h"
 
 namespace pgtest {
@@ -33,6 +34,14 @@ protected:
             GRANT SELECT ON other.elsewhere TO )" +
                      Role() + R"(;
             INSERT INTO other.elsewhere VALUES (1), (2), (3), (4), (5), (6), (7);
+            CREATE TABLE "Literal.DB" (id int);
+            INSERT INTO "Literal.DB" VALUES (1), (2);
+            CREATE TABLE "Literal" (id int);
+            INSERT INTO "Literal" SELECT generate_series(1, 6);
+            CREATE TABLE "Türkçe ğüşı" (id int);
+            INSERT INTO "Türkçe ğüşı" SELECT generate_series(1, 8);
+            CREATE TABLE "ΣΟΦΊΑ" (id int);
+            INSERT INTO "ΣΟΦΊΑ" SELECT generate_series(1, 9);
         )");
     }
 
@@ -75,6 +84,13 @@ TEST_F(ServerTableTest, FindsTablesByTheirLocalNames) {
         {"we\"ird; --", code::Ok, 2},           // quoted where it is named
         {"elsewhere", code::TableNotFound, -1}, // not on the search path
         {".DB", code::InvalidTableName, -1},
+        {"Literal.DB", code::Ok, 2},              // a table named with the extension, as written
+        {"Literal", code::Ok, 6},                 // ... and its neighbour without it
+        {"LITERAL.DB", code::Ok, 2},              // folded, the whole name before the unextended
+        {"TÜRKÇE ĞÜŞI.DB", code::Ok, 8},          // Turkish capitals find Turkish small letters
+        {"türkçe ğüşı", code::Ok, 8},             // ... and the name as written
+        {"TURKCE GUSI", code::TableNotFound, -1}, // other letters are other letters
+        {"σοφία", code::Ok, 9},                   // Greek, by Unicode's folding
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,6 +98,37 @@ TEST_F(ServerTableTest, FindsTablesByTheirLocalNames) {
         EXPECT_EQ(opened.code, c.code) << ErrorTexts(opened.code);
         EXPECT_EQ(opened.exact, c.exact);
     }
+}
+
+// A database whose encoding is not UTF-8 cannot hold every Unicode partner of a letter
+// (the Kelvin sign of a K): its names are folded by ASCII letters alone, and the look-up
+// still works.
+TEST_F(ServerTableTest, ADatabaseThatIsNotUtf8FoldsAsciiLettersAlone) {
+    const std::string latin = Database() + "_latin1";
+    {
+        PgSql server(ClusterEnvironment::Cluster(), "postgres");
+        server.Exec("CREATE DATABASE " + latin +
+                    " ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0");
+    }
+    {
+        PgSql admin(ClusterEnvironment::Cluster(), latin);
+        // The whole text of one call is read in the session's encoding before any of it runs.
+        admin.Exec("SET client_encoding = 'UTF8'");
+        admin.Exec("CREATE TABLE \"TakipData\" (id int); INSERT INTO "
+                   "\"TakipData\" VALUES (1), (2);"
+                   "CREATE TABLE \"Çizelge\" (id int); INSERT INTO \"Çizelge\" VALUES (1);"
+                   "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " +
+                   Role());
+    }
+    const PgCluster& cluster = ClusterEnvironment::Cluster();
+    WriteAliases("[Vorn2002]\nTYPE = POSTGRESQL\nSERVER NAME = " + cluster.SocketFolder() + "\nPORT = " +
+                 cluster.PortText() + "\nDATABASE NAME = " + latin + "\nUSER NAME = " + Role() + "\n");
+    ASSERT_EQ(OpenDatabase(), code::Ok) << ErrorTexts(code::Ok);
+    EXPECT_EQ(OpenAndCount("TAKIPDATA.DB").exact, 2);
+    const Opened written = OpenAndCount("Çizelge");
+    EXPECT_EQ(written.code, code::Ok) << ErrorTexts(written.code);
+    EXPECT_EQ(written.exact, 1);
+    EXPECT_EQ(OpenAndCount("çizelge").code, code::TableNotFound);
 }
 
 TEST_F(ServerTableTest, HostileNamesFindNothingAndChangeNothing) {

@@ -41,6 +41,8 @@ TEST(ServerMessageTest, EachLineBecomesAnEntryAndAFloodIsCut) {
     EXPECT_EQ(Entries(errors), "first|second|third|");
 }
 
+// A name is checked and kept as written; the server also looks for it without its local
+// suffix, and nothing else is dropped.
 TEST(ServerNamesTest, TheLocalSuffixIsDroppedAndNothingElse) {
     struct Case {
         std::string requested;
@@ -62,7 +64,8 @@ TEST(ServerNamesTest, TheLocalSuffixIsDroppedAndNothingElse) {
         std::string_view name;
         EXPECT_EQ(engine::ServerNames::TableName(c.requested, errors, &name), c.result) << c.requested;
         if (c.result == code::Ok) {
-            EXPECT_EQ(name, c.name);
+            EXPECT_EQ(name, c.requested);
+            EXPECT_EQ(engine::ServerNames::Unextended(name), c.name);
         } else {
             EXPECT_EQ(errors.Size(), 2);
         }

@@ -37,15 +37,7 @@ fail() {
 }
 
 socket=vorn-$$
-HOME=$work XDG_CONFIG_HOME=$work/config weston --backend=headless-backend.so --socket="$socket" --idle-time=0 \
-    >"$work/weston.log" 2>&1 &
-weston_pid=$!
-deadline=$((SECONDS + 20))
-until [ -S "$XDG_RUNTIME_DIR/$socket" ]; do
-    kill -0 "$weston_pid" 2>/dev/null || fail "weston ended before it was up"
-    [ $SECONDS -lt $deadline ] || fail "weston did not come up"
-    sleep 0.05
-done
+start_weston "$work" "$socket" "$work/weston.log" --backend=headless-backend.so || fail "weston did not start"
 
 bound=300
 mkfifo "$work/in"

@@ -25,21 +25,6 @@ protected:
     }
     void TearDown() override { ::unsetenv("DBENGINE_CONFIG"); }
 
-    // The samples of `metric` once `done` holds for them, within a few rounds.
-    std::map<std::string, std::string>
-    Until(int port, const std::string& metric,
-          const std::function<bool(const std::map<std::string, std::string>&)>& done) {
-        std::map<std::string, std::string> samples;
-        for (int i = 0; i < 100; ++i) {
-            samples = Samples(Get(port, "/metrics").body, metric);
-            if (done(samples)) {
-                break;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return samples;
-    }
-
     TempFolder folder_;
     const std::string data_ = folder_ / "data";
 };
@@ -55,17 +40,18 @@ TEST_F(ServeCommandTest, CountsAsTablesGrowAndTellsEachChangeOnce) {
     const int port = serve.Port();
     ASSERT_GT(port, 0) << serve.Log();
 
-    auto records = Until(port, "dbengine_table_records", [](const auto& s) { return s.size() == 2; });
+    auto records =
+        SamplesOnceThey(port, "dbengine_table_records", [](const auto& s) { return s.size() == 2; });
     EXPECT_EQ(records[T1], "100");
     const auto up = Samples(Get(port, "/metrics").body, "dbengine_table_up");
     EXPECT_EQ(up.at(T4), "0");
 
     ASSERT_TRUE(PxWriter::Append(data_ + "/TakipData.DB", 50));
-    records =
-        Until(port, "dbengine_table_records", [](const auto& s) { return s.count(T1) && s.at(T1) == "150"; });
+    records = SamplesOnceThey(port, "dbengine_table_records",
+                              [](const auto& s) { return s.count(T1) && s.at(T1) == "150"; });
     EXPECT_EQ(records[T1], "150");
     ASSERT_TRUE(PxWriter::Create(data_ + "/TakipData4.DB", 7));
-    records = Until(port, "dbengine_table_records", [](const auto& s) { return s.size() == 3; });
+    records = SamplesOnceThey(port, "dbengine_table_records", [](const auto& s) { return s.size() == 3; });
     EXPECT_EQ(records[T4], "7");
 
     serve.Process().Signal(SIGTERM);
@@ -90,7 +76,8 @@ TEST_F(ServeCommandTest, ProtectedTablesTakeTheirPasswordsFromThePasswordFile) {
         folder_ / "err");
     const int port = serve.Port();
     ASSERT_GT(port, 0) << serve.Log();
-    const auto records = Until(port, "dbengine_table_records", [](const auto& s) { return !s.empty(); });
+    const auto records =
+        SamplesOnceThey(port, "dbengine_table_records", [](const auto& s) { return !s.empty(); });
     EXPECT_EQ(records.at(R"(alias="Vorn2002",table="Locked.DB")"), "12");
     const HttpAnswer page = Get(port, "/metrics");
     EXPECT_EQ(page.body.find("Sesame"), std::string::npos);
