@@ -25,13 +25,14 @@ bool IsDesignFamily(const QString& family) {
 
 // Whether `family` is an installed face of bitmaps. Asking the font database costs more
 // than making a font, and fonts are made in a family or two, so the answer for the family
-// asked about last is kept (until a face is loaded).
+// asked about last is kept (until a face is loaded). Fonts are made on the thread of Qt's
+// application only, the one thread that asks its font database.
 struct BitmapsAsked {
     QString family;
     bool answer = false;
     bool asked = false;
 };
-thread_local BitmapsAsked bitmaps_asked;
+BitmapsAsked bitmaps_asked;
 
 bool OfBitmaps(const QString& family) {
     BitmapsAsked& last = bitmaps_asked;
