@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QRegion>
 #include <QScreen>
 #include <QTemporaryFile>
@@ -60,6 +61,27 @@ void FullRepaint(benchmark::State& state) {
         widget->repaint();
 }
 BENCHMARK(FullRepaint)->Unit(benchmark::kMicrosecond);
+
+// A window's first frame: every picture composed afresh, as when the window first shows
+// (the glyphs that fonts keep across windows are kept by then). Building the window from
+// its design is not timed.
+void FirstFrame(benchmark::State& state) {
+    const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<look_test::LookWindow> window = look_test::BuildWindow();
+        QWidget* widget = window->Widget();
+        QImage image(QSize(qRound(widget->width() * scale), qRound(widget->height() * scale)),
+                     QImage::Format_RGB32);
+        image.setDevicePixelRatio(scale);
+        state.ResumeTiming();
+        widget->render(&image);
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(FirstFrame)->Unit(benchmark::kMicrosecond);
 
 // A tick's value changes on a gauge of no window, so that no redraw hides what a change
 // itself costs, telling assistive technology included when none listens.
