@@ -26,9 +26,12 @@ bool DesignFaceLoaded() {
 
 const QSize Area(180, 20);
 
+// How a laid-out line is drawn: by ScaledText, else as Qt draws it.
+enum class By { ScaledText, Qt };
+
 // `text` in `font` on white at `scale`, laid out at scale 1 with its line's top-left at
 // (3, 2), as a label draws it.
-QImage Drawn(const QString& text, const QFont& font, qreal scale) {
+QImage Drawn(const QString& text, const QFont& font, qreal scale, By by = By::ScaledText) {
     QImage image(QSize(qRound(Area.width() * scale), qRound(Area.height() * scale)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
@@ -40,7 +43,10 @@ QImage Drawn(const QString& text, const QFont& font, qreal scale) {
     {
         QPainter painter(&image);
         painter.setPen(Qt::black);
-        ScaledText::Draw(painter, layout, QPointF(3, 2));
+        if (by == By::ScaledText)
+            ScaledText::Draw(painter, layout, QPointF(3, 2));
+        else
+            layout.draw(&painter, QPointF(3, 2));
     }
     image.setDevicePixelRatio(1);
     return image;
@@ -165,26 +171,24 @@ TEST(ScaledText, AFaceOfBitmapsIsDrawnFromItsStrikeOfTheScaledSize) {
     }
 }
 
+// At scale 1 the design's face is drawn as Qt draws it, the design's own pixels.
+TEST(ScaledText, AtScaleOneAFaceOfBitmapsIsDrawnAsQtDrawsIt) {
+    if (!DesignFaceLoaded())
+        GTEST_SKIP() << "fonts-wine is not installed (scripts/bootstrap.sh installs it)";
+    const QFont font = FontFace::Make(11, false, DesignFamily);
+    for (const char* text : {"Vorn2002 [DataBase Grafiği]", "Örnek No : 1", "100%"}) {
+        const QString line = QString::fromUtf8(text);
+        EXPECT_EQ(Drawn(line, font, 1), Drawn(line, font, 1, By::Qt)) << text;
+    }
+}
+
 // A face of outlines is left to Qt, which draws it at any scale.
 TEST(ScaledText, AFaceOfOutlinesIsDrawnAsQtDrawsIt) {
     for (const QFont& font : {FontFace::Make(11, false), FontFace::Make(13, true)}) {
         for (const qreal scale : {1.0, 1.5, 2.0, 3.0}) {
             const QString text = QStringLiteral("Örnek No : 1");
-            QImage qt(QSize(qRound(Area.width() * scale), qRound(Area.height() * scale)),
-                      QImage::Format_ARGB32_Premultiplied);
-            qt.setDevicePixelRatio(scale);
-            qt.fill(Qt::white);
-            QTextLayout layout(text, font);
-            layout.beginLayout();
-            layout.createLine();
-            layout.endLayout();
-            {
-                QPainter painter(&qt);
-                painter.setPen(Qt::black);
-                layout.draw(&painter, QPointF(3, 2));
-            }
-            qt.setDevicePixelRatio(1);
-            EXPECT_EQ(Drawn(text, font, scale), qt) << font.toString().toStdString() << " at " << scale;
+            EXPECT_EQ(Drawn(text, font, scale), Drawn(text, font, scale, By::Qt))
+                << font.toString().toStdString() << " at " << scale;
         }
     }
 }
