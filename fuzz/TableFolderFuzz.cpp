@@ -1,7 +1,7 @@
 #include "Driver.h"
 #include "FuzzChecks.h"
 #include "PasswordList.h"
-#include "paradox/DatabaseDirectory.h"
+#include "paradox/FolderWorkers.h"
 #include "paradox/ParadoxDatabase.h"
 #include "work/WaitBudget.h"
 
@@ -107,13 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     engine::WaitBudget waits{std::chrono::milliseconds(0)};
     const engine::DriverContext context{errors, passwords, "table_folder_fuzz", {waits}};
-    engine::DatabaseDirectory directory;
-    Require(directory.Open(folder.string(), errors) == engine::code::Ok);
-    engine::ParadoxDatabase database(context, std::move(directory));
+    engine::FolderWorkers workers(std::chrono::milliseconds(0));
+    std::unique_ptr<engine::DriverDatabase> database;
+    Require(engine::ParadoxDatabase::Open(context, workers, folder.string(), &database) == engine::code::Ok);
     const engine::TableRequest request{table, (flags & 1U) != 0 ? engine::OpenMode::ReadOnly
                                                                 : engine::OpenMode::ReadWrite};
     std::unique_ptr<engine::DriverCursor> cursor;
-    if (database.OpenTable(request, &cursor) != engine::code::Ok) {
+    if (database->OpenTable(request, &cursor) != engine::code::Ok) {
         Require(cursor == nullptr);
         RequireCleanStack(errors);
         return 0;

@@ -7,6 +7,17 @@
 //   AppendToCount/<place>  from an append on the server's side to a count that shows it
 //   WindowLag/<place>   from an append to the window's count of it, ticking every 1500 ms
 //   ServeLag/<place>    from an append to its count on dbengine serve's page (--interval 1)
+//   StalledTick/<place>/<stall>  ticks every 1500 ms while the share stops answering:
+//                       blocked (the test share held, smbd frozen) or failing (every
+//                       operation failing after 3 s, smbd stopped); the longest tick
+//                       against the engine's budget of 250 ms
+//   CloseWhileBlocked/<place>  closing the three tables, the database and the engine
+//                       while the share holds a count
+//   LocalCount/<how>    one exact count in a local folder: on the caller's thread as the
+//                       engine makes it, or made a job of a database worker (a hop to
+//                       its thread and back per count)
+//   Hop/<how>           the hop alone: the worker's (a lock and a condition variable), or
+//                       a handoff where both threads spin, the cheapest there is
 //
 // The test share and the SMB share need root and /dev/fuse; a place that cannot be set up
 // is skipped with the reason.
@@ -18,6 +29,7 @@
 #include "SmbShare.h"
 #include "TestShare.h"
 #include "engine/TableAccess.h"
+#include "work/DatabaseWorker.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +45,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -41,6 +54,25 @@ using Clock = std::chrono::steady_clock;
 using tables::test::PxWriter;
 
 constexpr const char* Tables[] = {"TakipData.DB", "TakipData2.DB", "TakipData4.DB"};
+
+// Opens the folder and its three tables on `engine`, as the window does; throws saying
+// what did not open.
+void OpenTables(engine::Engine& engine, const std::string& folder, engine::DatabaseHandle* database,
+                std::vector<engine::CursorHandle>* cursors) {
+    engine::SessionHandle session = engine::SessionHandle::Null;
+    if (engine::StartSession(engine, &session) != engine::code::Ok ||
+        engine::OpenNamedDatabase(engine, folder, {}, {}, database) != engine::code::Ok) {
+        throw std::runtime_error("the engine did not open the folder");
+    }
+    for (const char* table : Tables) {
+        engine::CursorHandle cursor = engine::CursorHandle::Null;
+        engine::CountOutcome failure;
+        if (!engine::OpenTableToCount(engine, *database, table, &cursor, &failure)) {
+            throw std::runtime_error(failure.failure);
+        }
+        cursors->push_back(cursor);
+    }
+}
 
 // One place the tables live: its server's side, its client's side, and what runs it.
 class Place {
@@ -95,20 +127,12 @@ public:
                 throw std::runtime_error("pxlib could not write a table");
             }
         }
-        engine_ = engine::CreateEngine();
-        engine::SessionHandle session = engine::SessionHandle::Null;
-        if (engine::StartSession(*engine_, &session) != engine::code::Ok ||
-            engine::OpenNamedDatabase(*engine_, client_, {}, {}, &database_) != engine::code::Ok) {
-            throw std::runtime_error("the engine did not open the folder");
-        }
-        for (const char* table : Tables) {
-            engine::CursorHandle cursor = engine::CursorHandle::Null;
-            engine::CountOutcome failure;
-            if (!engine::OpenTableToCount(*engine_, database_, table, &cursor, &failure)) {
-                throw std::runtime_error(failure.failure);
-            }
-            cursors_.push_back(cursor);
-        }
+        // Ticks back to back would spend the window's budget of waiting within a second and
+        // measure counts that gave up: these wait for every answer.
+        engine::EngineOptions unbounded;
+        unbounded.count_wait_per_second = 0ms;
+        engine_ = engine::CreateEngineWith(unbounded);
+        OpenTables(*engine_, client_, &database_, &cursors_);
     }
 
     ~Place() {
@@ -128,6 +152,7 @@ public:
     const std::string& Client() const { return client_; }
     const std::string& Folder() const { return folder_; }
     sharetest::TestShare* Share() { return share_.get(); }
+    sharetest::SmbShare* Smb() { return smb_.get(); }
 
 private:
     std::string folder_;
@@ -157,11 +182,13 @@ void Tick(benchmark::State& state, const std::string& name) {
     if (place->Share() != nullptr) {
         place->Share()->ResetCounts();
     }
+    int failed = 0;
     for (auto _ : state) {
         for (std::size_t table = 0; table < 3; ++table) {
-            benchmark::DoNotOptimize(place->Count(table));
+            failed += place->Count(table) < 0 ? 1 : 0;
         }
     }
+    state.counters["failed counts"] = failed;
     if (place->Share() != nullptr) {
         const auto reached = place->Share()->Counts();
         state.counters["reads/tick"] =
@@ -274,6 +301,198 @@ void ServeLag(benchmark::State& state, const std::string& name) {
     state.counters["longest ms"] = longest * 1000;
 }
 
+// An engine of its own on a place's three tables, as the window opens them.
+class Monitor {
+public:
+    explicit Monitor(const std::string& folder) : engine_(engine::CreateEngine()) {
+        OpenTables(*engine_, folder, &database_, &cursors_);
+    }
+    ~Monitor() { Close(); }
+
+    // One tick's counts; whether all three counted.
+    bool Tick() {
+        bool all = true;
+        for (const engine::CursorHandle cursor : cursors_) {
+            all = engine::CountRecords(*engine_, cursor) >= 0 && all;
+        }
+        return all;
+    }
+    void Close() {
+        if (!engine_) {
+            return;
+        }
+        for (engine::CursorHandle& cursor : cursors_) {
+            engine_->CloseCursor(&cursor);
+        }
+        engine_->CloseDatabase(&database_);
+        engine_->Exit();
+        engine_.reset();
+    }
+
+private:
+    std::unique_ptr<engine::Engine> engine_;
+    engine::DatabaseHandle database_ = engine::DatabaseHandle::Null;
+    std::vector<engine::CursorHandle> cursors_;
+};
+
+// Stops a place's share answering, as `stall` says, and lets it answer again.
+bool Stall(Place& place, const std::string& stall, bool on) {
+    if (sharetest::TestShare* share = place.Share()) {
+        share->Tell(stall == "blocked" ? (on ? "block" : "release") : (on ? "fail 3000" : "fail off"));
+        return true;
+    }
+    if (sharetest::SmbShare* smb = place.Smb()) {
+        if (stall == "blocked") {
+            on ? smb->FreezeServer() : smb->ThawServer();
+        } else {
+            on ? smb->StopServer() : smb->StartServer();
+        }
+        return true;
+    }
+    return false;
+}
+
+void StalledTick(benchmark::State& state, const std::string& name, const std::string& stall) {
+    Place* place = Setup(state, name);
+    if (place == nullptr) {
+        return;
+    }
+    auto monitor = std::make_unique<Monitor>(place->Client());
+    if (!monitor->Tick()) {
+        state.SkipWithError("the tables did not count before the stall");
+        return;
+    }
+    Stall(*place, stall, true);
+    double longest = 0;
+    auto next = Clock::now();
+    for (auto _ : state) {
+        std::this_thread::sleep_until(next);
+        next += 1500ms;
+        const auto start = Clock::now();
+        monitor->Tick();
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(took);
+        longest = std::max(longest, took);
+    }
+    Stall(*place, stall, false);
+    // Back to counting before the next benchmark: the client may take seconds to connect again.
+    const auto deadline = Clock::now() + 60s;
+    while (!monitor->Tick() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(1500ms);
+    }
+    state.counters["longest ms"] = longest * 1000;
+}
+
+void CloseWhileBlocked(benchmark::State& state, const std::string& name) {
+    Place* place = Setup(state, name);
+    if (place == nullptr) {
+        return;
+    }
+    for (auto _ : state) {
+        auto monitor = std::make_unique<Monitor>(place->Client());
+        Stall(*place, "blocked", true);
+        monitor->Tick();
+        const auto start = Clock::now();
+        monitor.reset();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        Stall(*place, "blocked", false);
+        // The look that the share held ends before the next round.
+        std::this_thread::sleep_for(500ms);
+    }
+}
+
+// A job that counts one table with an engine of the worker's thread, as a hop per count
+// would.
+class CountJob final : public engine::DatabaseJob {
+public:
+    CountJob(engine::Engine& engine, engine::CursorHandle cursor)
+        : DatabaseJob("the count"), engine_(engine), cursor_(cursor) {}
+    engine::Result Run(const engine::JobRun&) override {
+        return engine_.GetExactRecordCount(cursor_, &count);
+    }
+    std::int32_t count = -1;
+
+private:
+    engine::Engine& engine_;
+    engine::CursorHandle cursor_;
+};
+
+class NothingJob final : public engine::DatabaseJob {
+public:
+    NothingJob() : DatabaseJob("nothing") {}
+    engine::Result Run(const engine::JobRun&) override { return engine::code::Ok; }
+};
+
+void LocalCount(benchmark::State& state, bool hop) {
+    Place* place = Setup(state, "local");
+    if (place == nullptr) {
+        return;
+    }
+    const std::unique_ptr<engine::Engine> engine = engine::CreateEngine();
+    engine::SessionHandle session = engine::SessionHandle::Null;
+    engine::DatabaseHandle database = engine::DatabaseHandle::Null;
+    engine::CursorHandle cursor = engine::CursorHandle::Null;
+    engine::CountOutcome failure;
+    if (engine::StartSession(*engine, &session) != engine::code::Ok ||
+        engine::OpenNamedDatabase(*engine, place->Client(), {}, {}, &database) != engine::code::Ok ||
+        !engine::OpenTableToCount(*engine, database, Tables[0], &cursor, &failure)) {
+        state.SkipWithError("the local table did not open");
+        return;
+    }
+    std::int32_t count = -1;
+    if (hop) {
+        engine::DatabaseWorker worker;
+        engine::ErrorStack errors;
+        const auto job = std::make_shared<CountJob>(*engine, cursor);
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(worker.Call(job, engine::Deadline::In(1s), {}, errors));
+        }
+        count = job->count;
+    } else {
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(engine->GetExactRecordCount(cursor, &count));
+        }
+    }
+    if (count < 0) {
+        state.SkipWithError("the count failed");
+    }
+    engine->Exit();
+}
+
+void WorkerHop(benchmark::State& state) {
+    engine::DatabaseWorker worker;
+    engine::ErrorStack errors;
+    const auto job = std::make_shared<NothingJob>();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(worker.Call(job, engine::Deadline::In(1s), {}, errors));
+    }
+}
+
+// Both threads spin on one word: the caller sets it, the other thread answers. No sleep,
+// no wake-up, and a core taken whole by the waiting thread.
+void SpinningHop(benchmark::State& state) {
+    std::atomic<int> turn{0};
+    std::thread other([&] {
+        for (;;) {
+            int seen = turn.load(std::memory_order_acquire);
+            while (seen == 0) {
+                seen = turn.load(std::memory_order_acquire);
+            }
+            if (seen < 0) {
+                return;
+            }
+            turn.store(0, std::memory_order_release);
+        }
+    });
+    for (auto _ : state) {
+        turn.store(1, std::memory_order_release);
+        while (turn.load(std::memory_order_acquire) != 0) {
+        }
+    }
+    turn.store(-1, std::memory_order_release);
+    other.join();
+}
+
 const char* Places[] = {"local", "share_kept", "share_uncached", "share_none", "smb"};
 
 int Register() {
@@ -298,6 +517,27 @@ int Register() {
             ->UseManualTime()
             ->Iterations(6)
             ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("LocalCount/caller_thread", LocalCount, false)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("LocalCount/through_worker", LocalCount, true)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Hop/worker", WorkerHop)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Hop/spinning", SpinningHop)->Unit(benchmark::kMicrosecond);
+    // The shares stalled last, since a client may take a while to be itself again.
+    for (const char* place : {"share_kept", "smb"}) {
+        benchmark::RegisterBenchmark((std::string("CloseWhileBlocked/") + place).c_str(), CloseWhileBlocked,
+                                     place)
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+        for (const char* stall : {"blocked", "failing"}) {
+            benchmark::RegisterBenchmark((std::string("StalledTick/") + place + "/" + stall).c_str(),
+                                         StalledTick, place, stall)
+                ->UseManualTime()
+                ->Iterations(6)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     return 0;
 }

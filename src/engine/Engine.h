@@ -9,7 +9,9 @@
 // counts on several threads makes one engine for each, with CreateEngine or
 // CreateEngineFor, which may be called from any thread; engines share nothing that
 // changes, so each can run on its own thread without locks. An engine may move to another
-// thread between calls when the program orders the move (a lock, a join).
+// thread between calls when the program orders the move (a lock, a join). Drivers run
+// what may wait for a database on threads of their own, which a forked child does not
+// have: a child uses engines it makes itself, never one its parent made.
 //
 // Every operation returns a 16-bit result code, 0 on success, and never throws.
 // Handles come back through out-parameters; on failure an out-parameter is left
@@ -60,6 +62,8 @@ using Result = std::uint16_t;
     X(TableIncomplete, 0x2104, "The table's file is shorter than its header says; it may be growing.")       \
     X(TableGone, 0x2714, "The table has been deleted or cannot be reached any more.")                        \
     X(AmbiguousTable, 0x2715, "Several tables of the database match the table name.")                        \
+    X(ShareBusy, 0x2716,                                                                                     \
+      "The share that holds the table has not answered yet; a later count gets its answer.")                 \
     X(PasswordRequired, 0x2902,                                                                              \
       "The table is password-protected and none of the session's passwords opens it.")                       \
     X(PasswordTooLong, 0x2903, "A password must be shorter than 256 bytes.")                                 \
@@ -228,7 +232,8 @@ public:
     // being made again), ServerTimeout, ServerRejected, ServerAnswerInvalid, CountSkipped
     // (the table is too large to count exactly, by the alias's EXACT COUNT LIMIT), and
     // ServerBusy (the answer did not come within the time the program may wait for it;
-    // it goes to a later count of the same table).
+    // it goes to a later count of the same table). A folder of Paradox tables on a share
+    // fails the same way with ShareBusy when the share does not answer in that time.
     virtual Result GetExactRecordCount(CursorHandle cursor, std::int32_t* count) = 0;
 
     // The cheaper count the database keeps by itself (a header's record count, a
@@ -263,13 +268,14 @@ struct EngineOptions {
     // The name the program gives itself on servers, so that their administrators can see
     // who is connected ("VornChart", "dbengine"); the user's own PGAPPNAME wins over it.
     std::string client_name;
-    // The longest time that counts may wait for servers within any one second, all
-    // databases together, for a driver that runs its server's calls on a thread of its
-    // own (work/DatabaseWorker.h): a count whose answer has not come when this is spent
-    // fails with ServerBusy, and the answer goes to the next count of the same table. A
-    // window's thread keeps it short, so that no server, however slow, frozen or far,
-    // holds the window. Zero leaves each count its own deadline (COUNT TIMEOUT), and an
-    // open its own (CONNECT TIMEOUT): for a program that may wait.
+    // The longest time that counts may wait for servers and shares within any one second,
+    // all databases together, for a driver that runs their calls on a thread of its own
+    // (work/DatabaseWorker.h): a count whose answer has not come when this is spent fails
+    // with ServerBusy (ShareBusy), and the answer goes to the next count of the same
+    // table. A window's thread keeps it short, so that no server or share, however slow,
+    // frozen or far, holds the window. Zero leaves each count its own deadline (COUNT
+    // TIMEOUT; a second for a share), and an open its own (CONNECT TIMEOUT; ten seconds
+    // for a share): for a program that may wait.
     std::chrono::milliseconds count_wait_per_second = DefaultCountWait;
     // How soon the program asks for the same counts again: the window's tick, a watch's or
     // serve's interval; zero for a program that counts once. An answer that comes after

@@ -20,6 +20,15 @@ void EngineFixture::TearDown() {
     engine_.Exit();
 }
 
+void EngineFixture::StartInChild() {
+    child_ = std::make_unique<engine::EngineCore>();
+    database_ = engine::DatabaseHandle::Null;
+    if (child_->Start(engine::InterfaceVersion, engine::Environment{}) == code::Ok) {
+        child_->OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadWrite, engine::ShareMode::Shared, {}, {},
+                             &database_);
+    }
+}
+
 std::string EngineFixture::Data(const std::string& name) const {
     return name.empty() ? folder_ / "data" : folder_ / ("data/" + name);
 }
@@ -30,7 +39,7 @@ engine::Result EngineFixture::Open(const std::string& name, engine::CursorHandle
     args.database = database_;
     args.table_name = name;
     args.open_mode = mode;
-    return engine_.OpenTable(args, cursor);
+    return Used().OpenTable(args, cursor);
 }
 
 std::int32_t EngineFixture::Count(engine::CursorHandle cursor) {
@@ -44,7 +53,7 @@ std::int32_t EngineFixture::Count(engine::CursorHandle cursor) {
 std::string EngineFixture::ErrorContexts() {
     std::string text;
     engine::ErrorEntry entry;
-    for (int i = 1; engine_.GetErrorEntry(i, &entry) != code::Ok; ++i) {
+    for (int i = 1; Used().GetErrorEntry(i, &entry) != code::Ok; ++i) {
         text += (i > 1 ? " | " : "") + entry.context;
     }
     return text;

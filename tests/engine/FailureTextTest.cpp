@@ -51,15 +51,16 @@ protected:
     }
 
     // The failure text of opening `table`; empty when it opened.
-    std::string OpenFailure(const std::string& table) {
+    std::string OpenFailure(const std::string& table) { return OpenFailure(table, engine_); }
+    std::string OpenFailure(const std::string& table, engine::Engine& engine) {
         engine::OpenTableArgs args;
         args.database = database_;
         args.table_name = table;
         args.open_mode = engine::OpenMode::ReadOnly;
         engine::CursorHandle cursor = engine::CursorHandle::Null;
-        const engine::Result result = engine_.OpenTable(args, &cursor);
-        engine_.CloseCursor(&cursor);
-        return result == code::Ok ? std::string() : engine::FailureText(engine_, result);
+        const engine::Result result = engine.OpenTable(args, &cursor);
+        engine.CloseCursor(&cursor);
+        return result == code::Ok ? std::string() : engine::FailureText(engine, result);
     }
 
     TempFolder folder_;
@@ -162,9 +163,17 @@ TEST_F(FailureTextTest, AnUnreadableTableGivesTheSystemsReason) {
     ASSERT_TRUE(PxWriter::Create(folder_ / "data/T.DB", 3));
     ASSERT_EQ(::chmod((folder_ / "data/T.DB").c_str(), 0), 0);
     const std::optional<std::string> report = AsUnprivileged(folder_.Path(), [&]() -> std::string {
+        // A forked child has none of the parent's threads, the engine's workers among
+        // them, so it counts with an engine of its own.
+        engine::EngineCore child;
+        if (child.Start(engine::InterfaceVersion, {}) != code::Ok ||
+            child.OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadOnly, engine::ShareMode::Shared, {}, {},
+                               &database_) != code::Ok) {
+            return "the child's engine did not open the database";
+        }
         const std::string expected =
             Lines({EngineText(engine_, code::TableUnreadable), folder_ / "data/T.DB", "Permission denied"});
-        const std::string text = OpenFailure("T.DB");
+        const std::string text = OpenFailure("T.DB", child);
         return text == expected ? std::string() : text;
     });
     if (!report) {

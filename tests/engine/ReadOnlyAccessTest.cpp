@@ -141,6 +141,7 @@ TEST_F(ReadOnlyAccessTest, AFileTheUserMayNotWriteAnswersNoWriteAccess) {
     ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 12));
     ASSERT_EQ(::chmod(Data("TakipData.DB").c_str(), 0444), 0);
     const std::optional<std::string> report = AsUnprivileged(folder_.Path(), [&]() -> std::string {
+        StartInChild();
         CursorHandle cursor = CursorHandle::Null;
         if (const engine::Result code = Open("TakipData.DB", &cursor, OpenMode::ReadWrite);
             code != code::NoWriteAccess) {

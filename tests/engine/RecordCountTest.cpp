@@ -179,6 +179,7 @@ TEST_F(RecordCountTest, TableMadeUnreadableFailsUntilItsPermissionIsBack) {
     ASSERT_TRUE(PxWriter::Create(Data("TakipData.DB"), 10));
     const std::string table = Data("TakipData.DB");
     const std::optional<std::string> report = AsUnprivileged(folder_.Path(), [&]() -> std::string {
+        StartInChild();
         CursorHandle cursor = CursorHandle::Null;
         if (Open("TakipData.DB", &cursor) != code::Ok || CountBoth(cursor).exact != 10) {
             return "the table did not open and count 10";

@@ -63,6 +63,14 @@ void SmbShare::StartServer() const {
     Tell("server start");
 }
 
+void SmbShare::FreezeServer() const {
+    Tell("server freeze");
+}
+
+void SmbShare::ThawServer() const {
+    Tell("server thaw");
+}
+
 std::string SmbShare::Tell(const std::string& command) const {
     const std::string answer = testshare::ShareControl::Tell(socket_, command);
     if (answer.rfind("ok", 0) != 0) {

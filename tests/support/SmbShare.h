@@ -32,6 +32,9 @@ public:
     // smbd ends, as a file server that goes down, and comes back.
     void StopServer() const;
     void StartServer() const;
+    // smbd stops where it is, as a file server that hangs, and goes on.
+    void FreezeServer() const;
+    void ThawServer() const;
 
 private:
     std::string Tell(const std::string& command) const;

@@ -27,6 +27,9 @@ struct CountOutcome {
     std::string failure;
 
     bool Counted() const { return method != CountMethod::None; }
+    // Whether no answer came in time and the count goes on for a later count of the same
+    // cursor (a server's ServerBusy, a share's ShareBusy): a cursor worth keeping.
+    bool AnswerPending() const { return !Counted() && (code == code::ServerBusy || code == code::ShareBusy); }
 };
 
 // The method's name as programs print it: "exact", "plain" or "none".

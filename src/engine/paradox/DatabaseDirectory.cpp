@@ -2,12 +2,14 @@
 
 #include "ErrorStack.h"
 #include "TextCase.h"
+#include "paradox/HeaderReader.h"
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <vector>
 
 namespace engine {
@@ -24,9 +26,16 @@ int OpenFolder(const std::string& path) {
 
 } // namespace
 
+void DatabaseDirectory::Held(base::UniqueFd fd) {
+    fd_ = std::move(fd);
+    struct statfs info {};
+    local_ = fd_ && ::fstatfs(fd_.Get(), &info) == 0 &&
+             HeaderReader::IsLocal(static_cast<std::int64_t>(info.f_type));
+}
+
 Result DatabaseDirectory::Open(const std::string& path, ErrorStack& errors) {
     path_ = path;
-    fd_ = base::UniqueFd(OpenFolder(path));
+    Held(base::UniqueFd(OpenFolder(path)));
     if (fd_ && ::faccessat(fd_.Get(), ".", X_OK, AT_EACCESS) == 0) {
         return code::Ok;
     }
@@ -42,7 +51,7 @@ Result DatabaseDirectory::Open(const std::string& path, ErrorStack& errors) {
 
 void DatabaseDirectory::Reopen() {
     if (base::UniqueFd fd(OpenFolder(path_)); fd) {
-        fd_ = std::move(fd);
+        Held(std::move(fd));
     }
 }
 

@@ -25,6 +25,10 @@ public:
 
     int Fd() const { return fd_.Get(); }
 
+    // Whether the folder lies on a local disk or in memory (HeaderReader::IsLocal), where
+    // a look-up never waits for another machine.
+    bool Local() const { return local_; }
+
     // Opens the folder's path again, after a look-up found nothing: the folder may have
     // been removed and made anew. The folder held so far stays when the path names none.
     void Reopen();
@@ -46,9 +50,11 @@ public:
 private:
     // The kind of file a listing entry is, from the listing where it says so.
     mode_t TypeOf(const dirent& entry) const;
+    void Held(base::UniqueFd fd);
 
     base::UniqueFd fd_;
     std::string path_;
+    bool local_ = false;
 };
 
 } // namespace engine

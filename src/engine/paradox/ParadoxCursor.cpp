@@ -1,132 +1,93 @@
 #include "ParadoxCursor.h"
 
-#include "ErrorStack.h"
-#include "paradox/ParadoxDatabase.h"
-
-#include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "paradox/ParadoxTable.h"
+#include "work/CallerWaits.h"
+#include "work/DatabaseJob.h"
+#include "work/DatabaseWorker.h"
 
 namespace engine {
 
-namespace {
+// The table and a job for each of its looks, shared with the worker.
+class ParadoxCursor::Counting {
+public:
+    class Job final : public DatabaseJob {
+    public:
+        Job(ParadoxTable& table, bool exact, std::string what)
+            : DatabaseJob(std::move(what)), table_(table), exact_(exact) {}
 
-// How often the exact count reads a header that fails a check before it gives up.
-constexpr int MaxHeaderReads = 4;
+        // The session's passwords stay on the callers' thread: a protected replacement is
+        // checked there.
+        Result Run(const JobRun& run) override { return table_.Look(exact_, nullptr, run.errors, &count); }
 
-} // namespace
+        // The look's answer, for the caller once the call is Ok.
+        std::int32_t count = -1;
 
-ParadoxCursor::ParadoxCursor(const DriverContext& context, ParadoxDatabase* database, std::string table_name,
-                             std::string file_name, TableFile file)
-    : context_(context), database_(database), table_name_(std::move(table_name)),
-      file_name_(std::move(file_name)), file_(std::move(file)) {}
+    private:
+        ParadoxTable& table_;
+        const bool exact_;
+    };
+
+    Counting(std::unique_ptr<ParadoxTable> looked_at, const std::string& file_name)
+        : table(std::move(looked_at)), exact(*table, true, "the exact count of " + file_name),
+          plain(*table, false, "the count of " + file_name) {}
+
+    const std::unique_ptr<ParadoxTable> table;
+    Job exact;
+    Job plain;
+};
+
+ParadoxCursor::ParadoxCursor(const DriverContext& context, DatabaseWorker& worker,
+                             std::unique_ptr<ParadoxTable> table, const std::string& file_name)
+    : context_(context), worker_(worker), counting_(std::make_shared<Counting>(std::move(table), file_name)),
+      exact_(counting_, &counting_->exact), plain_(counting_, &counting_->plain) {}
+
+ParadoxCursor::~ParadoxCursor() {
+    exact_.reset();
+    plain_.reset();
+    worker_.Release(std::move(counting_));
+}
 
 Result ParadoxCursor::Count(bool exact, std::int32_t* count) {
-    std::uint64_t file_size = 0;
-    bool reopened = false;
-    if (const Result result = Follow(&file_size, &reopened); result != code::Ok) {
-        return result;
+    ParadoxTable& table = *counting_->table;
+    if (!exact && plain_kept_) {
+        plain_kept_ = false;
+        if (!plain_until_.Passed()) {
+            return table.PlainOfLook(context_.errors, count);
+        }
     }
-    if (reopened && !exact) {
-        // Opening the replacement has just read and checked its header.
-        *count = file_.Header().RecordCount();
-        return code::Ok;
+    plain_kept_ = false;
+    // While the worker runs no job, nothing else touches the table or its folder; the
+    // worker is asked first, so that the table is only read once that is known.
+    const Result result = !worker_.Busy() && table.Local()
+                              ? table.Look(exact, &context_.passwords, context_.errors, count)
+                              : CountOnWorker(exact, count);
+    if (exact && result != code::Ok && result != code::ShareBusy) {
+        plain_kept_ = true;
+        plain_until_ = Deadline::In(PlainFollowsWithin);
     }
-    return ReadCount(exact, file_size, count);
+    return result;
 }
 
-Result ParadoxCursor::Follow(std::uint64_t* file_size, bool* reopened) {
-    DatabaseDirectory& directory = database_->Directory();
-    struct stat info {};
-    if (::fstatat(directory.Fd(), file_name_.c_str(), &info, 0) != 0) {
-        const int error = errno;
-        if (error == ENOENT) {
-            // The folder itself may have been removed and made anew under its path.
-            directory.Reopen();
-        }
-        // The writer may have put the table back under another case of its name.
-        std::string found;
-        mode_t type = 0;
-        ErrorStack ignored;
-        if (error != ENOENT || directory.FindTable(table_name_, &found, &type, ignored) != code::Ok ||
-            ::fstatat(directory.Fd(), found.c_str(), &info, 0) != 0) {
-            // A name that is gone needs no more words; any other failure says why.
-            return error == ENOENT
-                       ? context_.errors.Raise(code::TableGone, error, directory.PathOf(file_name_))
-                       : context_.errors.RaiseSystem(code::TableGone, error, directory.PathOf(file_name_));
-        }
-        file_name_ = std::move(found);
-    }
-    if (file_.IsSameFile(info)) {
-        // The descriptor would go on reading a file whose read permission was taken
-        // away; the count follows what the caller may read now, as a new open would.
-        if (::faccessat(directory.Fd(), file_name_.c_str(), R_OK, AT_EACCESS) != 0) {
-            return context_.errors.RaiseSystem(code::TableUnreadable, errno, directory.PathOf(file_name_));
-        }
-        *file_size = static_cast<std::uint64_t>(info.st_size);
-        return code::Ok;
-    }
-    // Another program replaced the file (it wrote a new one and renamed it over the
-    // old, or deleted and created it). Counting reads only, so the new file is opened
-    // read-only whatever the cursor's mode.
-    TableFile replacement;
-    if (const Result result = replacement.Open(directory, file_name_, info.st_mode & S_IFMT,
-                                               OpenMode::ReadOnly, context_.passwords, context_.errors);
-        result != code::Ok) {
+Result ParadoxCursor::CountOnWorker(bool exact, std::int32_t* count) {
+    Counting::Job& job = exact ? counting_->exact : counting_->plain;
+    Result result = worker_.Call(exact ? exact_ : plain_, Deadline::In(CountTimeout),
+                                 {&context_.waits.counts, false}, context_.errors);
+    if (result == code::ShareBusy) {
         return result;
     }
-    file_ = std::move(replacement);
-    *file_size = static_cast<std::uint64_t>(info.st_size);
-    *reopened = true;
-    return code::Ok;
-}
-
-Result ParadoxCursor::ReadCount(bool exact, std::uint64_t file_size, std::int32_t* count) {
-    std::array<std::uint8_t, ParadoxHeader::ReadSize> bytes{};
-    std::array<std::uint8_t, ParadoxHeader::ReadSize> previous{};
-    std::size_t size = 0;
-    std::size_t previous_size = 0;
-    std::uint64_t previous_file_size = 0;
-    ParadoxHeader header;
-    ParadoxHeader::Check check;
-    const int reads = exact ? MaxHeaderReads : 1;
-    for (int read = 0; read < reads; ++read) {
-        int error = 0;
-        if (!file_.ReadHeader(bytes, &size, &error)) {
-            return context_.errors.RaiseSystem(code::TableUnreadable, error,
-                                               database_->Directory().PathOf(file_name_));
-        }
-        check = header.Decode(std::span(bytes.data(), size));
-        if (check && exact) {
-            check = header.CheckFileSize(file_size);
-        }
-        if (check) {
-            *count = header.RecordCount();
-            return code::Ok;
-        }
-        // A writer may have been caught half-way through rewriting the header, or
-        // between growing the file and naming the new block in the header. A failure
-        // that two reads in a row agree on is the table's real state.
-        const bool settled =
-            read > 0 && size == previous_size && file_size == previous_file_size &&
-            std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size), previous.begin());
-        if (settled) {
-            break;
-        }
-        previous = bytes;
-        previous_size = size;
-        previous_file_size = file_size;
-        // The size came from a look-up by name, which a share's client may answer from
-        // its cache: the server's own is asked for before the header is read again.
-        std::uint64_t fresh_size = 0;
-        if (int ignored = 0; file_.FreshSize(&fresh_size, &ignored)) {
-            file_size = fresh_size;
+    // The look is over, so the table is the caller's again.
+    ParadoxTable& table = *counting_->table;
+    if (table.Unchecked()) {
+        TableFile let_go;
+        result = table.CheckReplacement(context_.passwords, result, context_.errors, &let_go);
+        if (let_go.IsOpen()) {
+            worker_.Release(std::make_shared<TableFile>(std::move(let_go)));
         }
     }
-    context_.errors.Raise(check.code, 0, database_->Directory().PathOf(file_name_));
-    return context_.errors.Add(check.code, 0, check.reason);
+    if (result == code::Ok) {
+        *count = job.count;
+    }
+    return result;
 }
 
 } // namespace engine

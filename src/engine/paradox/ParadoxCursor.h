@@ -1,43 +1,49 @@
 #pragma once
 
 #include "Driver.h"
-#include "paradox/TableFile.h"
+#include "work/Deadline.h"
 
+#include <chrono>
 #include <cstdint>
-#include <string>
+#include <memory>
 
 namespace engine {
 
-class ParadoxDatabase;
+class DatabaseJob;
+class DatabaseWorker;
+class ParadoxTable;
 
-// An open Paradox table: the table file and the name it was found under.
+// An open Paradox table: both counts look at it anew on every call (ParadoxTable says
+// how) and read no record.
 //
-// Both counts read the table's header anew on every call and read no record. Each first
-// looks at the table's name in the directory: when another program has replaced the
-// file since the open, the new file is opened (read-only), checked like an open, and
-// counted; when the name is gone, or the caller may no longer read it, the count fails,
-// and it succeeds again once the table is back (also in a folder that was removed and
-// made anew). In the steady state a count is three system calls (a stat of the name, a
-// check that it may be read, and one read of the header) whatever the size of the table.
+// Where the look runs decides what may hold the caller. A table on a local disk is looked
+// at on the caller's own thread, as cheaply as a look can be (a local disk answers within
+// microseconds, and a hop to another thread would cost more than the look). Any other
+// table, on a share, is looked at by a job of its database's worker (DatabaseWorker): the
+// caller waits for the answer as long as the engine allows (the tick's budget, or
+// CountTimeout), and past that the count fails with ShareBusy; the look goes on, and its
+// answer is given to the next count of the table, while it is fresh. So a share that is
+// slow, stalled or gone holds no caller, and each table on it is read at most once at a
+// time. A local table is looked at on the worker too while the worker is busy, since the
+// folder is the worker's then.
 //
-// The header is read around a share client's cache (see HeaderReader), so the count is
-// the one the file's server holds at that moment.
+// An exact count that fails keeps the plain count of the same look, which a plain count
+// straight after it (within PlainFollowsWithin) takes instead of reading the table again:
+// a share that fails every read after seconds costs one read a tick, not two.
 //
-// The exact count also checks the header against the file's size (the blocks it names
-// must be in the file). A header that fails a check may be one that a writer was
-// rewriting at that moment, or the size one that a share's client cached from before
-// the table grew, so the exact count asks the server for the size and reads the header
-// again, up to a few times, until it passes or two reads in a row agree; a table whose
-// file still ends before its blocks fails the exact count with TableIncomplete. The plain
-// count is the number of records as the header states it, from one read, checked on its
-// own fields only: a header that names blocks beyond the end of the file still gives
-// its count. Both fail with TableGone; TableUnreadable; CorruptHeader; NotATable;
-// UnknownVersion; PasswordRequired (the replacement is protected by a password the
-// session lacks).
+// Codes: those of ParadoxTable::Look, and ShareBusy.
 class ParadoxCursor final : public DriverCursor {
 public:
-    ParadoxCursor(const DriverContext& context, ParadoxDatabase* database, std::string table_name,
-                  std::string file_name, TableFile file);
+    // The longest a count's look may take when nothing bounds the caller's wait more: a
+    // share that answers at all reads a header within milliseconds.
+    static constexpr std::chrono::seconds CountTimeout{1};
+    // How soon after a failed exact count a plain count takes what its look gave.
+    static constexpr std::chrono::seconds PlainFollowsWithin{1};
+
+    ParadoxCursor(const DriverContext& context, DatabaseWorker& worker, std::unique_ptr<ParadoxTable> table,
+                  const std::string& file_name);
+    // The table ends on the worker's thread, after a look still under way.
+    ~ParadoxCursor() override;
 
     ParadoxCursor(const ParadoxCursor&) = delete;
     ParadoxCursor& operator=(const ParadoxCursor&) = delete;
@@ -46,20 +52,22 @@ public:
     Result GetRecordCount(std::int32_t* count) override { return Count(false, count); }
 
 private:
-    // `exact` adds the check against the file's size and the re-reads of a header that
-    // fails a check.
+    class Counting;
+
     Result Count(bool exact, std::int32_t* count);
-    // Follows the table's name to the file that now holds it. Ok when `file_` is that
-    // file, after opening a replacement if another program put one in its place, and
-    // the caller may still read it.
-    Result Follow(std::uint64_t* file_size, bool* reopened);
-    Result ReadCount(bool exact, std::uint64_t file_size, std::int32_t* count);
+    // A look on the worker, and the password check of a replacement it set aside.
+    Result CountOnWorker(bool exact, std::int32_t* count);
 
     DriverContext context_;
-    ParadoxDatabase* database_;
-    std::string table_name_; // as the caller gave it
-    std::string file_name_;  // as it was found in the folder
-    TableFile file_;
+    DatabaseWorker& worker_;
+    // The table and its two looks' jobs, shared with the worker, which may still be
+    // running one when the cursor closes.
+    std::shared_ptr<Counting> counting_;
+    std::shared_ptr<DatabaseJob> exact_;
+    std::shared_ptr<DatabaseJob> plain_;
+    // Until when a plain count takes the plain answer of the exact count's failed look.
+    bool plain_kept_ = false;
+    Deadline plain_until_;
 };
 
 } // namespace engine

@@ -20,12 +20,7 @@ Result ParadoxDriver::OpenDatabase(const DatabaseRequest& request,
     const std::string folder = path->front() == '/' || request.base_folder.empty()
                                    ? *path
                                    : std::string(request.base_folder) + "/" + *path;
-    DatabaseDirectory directory;
-    if (const Result result = directory.Open(folder, context_.errors); result != code::Ok) {
-        return result;
-    }
-    *database = std::make_unique<ParadoxDatabase>(context_, std::move(directory));
-    return code::Ok;
+    return ParadoxDatabase::Open(context_, workers_, folder, database);
 }
 
 } // namespace engine

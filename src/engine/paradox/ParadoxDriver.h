@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Driver.h"
+#include "paradox/FolderWorkers.h"
 
 #include <memory>
 #include <string>
@@ -9,11 +10,12 @@
 namespace engine {
 
 // The standard driver: a database is a folder of Paradox tables in the local file
-// system, named by the alias's PATH. A folder has no login, so the user name and the
-// password are not used.
+// system, a share's mount among them, named by the alias's PATH. A folder has no login,
+// so the user name and the password are not used. What may wait for a share runs on the
+// folder's worker (FolderWorkers).
 class ParadoxDriver final : public Driver {
 public:
-    explicit ParadoxDriver(const DriverContext& context) : context_(context) {}
+    explicit ParadoxDriver(const DriverContext& context) : context_(context), workers_(context.waits.again) {}
 
     // The keys of an alias of this type besides TYPE.
     static constexpr std::string_view Keys[] = {
@@ -28,6 +30,7 @@ public:
 
 private:
     DriverContext context_;
+    FolderWorkers workers_;
 };
 
 } // namespace engine

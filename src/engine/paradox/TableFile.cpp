@@ -22,7 +22,7 @@ bool RefusesWriting(int error) {
 } // namespace
 
 Result TableFile::Open(const DatabaseDirectory& directory, const std::string& file_name, mode_t type,
-                       OpenMode mode, const PasswordList& passwords, ErrorStack& errors) {
+                       OpenMode mode, const PasswordList* passwords, ErrorStack& errors) {
     const std::string path = directory.PathOf(file_name);
     // Refused before it is opened: opening a device may act on it, and a FIFO waits.
     if (type != 0 && type != S_IFREG) {
@@ -78,13 +78,17 @@ Result TableFile::Open(const DatabaseDirectory& directory, const std::string& fi
         errors.Raise(check.code, 0, path);
         return errors.Add(check.code, 0, check.reason);
     }
-    if (header_.IsProtected() && !passwords.Any([&](std::span<const unsigned char> password) {
-            return PasswordEncodings::Opens(password, header_.CodePage(), header_.PasswordChecksum());
-        })) {
+    if (passwords != nullptr && !Unlocks(*passwords)) {
         fd_.Reset();
         return errors.Raise(code::PasswordRequired, 0, path);
     }
     return code::Ok;
+}
+
+bool TableFile::Unlocks(const PasswordList& passwords) const {
+    return !header_.IsProtected() || passwords.Any([&](std::span<const unsigned char> password) {
+        return PasswordEncodings::Opens(password, header_.CodePage(), header_.PasswordChecksum());
+    });
 }
 
 bool TableFile::ReadHeader(std::array<std::uint8_t, ParadoxHeader::ReadSize>& bytes, std::size_t* size,

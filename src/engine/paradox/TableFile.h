@@ -24,7 +24,9 @@ class TableFile {
 public:
     // Opens `file_name` in `directory` and checks it as a usable data table: a regular
     // file whose header passes every check of its own fields and, when protected, one
-    // that a session password opens. Whether the file holds the blocks its header names
+    // that a session password opens; with no `passwords` (the open runs where the
+    // session's passwords may not be read), that check is left to the caller, through
+    // Unlocks. Whether the file holds the blocks its header names
     // is left to the exact count (a share's client may report a size from before the
     // table grew). `type` is the kind of file the directory
     // look-up saw (S_IFMT bits, 0 when unknown); anything but a regular file is refused
@@ -32,7 +34,10 @@ public:
     // opening it for writing. Ok; NoWriteAccess (ReadWrite refused); TableNotFound;
     // TableUnreadable; CorruptHeader; NotATable; UnknownVersion; PasswordRequired.
     Result Open(const DatabaseDirectory& directory, const std::string& file_name, mode_t type, OpenMode mode,
-                const PasswordList& passwords, ErrorStack& errors);
+                const PasswordList* passwords, ErrorStack& errors);
+
+    // Whether the table is not protected, or one of `passwords` opens it.
+    bool Unlocks(const PasswordList& passwords) const;
 
     // Reads the header anew with one read, around a share's cache. Returns false with
     // `error` set when the read itself fails; `bytes` then holds nothing.
@@ -47,6 +52,7 @@ public:
     bool IsSameFile(const struct stat& info) const { return info.st_dev == device_ && info.st_ino == inode_; }
 
     int Fd() const { return fd_.Get(); }
+    bool IsOpen() const { return static_cast<bool>(fd_); }
     const ParadoxHeader& Header() const { return header_; }
     HeaderReader::Path ReadPath() const { return reader_.Route(); }
 

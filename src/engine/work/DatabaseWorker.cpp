@@ -7,8 +7,9 @@
 
 namespace engine {
 
-DatabaseWorker::DatabaseWorker(std::chrono::milliseconds asked_again, Clock::duration minimum_keep)
-    : keep_(asked_again + minimum_keep), asked_again_(asked_again.count() > 0) {
+DatabaseWorker::DatabaseWorker(std::chrono::milliseconds asked_again, Clock::duration minimum_keep,
+                               Result unanswered)
+    : keep_(asked_again + minimum_keep), asked_again_(asked_again.count() > 0), unanswered_(unanswered) {
     thread_ = std::thread(&DatabaseWorker::Run, this);
 }
 
@@ -36,14 +37,21 @@ bool DatabaseWorker::Busy() const {
 
 bool DatabaseWorker::Idle(Clock::duration within) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, within, [this] { return !current_; });
+    return changed_.wait_for(lock, within, [this] { return !current_ && released_.empty() && !releasing_; });
 }
 
-void DatabaseWorker::Release(std::shared_ptr<void> what) {
-    {
-        const std::lock_guard lock(mutex_);
+void DatabaseWorker::Release(std::shared_ptr<void> what) noexcept {
+    std::unique_lock lock(mutex_);
+    try {
         released_.push_back(std::move(what));
+    } catch (const std::bad_alloc&) {
+        // What the job under way may still use ends once it has returned.
+        changed_.wait(lock, [this] { return !current_; });
+        lock.unlock();
+        what.reset();
+        return;
     }
+    lock.unlock();
     changed_.notify_all();
 }
 
@@ -55,9 +63,12 @@ void DatabaseWorker::Run() {
         if (!released_.empty()) {
             std::vector<std::shared_ptr<void>> going;
             going.swap(released_);
+            releasing_ = true;
             lock.unlock();
             going.clear();
             lock.lock();
+            releasing_ = false;
+            changed_.notify_all();
             continue;
         }
         if (stopping_) {
@@ -99,9 +110,9 @@ Result DatabaseWorker::Deliver(DatabaseJob& job, ErrorStack& errors) {
     return job.code_;
 }
 
-Result DatabaseWorker::Unanswered(const DatabaseJob& job, const std::string& why, ErrorStack& errors) {
-    errors.Raise(code::ServerBusy, 0, job.What(), ErrorStack::Keep::Start);
-    return errors.Add(code::ServerBusy, 0, why, ErrorStack::Keep::Start);
+Result DatabaseWorker::Unanswered(const DatabaseJob& job, const std::string& why, ErrorStack& errors) const {
+    errors.Raise(unanswered_, 0, job.What(), ErrorStack::Keep::Start);
+    return errors.Add(unanswered_, 0, why, ErrorStack::Keep::Start);
 }
 
 Result DatabaseWorker::Call(const std::shared_ptr<DatabaseJob>& job, Deadline deadline, Wait wait,
@@ -149,7 +160,7 @@ Result DatabaseWorker::Call(const std::shared_ptr<DatabaseJob>& job, Deadline de
     changed_.wait_until(lock, until(own.deadline_),
                         [&own] { return own.state_ == DatabaseJob::State::Answered; });
     const bool answered = own.state_ == DatabaseJob::State::Answered;
-    const Result result = answered ? Deliver(own, errors) : code::ServerBusy;
+    const Result result = answered ? Deliver(own, errors) : unanswered_;
     lock.unlock();
     spend();
     if (answered) {

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -25,10 +26,11 @@ class WaitBudget;
 //
 // Each job comes with a deadline, which its steps keep to. Its caller waits until the
 // deadline and Grace have passed, and no longer than its wait budget allows; past that
-// the call fails with ServerBusy, the job goes on, and its answer is kept in the job for
+// the call fails with the worker's unanswered code (ServerBusy for a server, ShareBusy
+// for a share), the job goes on, and its answer is kept in the job for
 // its next call: for as long as the program said it takes to ask again, and MinimumKeep
 // more, then dropped, so that the next call runs the job afresh. While one job runs, a
-// call of another job fails at once with ServerBusy, unless its caller chose to wait for
+// call of another job fails at once with that code, unless its caller chose to wait for
 // the one before (an open does), so a frozen database costs each caller at most one wait
 // and never piles up work.
 //
@@ -58,9 +60,10 @@ public:
     };
 
     // `asked_again` is how soon the program calls the same job again (zero: once); an
-    // answer is kept that long and `minimum_keep` more.
+    // answer is kept that long and `minimum_keep` more. A call that gets no answer in time
+    // fails with `unanswered`.
     explicit DatabaseWorker(std::chrono::milliseconds asked_again = {},
-                            Clock::duration minimum_keep = MinimumKeep);
+                            Clock::duration minimum_keep = MinimumKeep, Result unanswered = code::ServerBusy);
     ~DatabaseWorker();
 
     DatabaseWorker(const DatabaseWorker&) = delete;
@@ -68,17 +71,20 @@ public:
 
     // Runs `job`, to be over by `deadline`, and waits for its answer as `wait` says. An
     // answer the job kept from an earlier call is given at once instead. The job's code,
-    // with its failure's entries on `errors`; ServerBusy when no answer came in time. Only
-    // for one thread, the callers', at a time.
+    // with its failure's entries on `errors`; the unanswered code when no answer came in
+    // time. Only for one thread, the callers', at a time.
     Result Call(const std::shared_ptr<DatabaseJob>& job, Deadline deadline, Wait wait, ErrorStack& errors);
 
     // Lets go of `what` on the thread, after the job under way: something that the jobs
-    // used and that must end where they ran (an ODBC statement of the connection).
-    void Release(std::shared_ptr<void> what);
+    // used and that must end where they ran (an ODBC statement of the connection), or
+    // whose end may itself wait (a share's file, whose close the client may send to its
+    // server). Without memory to queue it, it ends here once no job is under way.
+    void Release(std::shared_ptr<void> what) noexcept;
 
     // Whether a job was handed over and has not yet returned.
     bool Busy() const;
-    // Waits up to `within` for the job under way to return; whether none is under way.
+    // Waits up to `within` for the job under way to return and for what was released to
+    // end; whether the thread has nothing left to do.
     bool Idle(Clock::duration within);
 
     // Only for what runs on the thread.
@@ -91,6 +97,10 @@ public:
     // call that cannot be interrupted.
     template <class Rest>
     static void Retire(std::unique_ptr<DatabaseWorker> worker, std::unique_ptr<Rest> rest);
+    // The same for a worker whose jobs use nothing but what was released to it.
+    static void Retire(std::unique_ptr<DatabaseWorker> worker) {
+        Retire(std::move(worker), std::unique_ptr<DatabaseWorker>());
+    }
 
 private:
     void Run();
@@ -98,11 +108,12 @@ private:
     void Stop();
     // Hands the job's answer to its caller and leaves the job idle.
     static Result Deliver(DatabaseJob& job, ErrorStack& errors);
-    // Fails the call of `job` with ServerBusy, and `why` in its second entry.
-    static Result Unanswered(const DatabaseJob& job, const std::string& why, ErrorStack& errors);
+    // Fails the call of `job` with the unanswered code, and `why` in its second entry.
+    Result Unanswered(const DatabaseJob& job, const std::string& why, ErrorStack& errors) const;
 
     const Clock::duration keep_;
     const bool asked_again_;
+    const Result unanswered_;
     WakeEvent wake_;
     ErrorStack thread_errors_;
     mutable std::mutex mutex_;
@@ -110,6 +121,8 @@ private:
     // The job handed over and not yet returned, at most one.
     std::shared_ptr<DatabaseJob> current_;
     std::vector<std::shared_ptr<void>> released_;
+    // Whether the thread is letting go of what was released, outside the lock.
+    bool releasing_ = false;
     bool stopping_ = false;
     std::thread thread_; // last, so that it starts once everything above is made
 };
@@ -125,12 +138,19 @@ void DatabaseWorker::Retire(std::unique_ptr<DatabaseWorker> worker, std::unique_
             rest.reset();
         }
     };
-    std::unique_ptr<Ending> ending(new Ending{std::move(worker), std::move(rest)});
-    if (!ending->worker) {
+    if (!worker) {
+        rest.reset();
         return;
     }
-    ending->worker->Stop();
-    if (ending->worker->Idle(WokenJobEnds)) {
+    worker->Stop();
+    if (worker->Idle(WokenJobEnds)) {
+        const Ending now{std::move(worker), std::move(rest)};
+        return;
+    }
+    // Without memory for the ending, it is made here, once the job returned.
+    std::unique_ptr<Ending> ending(new (std::nothrow) Ending{std::move(worker), std::move(rest)});
+    if (!ending) {
+        const Ending here{std::move(worker), std::move(rest)};
         return;
     }
     try {
@@ -138,6 +158,8 @@ void DatabaseWorker::Retire(std::unique_ptr<DatabaseWorker> worker, std::unique_
     } catch (const std::system_error&) {
         // Without a thread of its own, the ending was made where the thread failed to start,
         // once the job returned.
+    } catch (const std::bad_alloc&) {
+        // The same without memory for the thread.
     }
 }
 

@@ -4,11 +4,15 @@
 # appending on the server's side. The share is the test share in user space whose client
 # keeps file pages from open to open (as a client holding a lease does), or a real SMB
 # share: smbd on 127.0.0.1:445 mounted through smbnetfs. Each append is shown within a
-# tick, although the window holds its tables open from start to end.
+# tick, although the window holds its tables open from start to end. In the case
+# blocked, the test share stops answering under the running window: every label falls to
+# -1 within two ticks while the window goes on ticking, the counts come back by
+# themselves when the share is released, and a close while it is blocked again ends the
+# run at once.
 #
-# Usage: e2e_share.sh test_share|smb VORNCHART WRITER PROBE HELPER
-#   HELPER is vorn-test-share for test_share, vorn-test-smb for smb (whose commands the
-#   test share's program sends too).
+# Usage: e2e_share.sh test_share|blocked|smb VORNCHART WRITER PROBE HELPER
+#   HELPER is vorn-test-share for test_share and blocked, vorn-test-smb for smb (whose
+#   commands the test share's program sends too).
 # Exits 77 (skipped) when the X tools, /dev/fuse or (for smb) root are missing.
 set -euo pipefail
 case=$1
@@ -39,8 +43,8 @@ if [ "$case" = smb ]; then
     "$helper" "$server" "$work/smb" "$work/share.sock" >"$work/share.log" 2>&1 &
 else
     step "the test share mounts the server's folder, its client keeping pages from open to open"
-    "$helper" serve "$server" "$work/client" "$work/share.sock" kept >"$work/share.log" 2>&1 &
     mkdir "$work/client"
+    "$helper" serve "$server" "$work/client" "$work/share.sock" kept >"$work/share.log" 2>&1 &
 fi
 share_pid=$!
 deadline=$((SECONDS + 60))
@@ -84,7 +88,39 @@ step "a hundred to the third table, which grows by a block"
 "$writer" append "$server" 3 100 >/dev/null
 wait_labels "showing 12, 0, 100" showing "!$seven" "=$zero" "!$zero"
 
+if [ "$case" = blocked ]; then
+    share() { "$tell" tell "$work/share.sock" "$@" >/dev/null; }
+    twelve=${m[1]}
+    hundred=${m[3]}
+    minus_ones() { same_text && showing "!$twelve" "!$zero" "!$hundred"; }
+
+    step "the share stops answering: -1 on every label within two ticks, no error box"
+    share block
+    wait_labels "showing -1, -1, -1" minus_ones
+    minus_one=${m[1]}
+    step "the window goes on ticking while the share holds it: still -1 three seconds on"
+    sleep 3
+    wait_labels "still showing -1, -1, -1" minus_ones
+
+    step "three records appended on the server's side, the share released: the counts come back"
+    "$writer" append "$server" 2 3 >/dev/null
+    share release
+    wait_ms=7500
+    wait_labels "showing 12, 3, 100" showing "=$twelve" "!$minus_one" "=$hundred"
+    [ "${m[2]}" != "$zero" ] || fail "the second label still shows 0"
+
+    step "the share stops answering again, and the window is closed: the run ends at once"
+    share block
+    wait_ms=4500
+    wait_labels "showing -1, -1, -1 again" minus_ones
+    close_main_window
+    expect_exit_zero 15
+    share release
+    echo "e2e share $case passed"
+    exit 0
+fi
+
 step "close the window: the process ends with exit code 0"
 close_main_window
-expect_exit_zero 5
+expect_exit_zero 15
 echo "e2e share $case passed"

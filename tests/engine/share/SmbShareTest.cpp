@@ -96,10 +96,11 @@ TEST_F(SmbShareTest, ServeFollowsAppendsOnTheServer) {
     EXPECT_EQ(serve.Process().Wait(10s), 0);
 }
 
-// smbd stopped under a running monitor and started again: every count says -1 with the
-// client's reason while it is down (smbnetfs answers within about a second a look), and
-// counts again by itself, held tables and all, once the client has made its connection
-// again, a few seconds after the server is back.
+// smbd stopped under a running monitor and started again: every count says -1, none
+// waiting past the budget, and the client's reason comes once its look has ended
+// (smbnetfs answers within about a second a look); everything counts again by itself,
+// held tables and all, once the client has made its connection again, a few seconds
+// after the server is back.
 TEST_F(SmbShareTest, CountsFailWhileTheServerIsDownAndComeBackByThemselves) {
     ServeProcess serve({"--listen", "127.0.0.1:0", "--interval", "1", "Vorn2002:TakipData.DB"},
                        folder_ / "serve.err");
@@ -111,10 +112,17 @@ TEST_F(SmbShareTest, CountsFailWhileTheServerIsDownAndComeBackByThemselves) {
     EXPECT_EQ(Count().records, 8);
 
     share_->StopServer();
-    const auto down = std::chrono::steady_clock::now();
-    const engine::CountOutcome held_down = Count();
-    EXPECT_LT(std::chrono::steady_clock::now() - down, 30s);
-    EXPECT_EQ(held_down.records, -1);
+    // Each count waits for the share at most the engine's budget (a quarter of a second);
+    // the client's own reason comes with a later count, once the look under way has ended.
+    engine::CountOutcome held_down;
+    for (int tick = 0; tick < 20 && held_down.failure.find("Input/output error") == std::string::npos;
+         ++tick) {
+        const auto start = std::chrono::steady_clock::now();
+        held_down = Count();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        EXPECT_EQ(held_down.records, -1);
+        std::this_thread::sleep_for(1500ms);
+    }
     EXPECT_NE(held_down.failure.find("Input/output error"), std::string::npos) << held_down.failure;
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (Samples(Get(port, "/metrics").body, "dbengine_table_up")[T1] != "0" &&
@@ -143,8 +151,13 @@ TEST_F(SmbShareTest, CountsFailWhileTheServerIsDownAndComeBackByThemselves) {
     EXPECT_NE(rounds.find("\t-1\n"), std::string::npos) << rounds;
     watch.Signal(SIGTERM);
     EXPECT_EQ(watch.Wait(5s), 0);
+    // A watch's round waits nine tenths of its second: a client that takes about a second
+    // to give up on the server is a share that does not answer in time.
     const std::string said = folder_.Read("watch.err");
-    EXPECT_NE(said.find("Input/output error"), std::string::npos) << said;
+    EXPECT_TRUE(said.find("Input/output error") != std::string::npos ||
+                said.find("did not answer") != std::string::npos ||
+                said.find("has not answered") != std::string::npos)
+        << said;
     EXPECT_NE(said.find("TakipData.DB: counted again"), std::string::npos) << said;
     serve.Process().Signal(SIGTERM);
     EXPECT_EQ(serve.Process().Wait(10s), 0);

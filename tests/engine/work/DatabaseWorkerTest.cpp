@@ -209,4 +209,32 @@ TEST(DatabaseWorkerTest, WhatIsReleasedEndsOnTheWorkersThread) {
     EXPECT_NE(where.get(), std::this_thread::get_id());
 }
 
+// A call that no answer reached fails with the code its worker was made with (a share's
+// worker says ShareBusy), and so does one that would have to wait for another job.
+TEST(DatabaseWorkerTest, AnUnansweredCallFailsWithItsWorkersCode) {
+    DatabaseWorker worker({}, DatabaseWorker::MinimumKeep, code::ShareBusy);
+    engine::ErrorStack errors;
+    WaitBudget tick(10ms);
+    const auto first = std::make_shared<SlowJob>(300ms, "the count of A");
+    EXPECT_EQ(worker.Call(first, Deadline::In(5s), {&tick}, errors), code::ShareBusy);
+    EXPECT_EQ(errors.Entry(1)->code, code::ShareBusy);
+    EXPECT_EQ(worker.Call(std::make_shared<SlowJob>(0ms), Deadline::In(5s), {&tick}, errors),
+              code::ShareBusy);
+    EXPECT_EQ(errors.Entry(2)->code, code::ShareBusy);
+}
+
+// The worker is idle only once what was released has ended too: a share's file whose
+// close waits for its server holds the thread as a job would, and a worker ended in place
+// would wait for it.
+TEST(DatabaseWorkerTest, IdleWaitsForWhatWasReleasedToEnd) {
+    struct Slow {
+        ~Slow() { std::this_thread::sleep_for(300ms); }
+    };
+    DatabaseWorker worker;
+    worker.Release(std::make_shared<Slow>());
+    EXPECT_FALSE(worker.Idle(0ms));
+    EXPECT_FALSE(worker.Busy());
+    EXPECT_TRUE(worker.Idle(5s));
+}
+
 } // namespace

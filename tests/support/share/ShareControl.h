@@ -12,9 +12,11 @@ namespace testshare {
 //
 //   ping                         ok
 //   cache kept|uncached|none     how the kernel may cache later answers and opens
-//   locks advisory|mandatory     whether a read of a range another process locked fails
+//   locks advisory|mandatory [MS]  whether a read of a range another process locked fails,
+//                                after MS of retrying it while the lock is there (0)
 //   delay MS                     every operation waits MS first (0: no delay)
-//   block                        every operation waits from now on, until release
+//   block                        every operation waits from now on, until release (or
+//                                until the kernel interrupts it: its caller was killed)
 //   release                      lets the held operations go on
 //   waiting                      ok N: how many operations are held at this moment
 //   fail MS | fail off           every operation fails with EIO after MS, or no more

@@ -29,6 +29,11 @@ int Fail() {
     return -errno;
 }
 
+// Whether the kernel interrupted the operation under way on this thread.
+bool Interrupted() {
+    return fuse_interrupted() != 0;
+}
+
 // A descriptor the kernel's file handle stands for.
 int Fd(const fuse_file_info* info) {
     return static_cast<int>(info->fh);
@@ -144,10 +149,14 @@ int Truncate(const char* path, off_t size, fuse_file_info* file) {
 }
 
 // How the kernel may cache the file just opened: its pages from open to open, or none.
+// A file opened for reading only is closed without a flush: a network client sends its
+// server nothing when such a file is closed, while the kernel would otherwise ask the
+// share at every close, and a held share would hold the closing.
 void CacheAsTold(fuse_file_info* file) {
     const bool kept = Share().Settings().Cache() == CacheMode::Kept;
     file->keep_cache = kept ? 1 : 0;
     file->direct_io = kept ? 0 : 1;
+    file->noflush = (file->flags & O_ACCMODE) == O_RDONLY ? 1 : 0;
 }
 
 int Open(const char* path, fuse_file_info* file) {
@@ -182,8 +191,13 @@ int Read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* f
     if (const int held = Share().Enter(Operation::Read); held != 0) {
         return held;
     }
-    if (Share().Settings().Locks() == LockMode::Mandatory && Locked(Fd(file), offset, size, false)) {
-        return -EIO;
+    if (Share().Settings().Locks() == LockMode::Mandatory) {
+        const int fd = Fd(file);
+        if (const int waited =
+                Share().Settings().WaitForLock([&] { return Locked(fd, offset, size, false); }, Interrupted);
+            waited != 0) {
+            return waited;
+        }
     }
     const ssize_t got = ::pread(Fd(file), buffer, size, offset);
     return got >= 0 ? static_cast<int>(got) : Fail();
@@ -315,7 +329,7 @@ const fuse_operations& ShareFileSystem::Operations() {
 }
 
 int ShareFileSystem::Enter(Operation operation) {
-    const int held = settings_.Enter(operation);
+    const int held = settings_.Enter(operation, Interrupted);
     if (config_ != nullptr) {
         // The answer to this operation is made on this thread after it returns, so the
         // timeouts it carries are set here rather than by the control thread.

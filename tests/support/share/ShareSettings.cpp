@@ -1,5 +1,6 @@
 #include "ShareSettings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sstream>
 #include <vector>
@@ -25,22 +26,31 @@ bool WholeMilliseconds(const std::string& word, long* value) {
 
 } // namespace
 
-int ShareSettings::Enter(Operation operation) {
+int ShareSettings::Enter(Operation operation, Interrupted interrupted) {
     ++counts_[static_cast<std::size_t>(operation)];
-    if (const Milliseconds delay = delay_; delay.count() > 0) {
-        Pause(delay);
+    if (const Milliseconds delay = delay_; delay.count() > 0 && !Pause(delay, interrupted)) {
+        return -EINTR;
     }
     {
         std::unique_lock lock(mutex_);
         if (blocked_ && !stopped_) {
             ++waiting_;
-            changed_.wait(lock, [this] { return !blocked_ || stopped_; });
+            bool cut_short = false;
+            while (blocked_ && !stopped_) {
+                changed_.wait_for(lock, Slice);
+                if (interrupted != nullptr && interrupted()) {
+                    cut_short = true;
+                    break;
+                }
+            }
             --waiting_;
+            if (cut_short) {
+                return -EINTR;
+            }
         }
     }
     if (const Milliseconds after = failure_; after.count() >= 0) {
-        Pause(after);
-        return -EIO;
+        return Pause(after, interrupted) ? -EIO : -EINTR;
     }
     return 0;
 }
@@ -78,9 +88,16 @@ void ShareSettings::Stop() {
     changed_.notify_all();
 }
 
-void ShareSettings::Pause(Milliseconds time) {
+bool ShareSettings::Pause(Milliseconds time, Interrupted interrupted) {
+    const auto until = std::chrono::steady_clock::now() + time;
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, time, [this] { return stopped_; });
+    while (!stopped_ && std::chrono::steady_clock::now() < until) {
+        changed_.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + Slice));
+        if (interrupted != nullptr && interrupted()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string ShareSettings::Counts() const {
@@ -119,9 +136,15 @@ std::string ShareSettings::Obey(const std::string& command) {
                                               : CacheMode::None);
             return "ok";
         }
-    } else if (verb == "locks" && word.size() == 2) {
-        if (argument == "advisory" || argument == "mandatory") {
-            SetLocks(argument == "advisory" ? LockMode::Advisory : LockMode::Mandatory);
+    } else if (verb == "locks" && (word.size() == 2 || word.size() == 3)) {
+        const bool waits = word.size() == 3 && argument == "mandatory" && WholeMilliseconds(word[2], &value);
+        if (argument == "advisory" && word.size() == 2) {
+            SetLocks(LockMode::Advisory);
+            return "ok";
+        }
+        if (argument == "mandatory" && (word.size() == 2 || waits)) {
+            SetLocks(LockMode::Mandatory);
+            SetLockWait(std::chrono::milliseconds(waits ? value : 0));
             return "ok";
         }
     } else if (verb == "delay" && word.size() == 2 && WholeMilliseconds(argument, &value)) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -27,7 +28,8 @@ enum class CacheMode : std::uint8_t {
 
 // Whether a read of a range that another process holds locked in the folder below goes
 // through (POSIX advisory locks, as a Linux server has them) or fails with EIO (as a
-// Windows server answers a read of a locked range).
+// Windows server answers a read of a locked range), after the lock wait a kernel client
+// spends retrying it (ShareSettings::LockWait).
 enum class LockMode : std::uint8_t { Advisory, Mandatory };
 
 // The operations that reach the share, each counted on its own.
@@ -62,10 +64,31 @@ class ShareSettings {
 public:
     using Milliseconds = std::chrono::milliseconds;
 
+    // Whether the operation being held was interrupted by the kernel: its caller was
+    // killed, or took a signal.
+    using Interrupted = bool (*)();
+
     // Counts the operation, then holds it as told: the delay, then the gate while the
     // share is blocked, then, while the share fails, the failure's delay. Returns 0 to go
-    // on, or -EIO when the operation is to fail.
-    int Enter(Operation operation);
+    // on, -EIO when the operation is to fail, or -EINTR when `interrupted` says so while
+    // it is held, as a network client's wait ends when its caller is killed.
+    int Enter(Operation operation, Interrupted interrupted = nullptr);
+
+    // Holds a read of a range that another process locks for at most the lock wait, as a
+    // kernel client retries it: 0 once the lock has gone, -EIO when it is still there,
+    // -EINTR as for Enter. `locked` tells whether the lock is there.
+    template <class Locked> int WaitForLock(Locked&& locked, Interrupted interrupted) {
+        const auto until = std::chrono::steady_clock::now() + LockWait();
+        while (locked()) {
+            if (std::chrono::steady_clock::now() >= until) {
+                return -EIO;
+            }
+            if (!Pause(Slice, interrupted)) {
+                return -EINTR;
+            }
+        }
+        return 0;
+    }
 
     void SetCache(CacheMode mode) { cache_ = mode; }
     CacheMode Cache() const { return cache_; }
@@ -74,6 +97,9 @@ public:
 
     void SetLocks(LockMode mode) { locks_ = mode; }
     LockMode Locks() const { return locks_; }
+    // How long a read into a lock is retried before it fails (0: not at all).
+    void SetLockWait(Milliseconds wait) { lock_wait_ = wait; }
+    Milliseconds LockWait() const { return lock_wait_; }
 
     void SetDelay(Milliseconds delay) { delay_ = delay; }
     // From now on every operation fails with EIO after `after`; a negative value stops it.
@@ -100,11 +126,15 @@ public:
     static std::string_view Name(Operation operation);
 
 private:
-    // Sleeps for `time` unless the share stops first.
-    void Pause(Milliseconds time);
+    // How often a held operation looks whether it was interrupted.
+    static constexpr Milliseconds Slice{20};
+
+    // Sleeps for `time` unless the share stops first; false when it was interrupted.
+    bool Pause(Milliseconds time, Interrupted interrupted);
 
     std::atomic<CacheMode> cache_{CacheMode::Kept};
     std::atomic<LockMode> locks_{LockMode::Advisory};
+    std::atomic<Milliseconds> lock_wait_{Milliseconds(0)};
     std::atomic<Milliseconds> delay_{Milliseconds(0)};
     std::atomic<Milliseconds> failure_{Milliseconds(-1)};
     std::array<std::atomic<std::uint64_t>, static_cast<std::size_t>(Operation::Size)> counts_{};

@@ -9,7 +9,9 @@
 // FOLDER is the share "vorn" on the server's side; the share is mounted below
 // STATE_FOLDER/mnt, and "path" tells where its folder is. Commands on the Unix socket
 // SOCKET (one line each, see ShareControl.h): "ping", "path", "server stop" (smbd ends,
-// as a server that goes down) and "server start" (it comes back). SIGTERM, SIGINT or
+// as a server that goes down), "server start" (it comes back), "server freeze" (smbd
+// and its processes stop where they are, as a server that hangs) and "server thaw"
+// (they go on). SIGTERM, SIGINT or
 // SIGHUP unmount the share, stop smbd and end it with status 0.
 //
 // libsmbclient reaches only the standard port, 445, so only one of these can run on a
@@ -76,6 +78,8 @@ public:
     bool StartServer(std::string* why);
     // Ends smbd and every process it started.
     void StopServer();
+    // Stops smbd and its processes where they are, or lets them go on.
+    void FreezeServer(bool frozen) const;
     // Mounts the share; false with the reason in `why`.
     bool Mount(std::string* why);
     void Unmount();
@@ -173,10 +177,18 @@ bool SmbShare::StartServer(std::string* why) {
     return true;
 }
 
+void SmbShare::FreezeServer(bool frozen) const {
+    if (smbd_ > 0) {
+        ::kill(-smbd_, frozen ? SIGSTOP : SIGCONT);
+    }
+}
+
 void SmbShare::StopServer() {
     if (smbd_ <= 0) {
         return;
     }
+    // A frozen server takes its signal once it goes on.
+    ::kill(-smbd_, SIGCONT);
     ::kill(-smbd_, SIGTERM);
     ServerProcess::Stop(smbd_, SIGTERM, 5s, SIGKILL);
     ::kill(-smbd_, SIGKILL);
@@ -255,6 +267,10 @@ int main(int argc, char** argv) {
         }
         if (command == "server start") {
             return share.StartServer(&reason) ? "ok" : "error: " + reason;
+        }
+        if (command == "server freeze" || command == "server thaw") {
+            share.FreezeServer(command == "server freeze");
+            return "ok";
         }
         return "error: not a command: " + command.substr(0, 80);
     });

@@ -111,7 +111,12 @@ int Serve(const char* folder_path, const char* mount_point, const char* socket, 
         fuse_exit(share);
         pthread_kill(serving, SIGUSR1);
     });
-    const int result = fuse_loop(share);
+    // Several threads, so that an operation held at the gate holds only its own caller,
+    // and the kernel's word that a held caller was interrupted reaches the share.
+    fuse_loop_config threads{};
+    threads.clone_fd = 0;
+    threads.max_idle_threads = 10;
+    const int result = fuse_loop_mt(share, &threads);
     // The loop also ends when the share is unmounted from outside; the ender is then
     // still waiting for its signal, and gets one.
     settings.Stop();

@@ -104,7 +104,7 @@ std::vector<engine::CountOutcome> AliasWorker::Round() {
         outcomes[i] = CountTable(*engine_, cursors_[i]);
         // A count that is still under way keeps its cursor, whose next count gets the
         // answer; any other failure opens the table afresh in the next round.
-        if (!outcomes[i].Counted() && outcomes[i].code != code::ServerBusy) {
+        if (!outcomes[i].Counted() && !outcomes[i].AnswerPending()) {
             engine_->CloseCursor(&cursors_[i]);
         }
     }
