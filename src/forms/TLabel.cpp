@@ -135,8 +135,8 @@ void TLabel::Paint(QPainter& painter) {
     look.align = alignment_ == TAlignment::taCenter         ? LabelPicture::Align::Center
                  : alignment_ == TAlignment::taRightJustify ? LabelPicture::Align::Right
                                                             : LabelPicture::Align::Left;
-    // Composed in the pixels of the screen the paint goes to, so that text is as sharp on a
-    // screen of twice the pixels as on one of the window's own.
+    // Composed in the pixels of the screen the paint goes to, so that text is as large and
+    // as sharp on a screen of twice the pixels as on one of the window's own.
     const QImage& image = picture_->Compose(caption_, QSize(Width(), Height()), look, DeviceScale(painter));
     if (!image.isNull())
         painter.drawImage(0, 0, image);

@@ -33,7 +33,7 @@ declare -A forms_uses=(
     [paint]=""
     [design]=""
     [platform]="top"
-    [frame]="platform top"
+    [frame]="platform paint top"
     [accessible]="frame platform paint top"
 )
 

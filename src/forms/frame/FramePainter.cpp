@@ -1,11 +1,13 @@
 #include "FramePainter.h"
 
 #include "TColor.h"
+#include "paint/ScaledText.h"
 
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QTextLayout>
 #include <array>
 #include <string_view>
 
@@ -173,11 +175,16 @@ void FramePainter::Paint(QPainter& painter, const FrameLayout& layout, const Fra
     }
     const QRect caption = layout.Caption();
     if (caption.intersects(area) && caption.width() > 0) {
-        painter.setFont(look.font);
         painter.setPen(ToQColor(look.active ? clCaptionText : clInactiveCaptionText));
-        const QString text =
-            QFontMetrics(look.font).elidedText(look.caption, Qt::ElideRight, caption.width());
-        painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        // One line at the caption's left, in the middle of its height; laid out in the
+        // window's pixels and drawn in the screen's, as the client area's texts are.
+        QTextLayout text(QFontMetrics(look.font).elidedText(look.caption, Qt::ElideRight, caption.width()),
+                         look.font);
+        text.beginLayout();
+        const QTextLine line = text.createLine();
+        text.endLayout();
+        ScaledText::Draw(painter, text,
+                         QPointF(caption.left(), caption.top() + (caption.height() - line.height()) / 2));
     }
     for (const FrameLayout::Button& button : layout.Buttons()) {
         if (button.rect.intersects(area))

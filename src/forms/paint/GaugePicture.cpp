@@ -2,10 +2,12 @@
 
 #include "Exception.h"
 #include "FontCache.h"
+#include "ScaledText.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRect>
+#include <QTextLayout>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -153,8 +155,8 @@ private:
         glyphs.height = metrics.height();
         if (glyphs.width <= 0 || glyphs.height <= 0)
             return glyphs;
-        // Glyphs may reach a little past their advance; the margin keeps those pixels. It
-        // is drawn as a painter draws on a screen of that scale, into the screen's pixels.
+        // Glyphs may reach a little past their advance; the margin keeps those pixels. The
+        // text is laid out in the gauge's pixels and drawn in the screen's.
         const int margin = glyphs.height;
         const int device_margin = Device(margin, scale_);
         QImage mask(QSize(Device(glyphs.width + 2 * margin, scale_), Device(glyphs.height, scale_)),
@@ -164,10 +166,13 @@ private:
         mask.setDevicePixelRatio(scale_);
         mask.fill(Qt::transparent);
         {
+            QTextLayout layout(text, font_);
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
             QPainter painter(&mask);
-            painter.setFont(font_);
             painter.setPen(Qt::black);
-            painter.drawText(margin, metrics.ascent(), text);
+            ScaledText::Draw(painter, layout, QPointF(margin, metrics.ascent() - line.ascent()));
         }
         for (int y = 0; y < mask.height(); ++y) {
             const auto* coverage = reinterpret_cast<const QRgb*>(mask.constScanLine(y));

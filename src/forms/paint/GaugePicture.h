@@ -47,8 +47,9 @@ public:
     // the last one again when it was composed from the same values; a gauge without area
     // has a null picture. The picture is of the screen's pixels at `scale` of the gauge's
     // (2 on a screen of twice the pixels), its device pixel ratio that scale: its layout is
-    // the gauge's, each edge on the screen's pixel nearest to it, and its text is drawn in
-    // the screen's pixels, as sharp as at scale 1.
+    // the gauge's, each edge on the screen's pixel nearest to it, and its text, laid out as
+    // at scale 1, is drawn in the screen's pixels as large as the scale and as sharp as at
+    // scale 1 (ScaledText).
     // Every pixel a glyph covers shows the complement of the colour beneath it.
     // Throws forms::Exception when the off-screen picture cannot be had.
     const QImage& Compose(QSize size, int percent, const Look& look, const QFont& font, qreal scale = 1);

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "NumberGlyphs.h"
+#include "ScaledText.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -100,7 +101,7 @@ void LabelPicture::DrawLaidOut(const QString& text, QSize size, const Look& look
     QPainter painter(&picture_);
     painter.setPen(look.pen);
     // The line's baseline lies at its own ascent; the label's lies at the font's.
-    layout.draw(&painter, QPointF(x, metrics.ascent() - line.ascent()));
+    ScaledText::Draw(painter, layout, QPointF(x, metrics.ascent() - line.ascent()));
 }
 
 } // namespace forms

@@ -34,7 +34,8 @@ public:
     // one by the odd pixel). Gives the last picture again when it was composed from the
     // same values; a label without area has a null picture. The picture is of the
     // screen's pixels at `scale` of the label's, its device pixel ratio that scale, with
-    // the text drawn as sharp as at scale 1.
+    // the text laid out as at scale 1 and drawn as large as the scale, as sharp as at
+    // scale 1 (ScaledText).
     // Throws forms::Exception when the off-screen picture cannot be had.
     const QImage& Compose(const std::string& caption, QSize size, const Look& look, qreal scale = 1);
 

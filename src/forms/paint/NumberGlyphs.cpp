@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "FontCache.h"
+#include "ScaledText.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -68,7 +69,7 @@ NumberGlyphs::NumberGlyphs(const QFont& font, qreal scale) : scale_(scale) {
     }
     if (width == 0)
         return;
-    // Drawn as a painter draws on a screen of that scale, into the screen's pixels.
+    // Drawn as a label draws its text on a screen of that scale, into the screen's pixels.
     QImage mask(QSize(width * factor, 2 * device_margin), QImage::Format_ARGB32_Premultiplied);
     if (mask.isNull())
         throw Exception("Out of system resources");
@@ -79,7 +80,7 @@ NumberGlyphs::NumberGlyphs(const QFont& font, qreal scale) : scale_(scale) {
         painter.setPen(QColor(Qt::black));
         for (int i = 0; i < Count; ++i) {
             if (layouts[i])
-                layouts[i]->draw(&painter,
+                ScaledText::Draw(painter, *layouts[i],
                                  QPointF(starts[i] + margin, margin - layouts[i]->lineAt(0).ascent()));
         }
     }

@@ -16,11 +16,32 @@ namespace {
 // design expects of its window font.
 constexpr const char* FallbackFamilies[] = {"DejaVu Sans", "Liberation Sans", "Noto Sans"};
 
-// Whether the design's family is the single-strike face that LoadDesignFace loaded.
+// Whether the design's family is the face of bitmaps that LoadDesignFace loaded.
 bool design_face_loaded = false;
 
 bool IsDesignFamily(const QString& family) {
     return family.compare(QString::fromLatin1(FontFace::DesignFamily), Qt::CaseInsensitive) == 0;
+}
+
+// Whether `family` is an installed face of bitmaps. Asking the font database costs more
+// than making a font, and fonts are made in a family or two, so the answer for the family
+// asked about last is kept (until a face is loaded). Fonts are made on the thread of Qt's
+// application only, the one thread that asks its font database.
+struct BitmapsAsked {
+    QString family;
+    bool answer = false;
+    bool asked = false;
+};
+BitmapsAsked bitmaps_asked;
+
+bool OfBitmaps(const QString& family) {
+    BitmapsAsked& last = bitmaps_asked;
+    if (!last.asked || last.family != family) {
+        last.family = family;
+        last.answer = !QFontDatabase::styles(family).isEmpty() && !QFontDatabase::isSmoothlyScalable(family);
+        last.asked = true;
+    }
+    return last.answer;
 }
 
 // The family the application's settings name, or an empty one.
@@ -52,6 +73,7 @@ void FontFace::LoadDesignFace(const QString& file) {
         return;
     if (file.isEmpty() || !QFile::exists(file))
         return;
+    bitmaps_asked = BitmapsAsked();
     const int id = QFontDatabase::addApplicationFont(file);
     if (id < 0)
         return;
@@ -85,9 +107,13 @@ QString FontFace::Fallback() {
 
 QFont FontFace::Make(int character_height, bool bold, const QString& family) {
     const int height = character_height > 0 ? character_height : 1;
-    // The loaded face would draw its one strike at any other height, and bold no wider.
+    // The loaded face would draw its first strike at any other height, and bold no wider.
     const bool strike = !bold && height == DesignStrike;
     QFont font(design_face_loaded && !strike && IsDesignFamily(family) ? Fallback() : family);
+    // A face of bitmaps names the fallback after it: the face for the characters it lacks,
+    // and for the sizes it lacks on a screen of another scale.
+    if (const QString drawn = font.family(); OfBitmaps(drawn))
+        font.setFamilies({drawn, Fallback()});
     font.setPixelSize(height);
     font.setBold(bold);
     font.setStyleHint(QFont::SansSerif, QFont::NoAntialias);

@@ -12,13 +12,17 @@ namespace forms {
 class FontFace {
 public:
     static constexpr const char* DesignFamily = "MS Sans Serif";
-    // The character height of the one strike that a face loaded by LoadDesignFace has.
+    // The character height of the strike that a face loaded by LoadDesignFace draws its
+    // fonts in: the first of its strikes, the only one Qt's font database offers.
     static constexpr int DesignStrike = 11;
 
     // Where no face of the design's family is installed, loads the one in `file` into the
     // application's font database, if the file exists and holds that family. Such a face
-    // (Debian's fonts-wine carries one) has a single strike, regular at 11 pixels, and no
-    // bold: fonts of other heights and bold ones are then made in the fallback face.
+    // (Debian's fonts-wine carries one) is of bitmaps, regular only, with strikes of 13, 16
+    // and 20 pixels per em (character heights 11, 13 and 16), of which Qt's font database
+    // offers the first alone: fonts of other heights and bold ones are then made in the
+    // fallback face. Its other strikes still draw it on a screen whose scale asks for
+    // their sizes.
     static void LoadDesignFace(const QString& file);
 
     // The family in use: the one the application's settings name, else "MS Sans Serif"
@@ -34,7 +38,9 @@ public:
     // i.e. the em) is `character_height` pixels, at least 1; in the fallback face where
     // `family` is a loaded design face without that strike. Glyphs are drawn without
     // smoothing so every pixel they cover is whole, and without kerning so a text is
-    // as wide as the sum of its characters' advances.
+    // as wide as the sum of its characters' advances. A font of a face of bitmaps has the
+    // fallback face as its second family, which draws what the face has no glyph for: the
+    // characters it lacks, and on a screen of another scale the sizes it has no strike of.
     static QFont Make(int character_height, bool bold, const QString& family = Family());
 
 private:

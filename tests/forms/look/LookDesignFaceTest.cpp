@@ -29,20 +29,6 @@ bool DesignFaceLoaded() {
     return QFontDatabase::families().contains(DesignFamily);
 }
 
-// Draws every text in the design's face, as where nothing else is chosen, while it lives.
-class DesignFaceChosen {
-public:
-    DesignFaceChosen() : before_(forms::Application()->FontFamily()) {
-        forms::Application()->SetFontFamily(FontFace::DesignFamily);
-    }
-    ~DesignFaceChosen() { forms::Application()->SetFontFamily(before_); }
-    DesignFaceChosen(const DesignFaceChosen&) = delete;
-    DesignFaceChosen& operator=(const DesignFaceChosen&) = delete;
-
-private:
-    std::string before_;
-};
-
 // Which face draws a font asked of the design's family, and how it measures.
 struct StrikeCase {
     const char* name;
@@ -67,6 +53,11 @@ TEST_P(DesignFaceStrike, DrawsItsOneStrikeAndLeavesTheRestToTheFallback) {
     const QFont font = FontFace::Make(c.character_height, c.bold, DesignFamily);
     EXPECT_EQ(QFontInfo(font).family(), QString::fromLatin1(c.drawn_in));
     EXPECT_EQ(QFontInfo(font).bold(), c.bold);
+    // The face of bitmaps names the fallback that draws what it has no glyphs for.
+    const QStringList families = QFontInfo(font).family() == DesignFamily
+                                     ? QStringList{DesignFamily, QStringLiteral("DejaVu Sans")}
+                                     : QStringList{QString::fromLatin1(c.drawn_in)};
+    EXPECT_EQ(font.families(), families);
     const QFontMetrics metrics(font);
     EXPECT_EQ(metrics.height(), c.line_height);
     EXPECT_EQ(metrics.horizontalAdvance(QString::fromUtf8(c.text)), c.width);
@@ -85,7 +76,7 @@ protected:
     void SetUp() override {
         if (!DesignFaceLoaded())
             GTEST_SKIP() << "fonts-wine is not installed (scripts/bootstrap.sh installs it)";
-        chosen_.emplace();
+        chosen_.emplace(FontFace::DesignFamily);
         window_ = look_test::BuildWindow();
     }
     void TearDown() override {
@@ -93,7 +84,8 @@ protected:
         chosen_.reset();
     }
 
-    std::optional<DesignFaceChosen> chosen_;
+    // Every text in the design's face, as where nothing else is chosen.
+    std::optional<look_test::FaceChosen> chosen_;
     std::unique_ptr<look_test::LookWindow> window_;
 };
 

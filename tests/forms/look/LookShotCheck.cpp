@@ -2,7 +2,8 @@
 // screenshooter) and checks it, before the window's first refresh: at scale 1 against the
 // design's rules, at a larger scale against the window drawn at scale 1, built from the
 // same design with the same faces as the program (every pixel of the design a whole block
-// of the scale, but for the text, which must be drawn at the screen's pixels).
+// of the scale, but for the text, which must be as large as the scale and drawn at the
+// screen's pixels, in a face of bitmaps as in one of outlines).
 // Around it, the window's own frame, which it draws where the compositor draws none: every
 // pixel of it as the frame is drawn afresh at that scale, active or not, and in its title
 // bar, right of the caption, exactly the buttons the design's border icons give.
@@ -184,8 +185,7 @@ int main(int argc, char** argv) {
     forms::TApplication application("LookShotCheck");
     const std::unique_ptr<look_test::LookWindow> window = look_test::BuildWindow();
     // The same window with the frame it draws where the compositor draws none.
-    application.SetFormFrame(forms::FormFrame::Own);
-    const std::unique_ptr<look_test::LookWindow> framed = look_test::BuildWindow();
+    const std::unique_ptr<look_test::LookWindow> framed = look_test::BuildWindow(true);
     const forms::FrameLayout& layout = framed->Frame()->Layout();
     const QImage once = look_test::Render(*window);
     const QPoint panel = FindPanel(shot, 425 * scale, 281 * scale);
@@ -214,6 +214,13 @@ int main(int argc, char** argv) {
     for (const std::vector<std::string>& more :
          {FrameFaults(shot, origin, *framed, scale), ButtonFaults(shot, origin, layout, scale)})
         faults.insert(faults.end(), more.begin(), more.end());
+    // The caption as large as the scale, as the client area's texts are (whichever the
+    // bar's colours: its ink is the same).
+    if (scale > 1) {
+        if (auto fault = look_test::TextSizeFault("the caption", shot, origin, FramePicture(*framed, true, 1),
+                                                  layout.Caption(), scale))
+            faults.push_back(*fault);
+    }
     for (const std::string& fault : faults)
         std::printf("%s\n", fault.c_str());
     return faults.empty() ? 0 : 1;

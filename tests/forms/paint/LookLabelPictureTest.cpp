@@ -1,5 +1,7 @@
+#include "LookWindow.h"
 #include "paint/LabelPicture.h"
 #include "paint/NumberGlyphs.h"
+#include "paint/ScaledText.h"
 #include "platform/FontFace.h"
 
 #include <QFontDatabase>
@@ -114,9 +116,13 @@ TEST(LookLabelPicture, IsKeptOnlyWhileNothingItShowsChanges) {
 }
 
 // The picture as the label composed it by laying its text out and drawing the line,
-// whatever the text: the composition every kept glyph must reproduce.
-QImage ComposedByLayout(const std::string& caption, QSize size, const LabelPicture::Look& look) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+// whatever the text: the composition every kept glyph must reproduce, at `scale` the line
+// laid out in the label's pixels and drawn in the screen's.
+QImage ComposedByLayout(const std::string& caption, QSize size, const LabelPicture::Look& look,
+                        qreal scale = 1) {
+    QImage image(scale == 1 ? size : QSize(qRound(size.width() * scale), qRound(size.height() * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(look.back.isValid() ? look.back : QColor(Qt::transparent));
     const QFontMetrics metrics(look.font);
     QTextLayout layout(QString::fromStdString(caption), look.font);
@@ -131,7 +137,7 @@ QImage ComposedByLayout(const std::string& caption, QSize size, const LabelPictu
         x = free;
     QPainter painter(&image);
     painter.setPen(look.pen);
-    layout.draw(&painter, QPointF(x, metrics.ascent() - line.ascent()));
+    forms::ScaledText::Draw(painter, layout, QPointF(x, metrics.ascent() - line.ascent()));
     return image;
 }
 
@@ -184,20 +190,24 @@ LabelPicture::Look RandomLook(std::mt19937& random, const QFont& font) {
 
 // Every picture, composed afresh or by a label whose count keeps changing, has the very
 // pixels the laid-out line gives: random counts, sizes, alignments and colours in each of
-// the window's fonts, with and without the design's own face.
+// the window's fonts, with and without the design's own face, at scale 1 and on screens of
+// 1.5, 2 and 3 times the pixels (where kept glyphs stand in at the whole scales).
 TEST(LookLabelPicture, KeptGlyphsGiveThePixelsOfTheLaidOutText) {
     std::mt19937 random(20261231);
-    for (const QFont& font : WindowFonts()) {
-        LabelPicture label;
-        for (int i = 0; i < 150; ++i) {
-            const std::string caption = RandomCaption(random);
-            const QSize size(1 + static_cast<int>(random() % 90), 1 + static_cast<int>(random() % 24));
-            const LabelPicture::Look look = RandomLook(random, font);
-            const QImage expected = ComposedByLayout(caption, size, look);
-            ASSERT_EQ(label.Compose(caption, size, look), expected)
-                << font.toString().toStdString() << " \"" << caption << "\" " << size.width() << "x"
-                << size.height();
-            ASSERT_EQ(LabelPicture().Compose(caption, size, look), expected) << font.toString().toStdString();
+    for (const qreal scale : {1.0, 1.5, 2.0, 3.0}) {
+        for (const QFont& font : WindowFonts()) {
+            LabelPicture label;
+            for (int i = 0; i < 150; ++i) {
+                const std::string caption = RandomCaption(random);
+                const QSize size(1 + static_cast<int>(random() % 90), 1 + static_cast<int>(random() % 24));
+                const LabelPicture::Look look = RandomLook(random, font);
+                const QImage expected = ComposedByLayout(caption, size, look, scale);
+                ASSERT_EQ(label.Compose(caption, size, look, scale), expected)
+                    << font.toString().toStdString() << " \"" << caption << "\" " << size.width() << "x"
+                    << size.height() << " at " << scale;
+                ASSERT_EQ(LabelPicture().Compose(caption, size, look, scale), expected)
+                    << font.toString().toStdString() << " at " << scale;
+            }
         }
     }
 }
@@ -219,6 +229,33 @@ TEST(LookLabelPicture, KeepsTheGlyphsOfNumbersInTheWindowsFonts) {
     QFont smooth = CountLook().font;
     smooth.setStyleStrategy(QFont::PreferAntialias);
     EXPECT_EQ(forms::NumberGlyphs::For(smooth)->Find(QChar(u'0')), nullptr);
+}
+
+// On a screen of twice or three times the pixels the kept glyphs are as large as the
+// scale, in the design's face of bitmaps as in the faces of outlines: a count is as wide
+// and as high as the scale's times its size at scale 1.
+TEST(LookLabelPicture, KeptGlyphsAreAsLargeAsTheScale) {
+    std::vector<QFont> fonts{CountLook().font, forms::FontFace::Make(11, false)};
+    if (QFontDatabase::families().contains(QString::fromLatin1(forms::FontFace::DesignFamily)))
+        fonts.push_back(forms::FontFace::Make(11, false, QString::fromLatin1(forms::FontFace::DesignFamily)));
+    const std::string count = "-1234567890";
+    const QSize size(90, 16);
+    for (const QFont& font : fonts) {
+        LabelPicture::Look look;
+        look.font = font;
+        look.pen = QColor(Qt::black);
+        look.back = QColor(Qt::white);
+        const QImage once = LabelPicture().Compose(count, size, look);
+        for (const int scale : {2, 3}) {
+            EXPECT_NE(forms::NumberGlyphs::For(font, scale)->Find(QChar(u'7')), nullptr);
+            QImage composed = LabelPicture().Compose(count, size, look, scale);
+            composed.setDevicePixelRatio(1);
+            if (const auto fault =
+                    look_test::TextSizeFault(font.family().toStdString(), composed, QPoint(0, 0), once,
+                                             QRect(QPoint(0, 0), size), scale))
+                ADD_FAILURE() << *fault;
+        }
+    }
 }
 
 } // namespace
