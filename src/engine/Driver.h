@@ -22,6 +22,7 @@
 namespace engine {
 
 class ErrorStack;
+class Notices;
 class PasswordList;
 
 // What the core lends its drivers. All of it outlives every driver, and all of it
@@ -31,6 +32,7 @@ struct DriverContext {
     const PasswordList& passwords; // the session's passwords, for tables protected by one
     std::string_view client_name;  // the program's name, as EngineOptions gives it
     CallerWaits waits;             // how long counts and opens may still wait for their databases
+    std::shared_ptr<Notices> notices = nullptr; // what fails nothing but is worth telling; none where null
 };
 
 // A database to open: an alias from the configuration and the login the caller gave.

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,7 +79,8 @@ using Result = std::uint16_t;
     X(CountTooLarge, 0x2C08, "The table holds more records than a count can show (2147483647).")             \
     X(ServerBusy, 0x2C09, "The database server has not answered yet; its answer is given to a later count.") \
     X(NoEstimate, 0x2C0A,                                                                                    \
-      "The database's driver gives no estimate of a table's rows; only an exact count can tell.")
+      "The database's driver gives no estimate of a table's rows; only an exact count can tell.")            \
+    X(LoginRefused, 0x2C0B, "The database server refused the login.")
 
 namespace code {
 inline constexpr Result Ok = 0x0000;
@@ -230,9 +232,11 @@ public:
     // than the count's type holds); and the codes of the database's driver. A driver
     // that talks to a server may also fail with ServerLost (the connection broke and is
     // being made again), ServerTimeout, ServerRejected, ServerAnswerInvalid, CountSkipped
-    // (the table is too large to count exactly, by the alias's EXACT COUNT LIMIT), and
+    // (the table is too large to count exactly, by the alias's EXACT COUNT LIMIT),
     // ServerBusy (the answer did not come within the time the program may wait for it;
-    // it goes to a later count of the same table). A folder of Paradox tables on a share
+    // it goes to a later count of the same table), and LoginRefused (the connection had
+    // to be made again and the server refused the login, or refused the same login a
+    // short while ago: see server/LoginBackoff.h). A folder of Paradox tables on a share
     // fails the same way with ShareBusy when the share does not answer in that time.
     virtual Result GetExactRecordCount(CursorHandle cursor, std::int32_t* count) = 0;
 
@@ -288,6 +292,12 @@ struct EngineOptions {
     // deadline, as the window's must (it opens its tables once, and a table whose open
     // failed stays closed) and serve's does (it keeps what it opened from round to round).
     bool bound_rounds = false;
+    // Where the engine says what is worth telling but fails nothing (a password file that
+    // the server's client library would ignore, a password in the environment that is
+    // not used), each text once in the engine's life. Called from any of the engine's
+    // threads, one call at a time. Empty: standard error, as "NAME: text" with the
+    // client_name.
+    std::function<void(std::string_view text)> notices = {};
 
     static constexpr std::chrono::milliseconds DefaultCountWait{250};
     static constexpr std::chrono::milliseconds DefaultRoundInterval{1500};

@@ -46,7 +46,9 @@ WaitBudget CallersBudget(const EngineOptions& options) {
 } // namespace
 
 EngineCore::EngineCore(DriverRegistry drivers, EngineOptions options)
-    : client_name_(std::move(options.client_name)), waits_(CallersBudget(options)),
+    : client_name_(std::move(options.client_name)),
+      notices_(std::make_shared<Notices>(std::move(options.notices), client_name_)),
+      waits_(CallersBudget(options)),
       bound_rounds_(options.bound_rounds && options.round_interval.count() > 0),
       round_interval_(options.round_interval), registry_(std::move(drivers)),
       drivers_(static_cast<std::size_t>(registry_.Size())) {}
@@ -170,8 +172,9 @@ Driver* EngineCore::DriverFor(const AliasDescription& alias) {
     std::unique_ptr<Driver>& driver = drivers_[static_cast<std::size_t>(position)];
     if (!driver) {
         driver = registry_.Create(
-            position, DriverContext{errors_, passwords_, client_name_,
-                                    CallerWaits{waits_, bound_rounds_ ? &waits_ : nullptr, round_interval_}});
+            position,
+            DriverContext{errors_, passwords_, client_name_,
+                          CallerWaits{waits_, bound_rounds_ ? &waits_ : nullptr, round_interval_}, notices_});
     }
     return driver.get();
 }

@@ -4,6 +4,7 @@
 #include "DriverRegistry.h"
 #include "Engine.h"
 #include "ErrorStack.h"
+#include "Notices.h"
 #include "PasswordList.h"
 #include "config/ConfigStore.h"
 #include "work/WaitBudget.h"
@@ -62,6 +63,7 @@ private:
     int starts_ = 0;
     std::uint32_t last_handle_ = 0;
     std::string client_name_; // what database servers are told the connections belong to
+    std::shared_ptr<Notices> notices_;
     // How long the callers' counts, and where rounds are bounded their opens too, may wait.
     WaitBudget waits_;
     bool bound_rounds_;

@@ -1,5 +1,6 @@
 #include "TDatabase.h"
 
+#include "EDBEngineError.h"
 #include "EDatabaseError.h"
 #include "Secret.h"
 #include "TSession.h"
@@ -48,6 +49,15 @@ void TDatabase::Close() noexcept {
         (*it)->Close();
     tables_.clear();
     connection_.Close();
+}
+
+void TDatabase::Counted(const engine::CountOutcome& outcome) {
+    if (outcome.Counted()) {
+        refusal_told_ = false;
+    } else if (outcome.code == engine::code::LoginRefused && !refusal_told_) {
+        refusal_told_ = true;
+        throw EDBEngineError(outcome.code, outcome.failure);
+    }
 }
 
 void TDatabase::RegisterTable(TTable& table) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineHandle.h"
+#include "engine/CountOutcome.h"
 
 #include <string>
 #include <vector>
@@ -42,6 +43,13 @@ public:
     // Closes the tables still open on it, last registered first, then the connection.
     void Close() noexcept;
 
+    // Hears how a count of one of its tables came out. A login that the server refused
+    // when the connection had to be made again is raised once, as EDBEngineError, by the
+    // first count that meets it after counts that went well, so that it is shown in one
+    // error box rather than on every tick or not at all; the counts that follow give -1,
+    // as for any count that fails, until the server takes the login again.
+    void Counted(const engine::CountOutcome& outcome);
+
     void RegisterTable(TTable& table);
     void UnregisterTable(TTable& table) noexcept;
     std::size_t TableCount() const { return tables_.size(); }
@@ -52,6 +60,7 @@ private:
     bool temporary_;
     EngineDatabase connection_;
     std::vector<TTable*> tables_;
+    bool refusal_told_ = false;
 };
 
 } // namespace tables

@@ -199,7 +199,9 @@ void TTable::Close() noexcept {
 std::int32_t TTable::RecordCount() const {
     if (!Active())
         throw EDatabaseError::For(*this, "Cannot perform this operation on a closed dataset");
-    return engine::CountRecords(database_->Session().Engine(), cursor_.Get());
+    const engine::CountOutcome outcome = engine::CountTable(database_->Session().Engine(), cursor_.Get());
+    database_->Counted(outcome);
+    return outcome.records;
 }
 
 } // namespace tables

@@ -53,7 +53,8 @@ public:
     void Close() noexcept;
 
     // The number of records now, exact if the engine can, else as the table's header
-    // states it, else -1. Raises EDatabaseError on a closed table.
+    // states it, else -1. Raises EDatabaseError on a closed table, and EDBEngineError
+    // once for a login the server refused (TDatabase::Counted).
     std::int32_t RecordCount() const;
 
     // The engine driver for TableType and the extension of TableName.

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <libpq-fe.h>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,12 +164,73 @@ void PgCluster::Stop() {
     if (!Running()) {
         return;
     }
+    Thaw();
     servertest::ServerProcess::Stop(server_, SIGINT, std::chrono::seconds(20), SIGQUIT);
     server_ = 0;
 }
 
+namespace {
+
+// The processes whose parent is `parent`, as /proc shows them now.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        // The parent is the second field after the command's closing parenthesis.
+        const std::string stat = servertest::ServerProcess::ReadFile(entry.path() / "stat");
+        const std::size_t end = stat.rfind(')');
+        if (end == std::string::npos) {
+            continue;
+        }
+        std::istringstream fields(stat.substr(end + 1));
+        std::string state;
+        pid_t ppid = 0;
+        if (fields >> state >> ppid && ppid == parent) {
+            children.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return children;
+}
+
+} // namespace
+
+void PgCluster::Freeze() {
+    if (!Running() || !frozen_.empty()) {
+        return;
+    }
+    // The server first, so that it starts no process while its own are being stopped.
+    ::kill(server_, SIGSTOP);
+    frozen_.push_back(server_);
+    for (const pid_t child : ChildrenOf(server_)) {
+        if (::kill(child, SIGSTOP) == 0) {
+            frozen_.push_back(child);
+        }
+    }
+}
+
+void PgCluster::Thaw() {
+    // Its processes before the server, so that the server reaps none of them meanwhile.
+    for (auto it = frozen_.rbegin(); it != frozen_.rend(); ++it) {
+        ::kill(*it, SIGCONT);
+    }
+    frozen_.clear();
+}
+
 std::string PgCluster::Log() const {
     return servertest::ServerProcess::ReadFile(folder_.Path() + "/server.log");
+}
+
+int PgCluster::FailedLogins(const std::string& role) const {
+    const std::string log = Log();
+    const std::string line = "password authentication failed for user \"" + role + "\"";
+    int found = 0;
+    for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+        ++found;
+    }
+    return found;
 }
 
 } // namespace pgtest

@@ -49,8 +49,15 @@ public:
     void Stop();
     void Start();
     bool Running() const { return server_ > 0; }
+    // Stops the server and every process it started (SIGSTOP), so that nothing of it
+    // answers, and lets them all go on again (SIGCONT). Stop thaws first.
+    void Freeze();
+    void Thaw();
 
     std::string Log() const;
+    // The logins of `role` that the server refused for their password so far, as its log
+    // has a line for each.
+    int FailedLogins(const std::string& role) const;
 
 private:
     void InitDb();
@@ -65,6 +72,8 @@ private:
     servertest::ServerFolder folder_;
     int port_ = 0;
     pid_t server_ = 0;
+    // While frozen, the processes stopped, the server last.
+    std::vector<pid_t> frozen_;
 };
 
 } // namespace pgtest

@@ -4,6 +4,7 @@
 #include "engine/TableAccess.h"
 #include "tables/EDBEngineError.h"
 
+#include <chrono>
 #include <sstream>
 
 // The monitor and `dbengine count` reach tables through the same rules; for the same
@@ -99,6 +100,7 @@ struct CountCase {
     engine::CountMethod method;
     engine::Result code; // the outcome's code
     const char* err;     // what the tool says on standard error
+    const char* failure; // the outcome's words, with the engine's texts for CorruptHeader and CountSkipped
 };
 
 void PrintTo(const CountCase& c, std::ostream* os) {
@@ -146,6 +148,7 @@ TEST_P(OneCountTest, TheOutcomeSaysWhichCountAnswered) {
     file.plain_result = c.plain;
     file.read_only_file = c.read_only_file;
     script.texts[engine::code::CorruptHeader] = "The file is not a table.";
+    script.texts[engine::code::CountSkipped] = "Too many rows to count exactly.";
     script.stack = {{engine::code::CorruptHeader, 0, "/data/TakipData.DB"}};
     TTable& table = AddTable("Table1", "TakipData.DB", "/data");
     table.Open();
@@ -161,22 +164,71 @@ TEST_P(OneCountTest, TheOutcomeSaysWhichCountAnswered) {
     EXPECT_EQ(outcome.records, c.expected);
     EXPECT_EQ(outcome.method, c.method);
     EXPECT_EQ(outcome.code, c.code);
-    EXPECT_EQ(outcome.failure, outcome.Counted() ? "" : "The file is not a table.\r\n/data/TakipData.DB");
+    EXPECT_EQ(outcome.failure, c.failure);
 }
 
 using engine::CountMethod;
 INSTANTIATE_TEST_SUITE_P(
     Counts, OneCountTest,
-    ::testing::Values(CountCase{"Exact", engine::code::Ok, engine::code::Ok, false, 42, CountMethod::Exact,
-                                engine::code::Ok, ""},
-                      CountCase{"Plain", engine::code::TableGone, engine::code::Ok, false, 40,
-                                CountMethod::Plain, engine::code::TableGone, ""},
-                      CountCase{"None", engine::code::TableGone, engine::code::CorruptHeader, false, -1,
-                                CountMethod::None, engine::code::CorruptHeader,
-                                "dbengine: TakipData.DB: BDE error $2101\n"},
-                      CountCase{"ReadOnlyFile", engine::code::Ok, engine::code::Ok, true, 42,
-                                CountMethod::Exact, engine::code::Ok, ""}),
+    ::testing::Values(
+        CountCase{"Exact", engine::code::Ok, engine::code::Ok, false, 42, CountMethod::Exact,
+                  engine::code::Ok, "", ""},
+        CountCase{"Plain", engine::code::TableGone, engine::code::Ok, false, 40, CountMethod::Plain,
+                  engine::code::TableGone, "", ""},
+        // The exact count's reason is the table's own, and survives the
+        // plain count's failure.
+        CountCase{"None", engine::code::TableGone, engine::code::CorruptHeader, false, -1, CountMethod::None,
+                  engine::code::TableGone, "dbengine: TakipData.DB: BDE error $2714\n",
+                  "BDE error $2714\r\n/data/TakipData.DB"},
+        // So does a count too large to show, and a count the server did not let
+        // the login make, when the server's statistics know nothing of the table.
+        CountCase{"NoneAfterATooLargeCount", engine::code::CountTooLarge, engine::code::NoStatistics, false,
+                  -1, CountMethod::None, engine::code::CountTooLarge,
+                  "dbengine: TakipData.DB: BDE error $2c08\n", "BDE error $2c08\r\n/data/TakipData.DB"},
+        CountCase{"NoneAfterARefusedCount", engine::code::ServerRejected, engine::code::NoStatistics, false,
+                  -1, CountMethod::None, engine::code::ServerRejected,
+                  "dbengine: TakipData.DB: BDE error $2c03\n", "BDE error $2c03\r\n/data/TakipData.DB"},
+        // The exact count only sent the count to the plain one: the plain
+        // count's reason, then why there was no exact count.
+        CountCase{"NoneAfterASkippedCount", engine::code::CountSkipped, engine::code::CorruptHeader, false,
+                  -1, CountMethod::None, engine::code::CorruptHeader,
+                  "dbengine: TakipData.DB: BDE error $2101\n",
+                  "The file is not a table.\r\n/data/TakipData.DB\r\nToo many rows to count exactly."},
+        CountCase{"ReadOnlyFile", engine::code::Ok, engine::code::Ok, true, 42, CountMethod::Exact,
+                  engine::code::Ok, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A watch tells a table counted by its plain count, the server's estimate, once with the
+// reason, and its return to the exact count once; a round that counts as the one before
+// says nothing.
+TEST(WatchLogTest, ATableCountedByItsPlainCountIsToldOnceAndSoIsItsReturn) {
+    Script script;
+    Script::Table& table = script.tables["TakipData.DB"];
+    table.records = 42;
+    table.plain_records = 40;
+    table.exact_result = engine::code::CountSkipped;
+    ScriptedEngine engine(script);
+    std::ostringstream out;
+    std::ostringstream err;
+    int rounds = 0;
+    // Rounds 1 and 2 fall back, 3 and 4 count exactly, 5 fails, 6 falls back.
+    const auto next = [&](dbengine::CountCommand::Clock::time_point) {
+        ++rounds;
+        table.exact_result = rounds == 2 || rounds == 3 ? engine::code::Ok : engine::code::CountSkipped;
+        table.plain_result = rounds == 4 ? engine::code::TableGone : engine::code::Ok;
+        return rounds == 6;
+    };
+    EXPECT_EQ(dbengine::CountCommand(engine, out, err)
+                  .Watch("/data", {"TakipData.DB"}, nullptr, {}, std::chrono::seconds(0), next),
+              0);
+    const std::string plain =
+        "counted by its plain count: " + std::string(engine::ErrorText(engine::code::CountSkipped));
+    EXPECT_EQ(err.str(), "dbengine: TakipData.DB: " + plain +
+                             "\ndbengine: TakipData.DB: counted exactly again\n" +
+                             "dbengine: TakipData.DB: BDE error $2714\n" +
+                             "dbengine: TakipData.DB: counted again, by its plain count: " +
+                             std::string(engine::ErrorText(engine::code::CountSkipped)) + "\n");
+}
 
 } // namespace
 } // namespace tables::test

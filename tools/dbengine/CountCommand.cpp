@@ -122,10 +122,17 @@ int CountCommand::Watch(const std::string& name, const std::vector<std::string>&
     if (!Begin(name, passwords, ask_login, &login, &status)) {
         return 1;
     }
-    // A failure is told once, when it starts or changes, and so is its end: a log of a
-    // long watch holds its changes, not a line a round.
+    // A failure is told once, when it starts or changes, and so is its end, and so is a
+    // table counted by its plain count instead of exactly: a log of a long watch holds
+    // its changes, not a line a round.
     std::string database_failure;
-    std::vector<std::string> failures(tables.size());
+    struct Told {
+        bool down = false;
+        std::string failure;
+        engine::CountMethod method = engine::CountMethod::Exact;
+        engine::Result fell_back = engine::code::Ok;
+    };
+    std::vector<Told> told(tables.size());
     bool first_round = true;
     Schedule schedule(interval, Clock::now());
     do {
@@ -151,11 +158,18 @@ int CountCommand::Watch(const std::string& name, const std::vector<std::string>&
         for (std::size_t i = 0; i < tables.size(); ++i) {
             engine::CountOutcome outcome;
             if (database != engine::DatabaseHandle::Null) {
-                const bool counted = CountTable(database, tables[i], &outcome);
-                const std::string failure = counted ? std::string() : outcome.failure;
-                if (failure != failures[i]) {
-                    Error(tables[i], counted ? std::string("counted again") : failure);
-                    failures[i] = failure;
+                Told& last = told[i];
+                if (!CountTable(database, tables[i], &outcome)) {
+                    if (!last.down || outcome.failure != last.failure) {
+                        Error(tables[i], outcome.failure);
+                    }
+                    last = {true, outcome.failure};
+                } else {
+                    if (last.down || outcome.method != last.method ||
+                        (outcome.method == engine::CountMethod::Plain && outcome.code != last.fell_back)) {
+                        Error(tables[i], engine::CountedText(outcome.method, outcome.code, last.down));
+                    }
+                    last = {false, {}, outcome.method, outcome.code};
                 }
             }
             out_ << '\t' << outcome.records;

@@ -44,7 +44,9 @@ public:
     // from then on, a folder renamed or replaced under its path is followed, and nothing
     // of the database (a share's mount, say) is held between rounds. A failure of a
     // table or of the database is reported when it begins or its reason changes, and its
-    // end as "counted again" or "opened again". Returns 0 once told to end, and 1 at once
+    // end as "counted again" or "opened again"; so is a table counted by its plain count
+    // (the server's estimate) instead of exactly, with the reason, and its end as
+    // "counted exactly again". Returns 0 once told to end, and 1 at once
     // when the engine cannot be started or the database cannot be opened in the first
     // round.
     int Watch(const std::string& database, const std::vector<std::string>& tables,

@@ -21,7 +21,7 @@ struct CountOutcome {
     std::int32_t records = -1;
     CountMethod method = CountMethod::None;
     // Ok for an exact count. For a plain count, the exact count's failure (the reason it
-    // fell back, CountSkipped say); with no count, the plain count's failure.
+    // fell back, CountSkipped say); with no count, the failure as CountTable chooses it.
     Result code = code::Ok;
     // With no count, the words for `code` as FailureText gives them; empty otherwise.
     std::string failure;

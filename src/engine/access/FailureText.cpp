@@ -89,6 +89,18 @@ std::string FailureText(Engine& engine, Result code) {
     return Joined(EngineLines(engine, code, "BDE error " + HexCode(code)));
 }
 
+std::string CountedText(CountMethod method, Result fell_back, bool returned) {
+    if (method != CountMethod::Plain) {
+        return returned ? "counted again" : "counted exactly again";
+    }
+    std::string text = returned ? "counted again, by its plain count" : "counted by its plain count";
+    if (const std::string_view why = ErrorText(fell_back); !why.empty()) {
+        text += ": ";
+        text += why;
+    }
+    return text;
+}
+
 std::string StartFailureText(Result code) {
     return "An error occurred while attempting to initialize the Borland Database Engine (error " +
            HexCode(code) + ")";

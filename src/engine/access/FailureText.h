@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CountOutcome.h"
 #include "Engine.h"
 
 #include <string>
@@ -15,6 +16,12 @@ namespace engine {
 // control characters shown as '?', lines joined by CR LF. Read it right after the failing call, before
 // another call replaces the error stack.
 std::string FailureText(Engine& engine, Result code);
+
+// How a table that counts was counted, for a log that tells each change once: "counted
+// again" after a failure (`returned`), "counted by its plain count: " and the reason the
+// exact count failed (`fell_back`, the engine's text for it), or "counted exactly again"
+// after plain counts.
+std::string CountedText(CountMethod method, Result fell_back, bool returned);
 
 // A failure of the engine's start, which the engine cannot describe itself.
 std::string StartFailureText(Result code);

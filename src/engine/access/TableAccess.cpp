@@ -55,15 +55,41 @@ bool OpenTableToCount(Engine& engine, DatabaseHandle database, const std::string
     return true;
 }
 
+namespace {
+
+// Whether a failed exact count only says that the plain count is the one to have now: the
+// table is too large to count exactly, or its count would take too long. Its words then
+// give way to the plain count's when that fails too; any other reason is the table's own
+// (too large for a count, not to be read, gone) and stands.
+bool FallsBack(Result exact) {
+    return exact == code::CountSkipped || exact == code::ServerTimeout || exact == code::ServerBusy;
+}
+
+} // namespace
+
 CountOutcome CountTable(Engine& engine, CursorHandle cursor) {
     CountOutcome outcome;
     std::int32_t count = 0;
-    const Result exact = engine.GetExactRecordCount(cursor, &count);
+    Result exact = engine.GetExactRecordCount(cursor, &count);
+    // A connection that broke is made again by the count that meets it; the exact count
+    // is then asked of the new one before any estimate is taken.
+    if (exact == code::ServerLost) {
+        exact = engine.GetExactRecordCount(cursor, &count);
+    }
     if (exact == code::Ok) {
         outcome.records = count;
         outcome.method = CountMethod::Exact;
         return outcome;
     }
+    // No connection, or a login refused: the plain count could not do better.
+    if (exact == code::ServerLost || exact == code::LoginRefused) {
+        outcome.code = exact;
+        outcome.failure = FailureText(engine, exact);
+        return outcome;
+    }
+    // The words of the exact count's own failure are made while the engine's error stack
+    // still holds them, and only where they would stand.
+    std::string exact_failure = FallsBack(exact) ? std::string() : FailureText(engine, exact);
     const Result plain = engine.GetRecordCount(cursor, &count);
     if (plain == code::Ok) {
         outcome.records = count;
@@ -71,8 +97,18 @@ CountOutcome CountTable(Engine& engine, CursorHandle cursor) {
         outcome.code = exact;
         return outcome;
     }
+    if (!FallsBack(exact)) {
+        outcome.code = exact;
+        outcome.failure = std::move(exact_failure);
+        return outcome;
+    }
     outcome.code = plain;
     outcome.failure = FailureText(engine, plain);
+    // Why there was no exact count, after what the plain count said.
+    if (std::string why; plain != exact && engine.GetErrorText(exact, &why) == code::Ok && !why.empty()) {
+        outcome.failure += "\r\n";
+        outcome.failure += why;
+    }
     return outcome;
 }
 

@@ -44,7 +44,12 @@ bool OpenTableToCount(Engine& engine, DatabaseHandle database, const std::string
                       CursorHandle* cursor, CountOutcome* failure);
 
 // Counts the cursor's table now: the exact count, else the plain count, else no count,
-// with the failure described while the engine's error stack still holds it.
+// with the failure described while the engine's error stack still holds it. An exact
+// count that found the connection lost is asked once more, on the connection made anew,
+// and no estimate is taken in place of a count after a lost connection or a refused
+// login. When both counts fail, the exact count's reason stands (too large, refused,
+// gone), unless it only sent the count to the plain one (CountSkipped, ServerTimeout,
+// ServerBusy): then the plain count's reason is given, followed by the exact count's.
 CountOutcome CountTable(Engine& engine, CursorHandle cursor);
 
 // The records of CountTable alone, for callers that show nothing but the number.

@@ -8,10 +8,13 @@
 #include "odbc/OdbcLibrary.h"
 #include "odbc/OdbcSettings.h"
 #include "odbc/OdbcStatement.h"
+#include "server/LoginBackoff.h"
 #include "work/DatabaseJob.h"
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <vector>
 
 namespace engine {
 
@@ -37,8 +40,9 @@ std::string Filled(const char* buffer, std::size_t size) {
 
 } // namespace
 
-OdbcConnection::OdbcConnection(const OdbcLibrary& odbc, std::unique_ptr<const OdbcSettings> settings)
-    : odbc_(odbc), settings_(std::move(settings)), watch_(odbc) {}
+OdbcConnection::OdbcConnection(const OdbcLibrary& odbc, std::unique_ptr<const OdbcSettings> settings,
+                               std::shared_ptr<LoginBackoff> login)
+    : odbc_(odbc), settings_(std::move(settings)), login_(std::move(login)), watch_(odbc) {}
 
 OdbcConnection::~OdbcConnection() {
     Disconnect();
@@ -96,6 +100,9 @@ Result OdbcConnection::Connect(const JobRun& run) {
     Disconnect();
     lost_ = false;
     file_.Forget();
+    if (!login_->MayTry(settings_->LoginPassword(), std::chrono::steady_clock::now(), errors)) {
+        return code::LoginRefused;
+    }
     const auto failed = [&](const OdbcHandle& handle, std::string_view context) {
         errors.Raise(code::ServerConnectFailed, 0, context);
         OdbcDiagnostics::Carry(odbc_, handle, code::ServerConnectFailed, errors);
@@ -141,12 +148,15 @@ Result OdbcConnection::Connect(const JobRun& run) {
             static_cast<SQLSMALLINT>(completed.size()), &completed_size, SQL_DRIVER_NOPROMPT);
         WipeMemory(completed.data(), completed.size());
         if (!SQL_SUCCEEDED(returned)) {
-            return failed(connection_,
-                          kind_.FileDatabase() && file.empty()
-                              ? "cannot open the data source's database file, which may not exist"
-                              : "cannot connect to the ODBC data source");
+            return Refused(run)
+                       ? code::LoginRefused
+                       : failed(connection_,
+                                kind_.FileDatabase() && file.empty()
+                                    ? "cannot open the data source's database file, which may not exist"
+                                    : "cannot connect to the ODBC data source");
         }
     }
+    login_->Accepted();
     connected_ = true;
     // Drivers that cannot make a session read-only say so and go on; the engine sends
     // them nothing but SELECT statements and catalogue calls all the same.
@@ -163,6 +173,19 @@ Result OdbcConnection::Connect(const JobRun& run) {
     MakeReadOnly(run.deadline);
     up_ = true;
     return code::Ok;
+}
+
+bool OdbcConnection::Refused(const JobRun& run) {
+    const std::vector<OdbcDiagnostics::Record> records = OdbcDiagnostics::Read(odbc_, connection_);
+    for (const OdbcDiagnostics::Record& record : records) {
+        if (OdbcDiagnostics::LoginRefused(record)) {
+            login_->Refused(settings_->LoginPassword(),
+                            "cannot connect to the ODBC data source\n" + OdbcDiagnostics::Text(records),
+                            std::chrono::steady_clock::now(), run.errors);
+            return true;
+        }
+    }
+    return false;
 }
 
 void OdbcConnection::MakeReadOnly(const Deadline& deadline) {
@@ -270,13 +293,13 @@ Result OdbcConnection::Check(SQLRETURN returned, const OdbcHandle& handle, Resul
     if (SQL_SUCCEEDED(returned)) {
         return code::Ok;
     }
-    ErrorStack detail;
-    const std::string state = OdbcDiagnostics::Carry(odbc_, handle, failure, detail);
+    const std::vector<OdbcDiagnostics::Record> records = OdbcDiagnostics::Read(odbc_, handle);
+    const std::string state = records.empty() ? std::string() : records.front().state;
     last_state_ = state;
     Result code = failure;
-    // Class 08 is a connection's failure; HYT00 and HYT01 are the driver's timeouts, HY008
-    // a call that the watch cancelled.
-    if (state.starts_with("08")) {
+    // A connection that is gone, whatever the driver calls it (OdbcDiagnostics); HYT00
+    // and HYT01 are the driver's timeouts, HY008 a call that the watch cancelled.
+    if (std::any_of(records.begin(), records.end(), &OdbcDiagnostics::ConnectionLost)) {
         lost_ = true;
         up_ = false;
         code = code::ServerLost;
@@ -284,9 +307,7 @@ Result OdbcConnection::Check(SQLRETURN returned, const OdbcHandle& handle, Resul
         code = code::ServerTimeout;
     }
     errors.Raise(code, 0, context);
-    for (int i = 1; const ErrorEntry* entry = detail.Entry(i); ++i) {
-        errors.Add(code, entry->native_code, entry->context);
-    }
+    OdbcDiagnostics::Carry(records, code, errors);
     return code;
 }
 

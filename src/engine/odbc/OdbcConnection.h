@@ -18,6 +18,7 @@
 namespace engine {
 
 class ErrorStack;
+class LoginBackoff;
 class OdbcSettings;
 class OdbcStatement;
 struct JobRun;
@@ -30,7 +31,9 @@ struct JobRun;
 // name, and a file replaced or deleted under it ends the connection.
 class OdbcConnection {
 public:
-    OdbcConnection(const OdbcLibrary& odbc, std::unique_ptr<const OdbcSettings> settings);
+    // `login` is the alias's and user's LoginBackoff.
+    OdbcConnection(const OdbcLibrary& odbc, std::unique_ptr<const OdbcSettings> settings,
+                   std::shared_ptr<LoginBackoff> login);
     ~OdbcConnection();
     OdbcConnection(const OdbcConnection&) = delete;
     OdbcConnection& operator=(const OdbcConnection&) = delete;
@@ -43,9 +46,11 @@ public:
     // the driver or the server honours it, and in autocommit, with any transaction that
     // the data source's own settings began ended: a driver that says it stays in a
     // transaction is refused. A file database's file must exist first, and is followed:
-    // replaced, it is connected to anew; deleted, the call fails. Ok; ServerConnectFailed
-    // with the driver's diagnostics, or saying that the database file does not exist or
-    // is gone; InvalidParameter for an alias value that the driver cannot be given.
+    // replaced, it is connected to anew; deleted, the call fails. Ok; LoginRefused when
+    // the server refused the login (a SQLSTATE of class 28), or refused it a short while
+    // ago (LoginBackoff); ServerConnectFailed with the driver's diagnostics, or saying
+    // that the database file does not exist or is gone; InvalidParameter for an alias
+    // value that the driver cannot be given.
     Result Connect(const JobRun& run);
 
     // A statement for the calls of one job. Ok or ServerLost.
@@ -64,9 +69,9 @@ public:
     }
 
     // Ok when `returned` is a success. Otherwise raises `failure` with `context` and the
-    // handle's diagnostics: ServerLost instead when they say the connection is gone (it is
-    // then made anew by the next Connect), ServerTimeout when the driver's timeout ran out
-    // or the call was cancelled past it.
+    // handle's diagnostics: ServerLost instead when they say the connection is gone
+    // (OdbcDiagnostics::ConnectionLost; it is then made anew by the next Connect),
+    // ServerTimeout when the driver's timeout ran out or the call was cancelled past it.
     Result Check(SQLRETURN returned, const OdbcHandle& handle, Result failure, std::string_view context,
                  ErrorStack& errors);
 
@@ -99,6 +104,9 @@ public:
 
 private:
     void Disconnect();
+    // Whether the failed connect was the server's refusal of the login; then it is raised
+    // as LoginRefused and the login waits out its pause.
+    bool Refused(const JobRun& run);
     void SetTimeout(SQLHSTMT statement, std::chrono::milliseconds longest) const;
     // Puts the session in autocommit, ending a transaction that the data source's own
     // settings began; false only when the driver says it is not in autocommit.
@@ -116,6 +124,7 @@ private:
 
     const OdbcLibrary& odbc_;
     std::unique_ptr<const OdbcSettings> settings_;
+    const std::shared_ptr<LoginBackoff> login_;
     StatementWatch watch_;
     OdbcHandle environment_;
     OdbcHandle connection_;

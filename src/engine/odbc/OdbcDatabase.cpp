@@ -7,8 +7,9 @@
 
 namespace engine {
 
-OdbcDatabase::OdbcDatabase(const OdbcLibrary& odbc, std::unique_ptr<const OdbcSettings> settings)
-    : connection_(odbc, std::move(settings)) {}
+OdbcDatabase::OdbcDatabase(const OdbcLibrary& odbc, std::unique_ptr<const OdbcSettings> settings,
+                           std::shared_ptr<LoginBackoff> login)
+    : connection_(odbc, std::move(settings), std::move(login)) {}
 
 Result OdbcDatabase::Connect(const JobRun& run) {
     return connection_.Connect(run);

@@ -7,6 +7,7 @@
 
 namespace engine {
 
+class LoginBackoff;
 class OdbcLibrary;
 class OdbcSettings;
 
@@ -14,7 +15,9 @@ class OdbcSettings;
 // shared by its tables, on the database's worker thread.
 class OdbcDatabase final : public DatabaseSource {
 public:
-    OdbcDatabase(const OdbcLibrary& odbc, std::unique_ptr<const OdbcSettings> settings);
+    // `login` is the login's backoff, as OdbcConnection takes it.
+    OdbcDatabase(const OdbcLibrary& odbc, std::unique_ptr<const OdbcSettings> settings,
+                 std::shared_ptr<LoginBackoff> login);
 
     bool Connected() const override { return connection_.Connected(); }
 

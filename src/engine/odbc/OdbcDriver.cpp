@@ -37,8 +37,11 @@ Result OdbcDriver::OpenDatabase(const DatabaseRequest& request, std::unique_ptr<
         result != code::Ok) {
         return result;
     }
-    return ServerDatabase::Open(context_, limits, std::make_unique<OdbcDatabase>(*odbc, std::move(settings)),
-                                database);
+    return ServerDatabase::Open(
+        context_, limits,
+        std::make_unique<OdbcDatabase>(*odbc, std::move(settings),
+                                       logins_.For(request.alias.name, request.user_name)),
+        database);
 }
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Driver.h"
+#include "server/LoginBackoffs.h"
 #include "server/ServerKeys.h"
 
 #include <functional>
@@ -41,13 +42,17 @@ public:
     // Connects, by the alias's CONNECT TIMEOUT (ServerDatabase::Open). An empty password
     // leaves the password to the data source's own settings. Ok; InvalidParameter (an
     // alias value out of range, or one that no connection string can carry);
-    // ServerConnectFailed with the driver's diagnostics, a wrong password among them, or
-    // with the reason the driver manager cannot be loaded.
+    // LoginRefused with the driver's diagnostics (a wrong password, an unknown user),
+    // also at once while the same login waits out its pause (LoginBackoff);
+    // ServerConnectFailed with the driver's diagnostics, or with the reason the driver
+    // manager cannot be loaded.
     Result OpenDatabase(const DatabaseRequest& request, std::unique_ptr<DriverDatabase>* database) override;
 
 private:
     DriverContext context_;
     LibrarySource library_;
+    // Every database opened for one alias and user shares its login's backoff.
+    LoginBackoffs logins_;
 };
 
 } // namespace engine

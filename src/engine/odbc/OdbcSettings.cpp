@@ -135,4 +135,8 @@ Result OdbcSettings::Write(const OdbcDriverKind& driver, ConnectionString* text,
     return code::Ok;
 }
 
+std::string_view OdbcSettings::LoginPassword() const {
+    return password_ ? std::string_view(password_->Text(), password_->Bytes().size()) : std::string_view();
+}
+
 } // namespace engine

@@ -51,6 +51,9 @@ public:
     // The alias's DATABASE NAME: a SQLite file's path, say.
     const std::string& Database() const { return database_; }
     const std::string& Schema() const { return schema_; }
+    // The login's password, empty when none was given; for the login's backoff
+    // (LoginBackoff), never for a text.
+    std::string_view LoginPassword() const;
 
 private:
     std::string dsn_;

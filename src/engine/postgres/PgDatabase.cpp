@@ -6,8 +6,9 @@
 
 namespace engine {
 
-PgDatabase::PgDatabase(const PgLibrary& pq, std::unique_ptr<PgSettings> settings)
-    : link_(pq, std::move(settings)) {}
+PgDatabase::PgDatabase(const PgLibrary& pq, std::unique_ptr<PgSettings> settings,
+                       std::shared_ptr<LoginBackoff> login, std::shared_ptr<Notices> notices)
+    : link_(pq, std::move(settings), std::move(login), std::move(notices)) {}
 
 Result PgDatabase::Connect(const JobRun& run) {
     return link_.Connect(run);

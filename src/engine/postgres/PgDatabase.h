@@ -7,6 +7,8 @@
 
 namespace engine {
 
+class LoginBackoff;
+class Notices;
 class PgLibrary;
 class PgSettings;
 
@@ -14,7 +16,9 @@ class PgSettings;
 // its connection, shared by its tables, on the database's worker thread.
 class PgDatabase final : public DatabaseSource {
 public:
-    PgDatabase(const PgLibrary& pq, std::unique_ptr<PgSettings> settings);
+    // The login's backoff and the notices as PgLink takes them.
+    PgDatabase(const PgLibrary& pq, std::unique_ptr<PgSettings> settings, std::shared_ptr<LoginBackoff> login,
+               std::shared_ptr<Notices> notices);
 
     bool Connected() const override { return link_.Connected(); }
 

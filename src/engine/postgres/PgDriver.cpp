@@ -1,6 +1,7 @@
 #include "postgres/PgDriver.h"
 
 #include "ErrorStack.h"
+#include "Notices.h"
 #include "postgres/PgDatabase.h"
 #include "postgres/PgLibrary.h"
 #include "postgres/PgSettings.h"
@@ -8,7 +9,26 @@
 #include "server/ServerDatabase.h"
 #include "server/ServerLimits.h"
 
+#include <cstdlib>
+
 namespace engine {
+
+namespace {
+
+// A login's password never comes from the environment: libpq would take PGPASSWORD for
+// every login without one, before its password file, and an environment is handed to
+// every program the process starts and shown by tools that list a service's settings.
+// It is taken out before main, while the process has one thread, so that no thread can
+// read the environment as it changes; whether it was there is kept, to say so once.
+const bool password_in_environment = [] {
+    if (std::getenv("PGPASSWORD") == nullptr) {
+        return false;
+    }
+    ::unsetenv("PGPASSWORD");
+    return true;
+}();
+
+} // namespace
 
 PgDriver::PgDriver(const DriverContext& context) : PgDriver(context, &LoadLibpq) {}
 
@@ -37,8 +57,15 @@ Result PgDriver::OpenDatabase(const DatabaseRequest& request, std::unique_ptr<Dr
         result != code::Ok) {
         return result;
     }
-    return ServerDatabase::Open(context_, limits, std::make_unique<PgDatabase>(*pq, std::move(settings)),
-                                database);
+    if (password_in_environment && request.password.empty() && context_.notices != nullptr) {
+        context_.notices->Say("PGPASSWORD is not used: a login's password is the one asked for, or libpq's "
+                              "password file's");
+    }
+    return ServerDatabase::Open(
+        context_, limits,
+        std::make_unique<PgDatabase>(*pq, std::move(settings),
+                                     logins_.For(request.alias.name, request.user_name), context_.notices),
+        database);
 }
 
 } // namespace engine

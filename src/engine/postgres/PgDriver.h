@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Driver.h"
+#include "server/LoginBackoffs.h"
 #include "server/ServerKeys.h"
 
 #include <functional>
@@ -37,15 +38,19 @@ public:
     static std::unique_ptr<Driver> Create(const DriverContext& context);
 
     // Connects, by the alias's CONNECT TIMEOUT (ServerDatabase::Open). An empty password
-    // leaves the password to libpq (its password file, say). Ok; InvalidParameter (an
-    // alias value out of range); ServerConnectFailed with the server's or libpq's
-    // message, a wrong password among them, or with the reason libpq itself cannot be
-    // loaded.
+    // leaves the password to libpq's password file; PGPASSWORD is never used (it is gone
+    // from the environment before main). Ok; InvalidParameter (an alias value out of
+    // range); LoginRefused with the server's message (a wrong password, a role that does
+    // not exist), also at once while the same login waits out its pause (LoginBackoff);
+    // ServerConnectFailed with the server's or libpq's message, or with the reason libpq
+    // itself cannot be loaded.
     Result OpenDatabase(const DatabaseRequest& request, std::unique_ptr<DriverDatabase>* database) override;
 
 private:
     DriverContext context_;
     LibrarySource library_;
+    // Every database opened for one alias and user shares its login's backoff.
+    LoginBackoffs logins_;
 };
 
 } // namespace engine

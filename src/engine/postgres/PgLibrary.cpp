@@ -49,6 +49,7 @@ std::unique_ptr<PgLibrary> PgLibrary::Open(const char* file, std::string* why) {
         h.Resolve("PQresultErrorMessage", &pq.result_error_message, why) &&
         h.Resolve("PQresultStatus", &pq.result_status, why) &&
         h.Resolve("PQsendQueryParams", &pq.send_query_params, why) &&
+        h.Resolve("PQsetErrorVerbosity", &pq.set_error_verbosity, why) &&
         h.Resolve("PQsetNoticeReceiver", &pq.set_notice_receiver, why) &&
         h.Resolve("PQsetSingleRowMode", &pq.set_single_row_mode, why) &&
         h.Resolve("PQsetnonblocking", &pq.set_nonblocking, why) && h.Resolve("PQsocket", &pq.socket, why) &&

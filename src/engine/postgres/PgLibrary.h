@@ -55,6 +55,7 @@ public:
     decltype(&::PQresultErrorMessage) result_error_message = nullptr;
     decltype(&::PQresultStatus) result_status = nullptr;
     decltype(&::PQsendQueryParams) send_query_params = nullptr;
+    decltype(&::PQsetErrorVerbosity) set_error_verbosity = nullptr;
     decltype(&::PQsetNoticeReceiver) set_notice_receiver = nullptr;
     decltype(&::PQsetSingleRowMode) set_single_row_mode = nullptr;
     decltype(&::PQsetnonblocking) set_nonblocking = nullptr;

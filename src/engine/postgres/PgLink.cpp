@@ -1,7 +1,10 @@
 #include "postgres/PgLink.h"
 
 #include "ErrorStack.h"
+#include "Notices.h"
+#include "postgres/PgPasswordFile.h"
 #include "postgres/PgRows.h"
+#include "server/LoginBackoff.h"
 #include "server/ServerMessage.h"
 #include "work/DatabaseJob.h"
 #include "work/WakeEvent.h"
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <iterator>
 #include <poll.h>
 #include <string>
@@ -55,25 +59,49 @@ std::string RefusalText(const PgLibrary& pq, const PGresult* result) {
 
 } // namespace
 
-PgLink::PgLink(const PgLibrary& pq, std::unique_ptr<PgSettings> settings)
-    : pq_(pq), settings_(std::move(settings)), connection_(nullptr, {&pq}) {}
+PgLink::PgLink(const PgLibrary& pq, std::unique_ptr<PgSettings> settings, std::shared_ptr<LoginBackoff> login,
+               std::shared_ptr<Notices> notices)
+    : pq_(pq), settings_(std::move(settings)), login_(std::move(login)), notices_(std::move(notices)),
+      connection_(nullptr, {&pq}) {}
 
 void PgLink::Drop() {
     connected_ = false;
     connection_.reset();
 }
 
-std::string PgLink::ConnectionMessage() const {
+PgConnectFailure PgLink::ConnectionFailure() const {
     const char* message = connection_ ? pq_.error_message(connection_.get()) : nullptr;
-    std::string text = message != nullptr ? message : std::string();
-    // libpq puts the place it tried and the server's answer on one long line
-    // ("connection to server at ... failed: FATAL: ..."); the answer gets a line of its
-    // own, so that a bounded entry cannot lose it behind the place.
-    constexpr std::string_view Failed = " failed: ";
-    for (auto at = text.find(Failed); at != std::string::npos; at = text.find(Failed, at + 1)) {
-        text[at + Failed.size() - 1] = '\n';
+    return PgConnectFailure::Read(message != nullptr ? message : "", password_file_);
+}
+
+std::string PgLink::ConnectionMessage() const {
+    return ConnectionFailure().text;
+}
+
+const char* PgLink::PasswordFile() {
+    password_file_.clear();
+    password_file_version_.clear();
+    // With a password of its own, or a service file that may name another password file,
+    // libpq's choice is left to libpq.
+    const char* service = std::getenv("PGSERVICE");
+    if (!settings_->LoginPassword().empty() || (service != nullptr && service[0] != '\0')) {
+        return nullptr;
     }
-    return text;
+    PgPasswordFile file = PgPasswordFile::OfProcess();
+    password_file_ = std::move(file.path);
+    password_file_version_ = std::move(file.version);
+    if (file.use != PgPasswordFile::Use::Ignored) {
+        return nullptr;
+    }
+    if (notices_ != nullptr) {
+        notices_->Say("libpq's password file (PGPASSFILE, or ~/.pgpass) is not used: " + file.why);
+    }
+    return PgPasswordFile::None;
+}
+
+std::string_view PgLink::LoginKey() const {
+    const std::string_view password = settings_->LoginPassword();
+    return password.empty() ? std::string_view(password_file_version_) : password;
 }
 
 Result PgLink::Connect(const JobRun& run) {
@@ -84,12 +112,18 @@ Result PgLink::Handshake(Result failure, const JobRun& run) {
     if (connection_) {
         return code::Ok;
     }
-    const PgSettings::Arrays parameters = settings_->Parameters();
+    const char* password_file = PasswordFile();
+    if (!login_->MayTry(LoginKey(), Clock::now(), run.errors)) {
+        return code::LoginRefused;
+    }
+    const PgSettings::Arrays parameters = settings_->Parameters(password_file);
     // Values are never taken as connection strings of their own (expand_dbname 0), so that
     // an alias's DATABASE NAME cannot add parameters.
     connection_.reset(pq_.connect_start_params(parameters.keywords.data(), parameters.values.data(), 0));
     if (connection_) {
         pq_.set_notice_receiver(connection_.get(), &DropNotice, nullptr);
+        // So that a server's refusal names its SQLSTATE (PgConnectFailure).
+        pq_.set_error_verbosity(connection_.get(), PQERRORS_VERBOSE);
     }
     // Every round trip of the handshake (TLS and SCRAM take several) within the deadline.
     PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
@@ -107,22 +141,27 @@ Result PgLink::Handshake(Result failure, const JobRun& run) {
     }
     if (polling == PGRES_POLLING_OK && pq_.set_nonblocking(connection_.get(), 1) == 0 &&
         pq_.enter_pipeline_mode(connection_.get()) == 1) {
+        pq_.set_error_verbosity(connection_.get(), PQERRORS_DEFAULT);
         if (const char* address = pq_.host_addr(connection_.get())) {
             settings_->PinAddress(address);
         }
         const char* encoding = pq_.parameter_status(connection_.get(), "server_encoding");
         utf8_ = encoding != nullptr && std::string_view(encoding) == "UTF8";
+        login_->Accepted();
         connected_ = true;
         return code::Ok;
     }
-    std::string message = run.wake.Signalled() ? "the database is being closed"
-                          : stalled            ? "timeout expired"
-                                               : ConnectionMessage();
-    if (message.empty()) {
-        message = "no connection could be made";
+    PgConnectFailure said = run.wake.Signalled() ? PgConnectFailure{"the database is being closed", {}}
+                            : stalled            ? PgConnectFailure{"timeout expired", {}}
+                                                 : ConnectionFailure();
+    if (said.text.empty()) {
+        said.text = "no connection could be made";
     }
     Drop();
-    return ServerMessage::Raise(run.errors, failure, message);
+    if (LoginBackoff::IsRefusal(said.state)) {
+        return login_->Refused(LoginKey(), said.text, Clock::now(), run.errors);
+    }
+    return ServerMessage::Raise(run.errors, failure, said.text);
 }
 
 Result PgLink::Lose(std::string_view message, ErrorStack& errors) {
@@ -161,7 +200,9 @@ Result PgLink::Run(const char* sql, std::initializer_list<const char*> parameter
                    const JobRun& run) {
     rows->Clear();
     if (const Result ready = Handshake(code::ServerLost, run); ready != code::Ok) {
-        return run.errors.Add(code::ServerLost, 0, "the next count connects again");
+        return ready == code::ServerLost
+                   ? run.errors.Add(code::ServerLost, 0, "the next count connects again")
+                   : ready;
     }
     // The server ends the statement at the deadline; after a millisecond at least, since
     // zero would mean no bound at all.
@@ -274,10 +315,12 @@ Result PgLink::Collect(int max_rows, PgRows* rows, const JobRun& run) {
         const char* state = pq_.result_error_field(refusal.get(), PG_DIAG_SQLSTATE);
         rows->SetState(state != nullptr ? state : "");
         const std::string message = RefusalText(pq_, refusal.get());
-        // A server's error always names its SQLSTATE; one without is libpq's own, made
-        // when it could not read the answer (a row of another width than described).
+        // A server's error always names its SQLSTATE; one without is libpq's own: the
+        // connection closed under it ("server closed the connection unexpectedly"), or an
+        // answer it could not read (a row of another width than described).
         if (state == nullptr || *state == '\0') {
-            return Refuse(message, run.errors);
+            return pq_.status(connection_.get()) == CONNECTION_BAD ? Lose(message, run.errors)
+                                                                   : Refuse(message, run.errors);
         }
         // 57014 is a cancelled statement, here by the statement timeout; class 08 and the
         // 57P codes mean the connection or the server went away.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine.h"
+#include "postgres/PgConnectFailure.h"
 #include "postgres/PgHandles.h"
 #include "postgres/PgRows.h"
 #include "postgres/PgSettings.h"
@@ -16,6 +17,8 @@
 namespace engine {
 
 class ErrorStack;
+class LoginBackoff;
+class Notices;
 struct JobRun;
 
 // The connection of one PostgreSQL database, through the libpq it is given. It runs on
@@ -33,7 +36,10 @@ struct JobRun;
 // each of them, unbounded and uncleaned, on standard error.
 class PgLink {
 public:
-    PgLink(const PgLibrary& pq, std::unique_ptr<PgSettings> settings);
+    // `login` is the alias's and user's LoginBackoff; `notices` where the link says what
+    // fails nothing, none where null.
+    PgLink(const PgLibrary& pq, std::unique_ptr<PgSettings> settings, std::shared_ptr<LoginBackoff> login,
+           std::shared_ptr<Notices> notices);
 
     PgLink(const PgLink&) = delete;
     PgLink& operator=(const PgLink&) = delete;
@@ -41,9 +47,10 @@ public:
     // Whether a connection is up; from any thread.
     bool Connected() const { return connected_.load(); }
 
-    // Connects: at the database's open. Ok, or ServerConnectFailed with the server's or
-    // libpq's message on the error stack ("timeout expired" when it did not finish by the
-    // deadline).
+    // Connects: at the database's open. Ok; LoginRefused when the server refused the
+    // login, or refused it a short while ago (LoginBackoff); otherwise ServerConnectFailed
+    // with the server's or libpq's message on the error stack ("timeout expired" when it
+    // did not finish by the deadline).
     Result Connect(const JobRun& run);
 
     // Runs one SELECT with text parameters, passed apart from the statement. Reads at
@@ -52,7 +59,7 @@ public:
     // ServerAnswerInvalid, and the connection, which may still be sending, is left. Ok;
     // ServerTimeout when the server cancelled it at the deadline; ServerRejected with
     // the server's message, and `rows` then holds its SQLSTATE; ServerLost when no
-    // connection could be made or it broke.
+    // connection could be made or it broke; LoginRefused as for Connect.
     Result Run(const char* sql, std::initializer_list<const char*> parameters, int max_rows, PgRows* rows,
                const JobRun& run);
 
@@ -71,8 +78,16 @@ private:
     // Sends what libpq still holds and waits until a result is ready, or `until`.
     Result AwaitAnswer(Deadline::Clock::time_point until, const JobRun& run);
     // Makes a connection when there is none, moving the handshake on whenever its socket
-    // is ready. Ok when connected; otherwise `failure` with the reason.
+    // is ready. Ok when connected; LoginRefused; otherwise `failure` with the reason.
     Result Handshake(Result failure, const JobRun& run);
+    // The password file to hand libpq for the next connection, null for libpq's own
+    // choice: PgPasswordFile::None when libpq would ignore the file, which is then said
+    // once. Remembers the file's path, which libpq's words must not show, and its version.
+    const char* PasswordFile();
+    // What the next login is tried with, as its LoginBackoff tells logins apart: the
+    // alias's password, or for a login without one the password file as PasswordFile last
+    // found it, so that a file mended after a refusal is tried at once.
+    std::string_view LoginKey() const;
     // Drops the connection and returns ServerLost with `message`.
     Result Lose(std::string_view message, ErrorStack& errors);
     // Drops the connection after an answer that cannot be read on, and says why.
@@ -81,10 +96,20 @@ private:
     // Waits for the socket until `until`; false when the time ran out, polling failed or
     // the wake event came.
     bool WaitFor(short events, Deadline::Clock::time_point until, const JobRun& run) const;
+    // libpq's words for the connection's failure, read as PgConnectFailure reads them.
+    PgConnectFailure ConnectionFailure() const;
     std::string ConnectionMessage() const;
 
     const PgLibrary& pq_;
     std::unique_ptr<PgSettings> settings_;
+    const std::shared_ptr<LoginBackoff> login_;
+    // Shared, since a database closed while a call of its is under way ends on a thread of
+    // its own, which may outlive the engine.
+    const std::shared_ptr<Notices> notices_;
+    // The password file libpq read for the connection, if any.
+    std::string password_file_;
+    // Its PgPasswordFile::version.
+    std::string password_file_version_;
     // The statement timeout of the transaction under way, in milliseconds, as its settings
     // pass it: written in place for every statement.
     std::array<char, 24> timeout_text_{};

@@ -120,10 +120,10 @@ Result PgSettings::Read(AliasParameters& parameters, const PgLibrary& pq, const 
     return code::Ok;
 }
 
-PgSettings::Arrays PgSettings::Parameters() const {
+PgSettings::Arrays PgSettings::Parameters(const char* passfile) const {
     Arrays arrays;
-    arrays.keywords.reserve(parameters_.size() + 2);
-    arrays.values.reserve(parameters_.size() + 2);
+    arrays.keywords.reserve(parameters_.size() + 3);
+    arrays.values.reserve(parameters_.size() + 3);
     for (const auto& [keyword, value] : parameters_) {
         arrays.keywords.push_back(keyword.c_str());
         arrays.values.push_back(value.c_str());
@@ -132,9 +132,17 @@ PgSettings::Arrays PgSettings::Parameters() const {
         arrays.keywords.push_back("password");
         arrays.values.push_back(password_->Text());
     }
+    if (passfile != nullptr) {
+        arrays.keywords.push_back("passfile");
+        arrays.values.push_back(passfile);
+    }
     arrays.keywords.push_back(nullptr);
     arrays.values.push_back(nullptr);
     return arrays;
+}
+
+std::string_view PgSettings::LoginPassword() const {
+    return password_ ? std::string_view(password_->Text(), password_->Bytes().size()) : std::string_view();
 }
 
 void PgSettings::PinAddress(std::string_view address) {

@@ -41,12 +41,17 @@ public:
     PgSettings& operator=(const PgSettings&) = delete;
 
     // Null-terminated keyword and value arrays for libpq's ...Params functions, valid
-    // while the settings live and are not changed.
+    // while the settings live and are not changed, and `passfile` as libpq's password
+    // file where it is not null.
     struct Arrays {
         std::vector<const char*> keywords;
         std::vector<const char*> values;
     };
-    Arrays Parameters() const;
+    Arrays Parameters(const char* passfile = nullptr) const;
+
+    // The login's password, empty when none was given (libpq then looks in its password
+    // file); for the login's backoff (LoginBackoff), never for a text.
+    std::string_view LoginPassword() const;
 
     // Ties later connections to the server address that the first one reached, so that
     // connecting again never waits for a host name to be looked up; only where the

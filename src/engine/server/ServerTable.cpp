@@ -105,7 +105,15 @@ ServerTable::~ServerTable() {
 Result ServerTable::Count(const std::shared_ptr<DatabaseJob>& job, const std::int64_t& rows,
                           std::int32_t* count) {
     const Deadline deadline = limits_.CountDeadline(database_.Connected());
-    const Result result = worker_.Call(job, deadline, {&context_.waits.counts, false}, context_.errors);
+    DatabaseWorker::Wait wait{&context_.waits.counts, false};
+    // A program that asks again (a tick, a round) waits for a count that must connect first
+    // no longer than for any other, so that a server that does not answer holds it once,
+    // not once for each table; the connection goes on being made, and its count is the
+    // next call's.
+    if (context_.waits.again.count() > 0) {
+        wait.longest = limits_.CountTimeout() + DatabaseWorker::Grace;
+    }
+    const Result result = worker_.Call(job, deadline, wait, context_.errors);
     if (result == code::Ok) {
         *count = static_cast<std::int32_t>(rows);
     }

@@ -92,7 +92,8 @@ void DatabaseWorker::Run() {
         job->code_ = code;
         job->errors_.Swap(thread_errors_);
         job->state_ = DatabaseJob::State::Answered;
-        job->kept_until_ = Clock::now() + keep_;
+        // A caller still waiting takes it all the same.
+        job->kept_until_ = Unreached(code) ? Clock::time_point::min() : Clock::now() + keep_;
         current_.reset();
         changed_.notify_all();
         // Where this was the last hold, the job ends here, outside the lock.
@@ -100,6 +101,10 @@ void DatabaseWorker::Run() {
         job.reset();
         lock.lock();
     }
+}
+
+bool DatabaseWorker::Unreached(Result code) {
+    return code == code::ServerLost || code == code::ServerConnectFailed || code == code::LoginRefused;
 }
 
 Result DatabaseWorker::Deliver(DatabaseJob& job, ErrorStack& errors) {
@@ -118,10 +123,11 @@ Result DatabaseWorker::Unanswered(const DatabaseJob& job, const std::string& why
 Result DatabaseWorker::Call(const std::shared_ptr<DatabaseJob>& job, Deadline deadline, Wait wait,
                             ErrorStack& errors) {
     const Clock::time_point start = Clock::now();
-    Clock::time_point allowed = Clock::time_point::max();
+    Clock::time_point allowed =
+        wait.longest < Clock::time_point::max() - start ? start + wait.longest : Clock::time_point::max();
     if (wait.budget != nullptr) {
         if (const std::optional<Clock::duration> allowance = wait.budget->Allowance(start)) {
-            allowed = start + *allowance;
+            allowed = std::min(allowed, start + *allowance);
         }
     }
     // The end of the wait for a job that is to be over by `by`.

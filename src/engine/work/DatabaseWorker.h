@@ -27,12 +27,15 @@ class WaitBudget;
 // Each job comes with a deadline, which its steps keep to. Its caller waits until the
 // deadline and Grace have passed, and no longer than its wait budget allows; past that
 // the call fails with the worker's unanswered code (ServerBusy for a server, ShareBusy
-// for a share), the job goes on, and its answer is kept in the job for
-// its next call: for as long as the program said it takes to ask again, and MinimumKeep
-// more, then dropped, so that the next call runs the job afresh. While one job runs, a
-// call of another job fails at once with that code, unless its caller chose to wait for
-// the one before (an open does), so a frozen database costs each caller at most one wait
-// and never piles up work.
+// for a share), the job goes on, and its answer is kept in the job for its next call: for
+// as long as the program said it takes to ask again, and MinimumKeep more, then dropped,
+// so that the next call runs the job afresh. An answer that says the database could not
+// be reached (Unreached) is not kept: it tells nothing of the table that the next attempt
+// would not tell better, and once the connection is made again it would be wrong, keeping
+// a table down for a round after its server is back. While one job runs, a call of
+// another job fails at once with that code, unless its caller chose to wait for the one
+// before (an open does), so a frozen database costs each caller at most one wait and
+// never piles up work.
 //
 // Waits on the thread must also watch Wake(), which closing signals, so that closing
 // never waits for a frozen server; a call that cannot watch it holds the closing only
@@ -57,7 +60,14 @@ public:
         // Waits, within the same bound, for another job under way to end, and then has
         // its own run; otherwise such a call fails at once.
         bool behind_others = false;
+        // The longest the caller waits, whatever the deadline: a job may be given longer
+        // than its caller waits for it, its answer then going to the next call.
+        Clock::duration longest = Clock::duration::max();
     };
+
+    // Whether `code` says that the database could not be reached: such answers are not
+    // kept for a later call.
+    static bool Unreached(Result code);
 
     // `asked_again` is how soon the program calls the same job again (zero: once); an
     // answer is kept that long and `minimum_keep` more. A call that gets no answer in time

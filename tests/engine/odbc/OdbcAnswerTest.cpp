@@ -162,26 +162,37 @@ TEST_F(OdbcAnswerTest, CallsPastTheirTimeAreCancelledAndAnOpenHasTheConnectTimeo
 }
 
 // The driver's SQLSTATE decides the code: its own timeouts and a cancelled call are
-// ServerTimeout, a connection's failure is made good on a new connection once, a table
-// gone from under its name is followed, anything else is the server's refusal.
+// ServerTimeout, a connection's failure is made good on a new connection once, whatever
+// the driver calls it (MariaDB's driver says HY000 for a broken pipe under a catalogue
+// call, and for some of the MySQL client's own errors), a table gone from under its name
+// is followed, anything else is the server's refusal.
 TEST_F(OdbcAnswerTest, TheDriversStatesAreTheEnginesCodes) {
     struct Case {
         const char* state;
         int times;
+        const char* message; // the driver's, or the script's own when empty
+        int native;
         engine::Result expected;
         int connections; // made in all, the open's among them
     };
     const Case cases[] = {
-        {"HYT00", 1, code::ServerTimeout, 1},
-        {"HYT01", 1, code::ServerTimeout, 1},
-        {"HY008", 1, code::ServerTimeout, 1},
-        {"42000", 1, code::ServerRejected, 1},
-        {"08S01", 1, code::Ok, 2},
-        {"08S01", 2, code::ServerLost, 2},
-        {"42S02", 1, code::Ok, 1},
+        {"HYT00", 1, "", 0, code::ServerTimeout, 1},
+        {"HYT01", 1, "", 0, code::ServerTimeout, 1},
+        {"HY008", 1, "", 0, code::ServerTimeout, 1},
+        {"42000", 1, "", 0, code::ServerRejected, 1},
+        {"08S01", 1, "", 0, code::Ok, 2},
+        {"08S01", 2, "", 0, code::ServerLost, 2},
+        {"42S02", 1, "", 0, code::Ok, 1},
+        {"HY000", 1, "[ma-3.1.15][10.11.19-MariaDB]Write error: Broken pipe (32)", 5014, code::Ok, 2},
+        {"HY000", 1, "[drv]recv failed: Connection reset by peer", 0, code::Ok, 2},
+        {"HY000", 1, "[drv]send: Bad file descriptor", 0, code::Ok, 2},
+        {"HY000", 2, "[ma-3.1.15]Lost connection to server during query", 2013, code::ServerLost, 2},
+        {"HY000", 1, "[ma-3.1.15]Server has gone away", 2006, code::Ok, 2},
+        {"HY000", 1, "[ma-3.1.15]Lock wait timeout exceeded; try restarting transaction", 1205,
+         code::ServerRejected, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.state) + " x " + std::to_string(c.times));
+        SCOPED_TRACE(std::string(c.state) + " x " + std::to_string(c.times) + " " + c.message);
         ScriptedOdbc::Reset();
         ASSERT_EQ(OpenDatabase(), code::Ok) << Entries();
         ASSERT_EQ(OpenTable(), code::Ok) << Entries();
@@ -189,13 +200,71 @@ TEST_F(OdbcAnswerTest, TheDriversStatesAreTheEnginesCodes) {
         std::int32_t count = -1;
         ASSERT_EQ(cursor_->GetExactRecordCount(&count), code::Ok) << Entries();
         count = -1;
-        ScriptedOdbc::FailNext(c.state, c.times);
+        ScriptedOdbc::FailNext(c.state, c.times, c.message, c.native);
         EXPECT_EQ(cursor_->GetExactRecordCount(&count), c.expected) << Entries();
         EXPECT_EQ(count, c.expected == code::Ok ? 3 : -1);
         if (c.expected != code::Ok) {
             EXPECT_NE(Entries().find(std::string("[") + c.state + "]"), std::string::npos) << Entries();
         }
         EXPECT_EQ(ScriptedOdbc::Connections(), c.connections);
+    }
+}
+
+// A table near EXACT COUNT LIMIT asks for the estimate before it counts. When the
+// connection broke under that call (MariaDB's driver: HY000, a broken pipe), the count
+// is made on a new connection, and the count is the exact one, not the estimate.
+TEST_F(OdbcAnswerTest, AConnectionBrokenUnderTheEstimateIsCountedExactlyOnANewOne) {
+    Open();
+    ScriptedOdbc::FailNext("HY000", 1, "[ma-3.1.15][10.11.19-MariaDB]Write error: Broken pipe (32)", 5014);
+    ScriptedOdbc::Count() = {1, {{"5"}}};
+    std::int32_t count = -1;
+    EXPECT_EQ(cursor_->GetExactRecordCount(&count), code::Ok) << Entries();
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(ScriptedOdbc::Connections(), 2);
+}
+
+// A connect that the server refused is LoginRefused, however the driver says it: a SQLSTATE
+// of class 28 (MariaDB's driver), or psqlODBC's 08001 with PostgreSQL's words for a
+// refusal after libpq's "FATAL:". A connect that failed for any other reason stays
+// ServerConnectFailed.
+TEST_F(OdbcAnswerTest, ARefusedLoginIsKnownWhateverTheDriverCallsIt) {
+    struct Case {
+        const char* state;
+        const char* message;
+        engine::Result expected;
+    };
+    const Case cases[] = {
+        {"28000", "[ma-3.1.15]Access denied for user 'clerk'@'localhost' (using password: YES)",
+         code::LoginRefused},
+        {"08001",
+         "connection to server on socket \"/run/postgresql/.s.PGSQL.5432\" failed: FATAL:  password "
+         "authentication failed for user \"clerk\"",
+         code::LoginRefused},
+        {"08001",
+         "connection to server at \"db\" (10.0.0.5), port 5432 failed: FATAL:  role \"clerk\" does not exist",
+         code::LoginRefused},
+        {"08001",
+         "connection to server at \"db\", port 5432 failed: FATAL:  role \"clerk\" is not permitted to log "
+         "in",
+         code::LoginRefused},
+        {"08001",
+         "connection to server at \"db\", port 5432 failed: FATAL:  no pg_hba.conf entry for host "
+         "\"10.0.0.9\", "
+         "user \"clerk\", database \"sites\", no encryption",
+         code::LoginRefused},
+        {"08001",
+         "connection to server at \"db\", port 5432 failed: FATAL:  database \"sites\" does not exist",
+         code::ServerConnectFailed},
+        {"08001",
+         "connection to server on socket \"/run/postgresql/.s.PGSQL.5432\" failed: No such file or directory",
+         code::ServerConnectFailed},
+        {"08001", "password authentication failed for user \"clerk\"", code::ServerConnectFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " " + c.message);
+        ScriptedOdbc::Reset();
+        ScriptedOdbc::RefuseConnections(c.state, c.message, 1);
+        EXPECT_EQ(OpenDatabase(), c.expected) << Entries();
     }
 }
 

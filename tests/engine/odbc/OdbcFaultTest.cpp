@@ -1,6 +1,8 @@
+#include "MariaDbServer.h"
 #include "OdbcEnvironment.h"
 #include "OdbcFixture.h"
 #include "ToolProcess.h"
+#include "engine/TableAccess.h"
 
 #include <csignal>
 #include <fstream>
@@ -215,6 +217,60 @@ TEST_P(OdbcFaultTest, TheServersStatementLogShowsOnlyReads) {
 
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcFaultTest, ::testing::Values(Backend::MariaDB, Backend::SQLite),
                          BackendName);
+
+} // namespace
+} // namespace odbctest
+
+namespace odbctest {
+namespace {
+
+// MariaDB restarted under the counts, reached over TCP: its driver reports the broken
+// pipe under the estimate that a table near EXACT COUNT LIMIT asks for before it counts
+// as HY000, not as a lost connection. The first count after the restart is still the
+// exact one, made on a new connection; the estimate never stands in for it.
+TEST(OdbcRestartTest, TheFirstCountAfterARestartIsTheExactOne) {
+    MariaDbServer server(MariaDbServer::Options{.tcp = true});
+    {
+        OdbcSql admin(server.AdminConnection());
+        admin.Exec("CREATE DATABASE restart_test");
+        admin.Exec("CREATE TABLE restart_test.TakipData (id INTEGER PRIMARY KEY)");
+        admin.InsertIds("restart_test.TakipData", 1, 300);
+        admin.Exec("CREATE USER 'counter'@'%' IDENTIFIED BY 'Lantern-Quartz-7142'");
+        admin.Exec("GRANT SELECT ON restart_test.* TO 'counter'@'%'");
+    }
+    TempFolder folder;
+    folder.Write("aliases.conf",
+                 "[Vorn2002]\nTYPE = ODBC\nODBC DRIVER = " + OdbcDriverLibrary("libmaodbc.so") +
+                     "\nSERVER NAME = 127.0.0.1\nPORT = " + std::to_string(server.Port()) +
+                     "\nDATABASE NAME = restart_test\nUSER NAME = counter\n"
+                     "EXACT COUNT LIMIT = 400\n");
+    ScopedEnv env;
+    env.Set("DBENGINE_CONFIG", folder / "aliases.conf");
+    const std::unique_ptr<engine::Engine> engine =
+        engine::CreateEngineWith({"VornChart", std::chrono::milliseconds(0)});
+    ASSERT_EQ(engine->Start(engine::InterfaceVersion, engine::Environment{}), code::Ok);
+    engine::DatabaseHandle database = engine::DatabaseHandle::Null;
+    ASSERT_EQ(engine->OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadWrite, engine::ShareMode::Shared,
+                                   "counter", "Lantern-Quartz-7142", &database),
+              code::Ok);
+    engine::OpenTableArgs args;
+    args.database = database;
+    args.table_name = "TakipData.DB";
+    engine::CursorHandle cursor = engine::CursorHandle::Null;
+    ASSERT_EQ(engine->OpenTable(args, &cursor), code::Ok);
+    for (int restart = 0; restart < 3; ++restart) {
+        SCOPED_TRACE("restart " + std::to_string(restart));
+        const engine::CountOutcome before = engine::CountTable(*engine, cursor);
+        EXPECT_EQ(before.method, engine::CountMethod::Exact) << before.failure;
+        server.Stop();
+        server.Start();
+        const engine::CountOutcome after = engine::CountTable(*engine, cursor);
+        EXPECT_EQ(after.method, engine::CountMethod::Exact) << after.failure;
+        EXPECT_EQ(after.records, 300);
+    }
+    engine->CloseDatabase(&database);
+    engine->Exit();
+}
 
 } // namespace
 } // namespace odbctest

@@ -18,7 +18,7 @@ TEST_P(OdbcLoginTest, AWrongPasswordFailsWithTheServersWordsAndTheRightOneOpens)
     CreateTable("TakipData", 2);
     const std::string wrong = "Wrong-Horse-Battery";
     const engine::Result result = OpenDatabase(wrong);
-    EXPECT_EQ(result, code::ServerConnectFailed);
+    EXPECT_EQ(result, code::LoginRefused) << ErrorTexts(result);
     const std::string texts = ErrorTexts(result);
     EXPECT_NE(texts.find(OnMariaDb() ? "Access denied" : "password authentication failed"), std::string::npos)
         << texts;

@@ -67,11 +67,11 @@ TEST_P(OdbcValueTest, ASemicolonReachesTheDriverWholeOrIsRefused) {
         EXPECT_EQ(engine_->OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadWrite,
                                         engine::ShareMode::Shared, "root;UID=root", Password(),
                                         &database_handle_),
-                  code::ServerConnectFailed);
+                  code::LoginRefused);
         EXPECT_EQ(engine_->OpenDatabase("Vorn2002", {}, engine::OpenMode::ReadWrite,
                                         engine::ShareMode::Shared, Login(), Password() + ";UID=root",
                                         &database_handle_),
-                  code::ServerConnectFailed);
+                  code::LoginRefused);
     }
 }
 
@@ -107,7 +107,7 @@ TEST_P(OdbcValueTest, APasswordHoldingASemicolonLogsIn) {
         ASSERT_EQ(Open("TakipData.DB", &cursor), code::Ok) << ErrorTexts(code::Ok);
         EXPECT_EQ(Count(cursor), 2);
         WriteAlias();
-        EXPECT_EQ(OpenDatabase(password + "x"), code::ServerConnectFailed);
+        EXPECT_EQ(OpenDatabase(password + "x"), code::LoginRefused);
     }
 }
 

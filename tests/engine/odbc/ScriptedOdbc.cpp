@@ -20,7 +20,13 @@ struct State {
     ScriptedOdbc::Autocommit autocommit = ScriptedOdbc::Autocommit::Set;
     std::vector<std::string> statements;
     std::string fail_state;
+    std::string fail_message;
+    int fail_native = 0;
     int fail_times = 0;
+    // The connections refused, with the record their handle then holds.
+    std::string refuse_state;
+    std::string refuse_message;
+    int refuse_times = 0;
     int prepared = 0;
     int connections = 0;
 };
@@ -67,6 +73,8 @@ struct Statement {
     bool before_first = true;
     std::string prepared;
     std::string state;
+    std::string message;
+    int native = 0;
 };
 
 // Whether a call on `statement` fails as scripted or by a cancel; the state is kept for
@@ -76,6 +84,8 @@ bool Fails(Statement* statement) {
     if (state.fail_times > 0) {
         --state.fail_times;
         statement->state = state.fail_state;
+        statement->message = state.fail_message;
+        statement->native = state.fail_native;
         return true;
     }
     if (!Take()) {
@@ -146,6 +156,11 @@ SQLRETURN Disconnect(SQLHDBC) {
 SQLRETURN DriverConnect(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
                         SQLUSMALLINT) {
     ++Script().connections;
+    if (Script().refuse_times > 0) {
+        --Script().refuse_times;
+        return SQL_ERROR;
+    }
+    Script().refuse_state.clear();
     return Succeed();
 }
 SQLRETURN SetConnectAttr(SQLHDBC, SQLINTEGER attribute, SQLPOINTER, SQLINTEGER) {
@@ -170,13 +185,26 @@ void CopyText(const std::string& text, SQLPOINTER buffer, SQLLEN size) {
 
 SQLRETURN GetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, SQLCHAR* state,
                      SQLINTEGER* native, SQLCHAR* message, SQLSMALLINT size, SQLSMALLINT* length) {
-    if (type != SQL_HANDLE_STMT || record != 1 || static_cast<Statement*>(handle)->state.empty()) {
+    if (record != 1) {
         return SQL_NO_DATA;
     }
-    const std::string& failed = static_cast<Statement*>(handle)->state;
-    std::memcpy(state, failed.c_str(), std::min<std::size_t>(failed.size(), 5) + 1);
+    std::string failed;
+    std::string said;
     *native = 0;
-    const std::string text = "[scripted] the call failed with " + failed;
+    if (type == SQL_HANDLE_DBC) {
+        failed = Script().refuse_state;
+        said = Script().refuse_message;
+    } else if (type == SQL_HANDLE_STMT) {
+        const auto* statement = static_cast<const Statement*>(handle);
+        failed = statement->state;
+        said = statement->message;
+        *native = statement->native;
+    }
+    if (failed.empty()) {
+        return SQL_NO_DATA;
+    }
+    std::memcpy(state, failed.c_str(), std::min<std::size_t>(failed.size(), 5) + 1);
+    const std::string text = said.empty() ? "[scripted] the call failed with " + failed : said;
     CopyText(text, message, size);
     *length = static_cast<SQLSMALLINT>(text.size());
     return SQL_SUCCESS;
@@ -340,7 +368,12 @@ void ScriptedOdbc::Reset() {
     state.autocommit = Autocommit::Set;
     state.statements.clear();
     state.fail_state.clear();
+    state.fail_message.clear();
+    state.fail_native = 0;
     state.fail_times = 0;
+    state.refuse_state.clear();
+    state.refuse_message.clear();
+    state.refuse_times = 0;
     state.prepared = 0;
     state.connections = 0;
     const std::lock_guard lock(Clock().mutex);
@@ -353,9 +386,17 @@ void ScriptedOdbc::SetDelay(std::chrono::milliseconds delay) {
     Clock().delay = delay;
 }
 
-void ScriptedOdbc::FailNext(std::string state, int times) {
+void ScriptedOdbc::FailNext(std::string state, int times, std::string message, int native) {
     Script().fail_state = std::move(state);
+    Script().fail_message = std::move(message);
+    Script().fail_native = native;
     Script().fail_times = times;
+}
+
+void ScriptedOdbc::RefuseConnections(std::string state, std::string message, int times) {
+    Script().refuse_state = std::move(state);
+    Script().refuse_message = std::move(message);
+    Script().refuse_times = times;
 }
 
 int ScriptedOdbc::Cancelled() {

@@ -45,8 +45,11 @@ public:
     static int Cancelled();
     // The next statement, catalogue or statistics call fails with this SQLSTATE (HYT00,
     // a driver's own timeout; 08S01, a lost connection; 42S02, a table gone), and those
-    // after it as well while `times` lasts.
-    static void FailNext(std::string state, int times = 1);
+    // after it as well while `times` lasts; its record says `message` with the driver's
+    // `native` code, or a message of the test's own when that is empty.
+    static void FailNext(std::string state, int times = 1, std::string message = {}, int native = 0);
+    // The next `times` connections fail, their handle's record `state` and `message`.
+    static void RefuseConnections(std::string state, std::string message, int times);
     // Every statement's text, in order, whether executed at once or once prepared.
     static std::vector<std::string>& Statements();
     // How many statements were prepared, and how many connections made, since Reset.

@@ -38,6 +38,11 @@ struct FakeConnection {
     Clock::time_point ready{};
     base::UniqueFd timer{::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)};
     PQnoticeReceiver receiver = nullptr;
+    PGVerbosity verbosity = PQERRORS_DEFAULT;
+    // Refused at its start, or closed by an answer; then libpq's words for it.
+    std::optional<ScriptedRefusal> refusal;
+    bool bad = false;
+    std::string error;
 };
 
 FakeConnection* Of(PGconn* connection) {
@@ -75,20 +80,32 @@ PGconn* ConnectStartParams(const char* const* keywords, const char* const* value
     }
     client.connections.push_back(std::move(names));
     ++client.Handed();
-    return reinterpret_cast<PGconn*>(new FakeConnection(&client));
+    auto* fake = new FakeConnection(&client);
+    fake->refusal = client.refusal;
+    return reinterpret_cast<PGconn*>(fake);
 }
 
-PostgresPollingStatusType ConnectPoll(PGconn* /*connection*/) {
-    return PGRES_POLLING_OK;
+// A refused connection fails at its first poll with libpq's words, which name the
+// SQLSTATE and the server's source location only with verbose errors.
+PostgresPollingStatusType ConnectPoll(PGconn* connection) {
+    FakeConnection* fake = Of(connection);
+    if (!fake->refusal) {
+        return PGRES_POLLING_OK;
+    }
+    const bool verbose = fake->verbosity == PQERRORS_VERBOSE;
+    fake->bad = true;
+    fake->error = "connection to server on socket \"/run/scripted/.s.PGSQL.5432\" failed: FATAL:  " +
+                  (verbose ? fake->refusal->sqlstate + ": " : std::string()) + fake->refusal->message + "\n" +
+                  (verbose ? "LOCATION:  auth_failed, auth.c:334\n" : "");
+    return PGRES_POLLING_FAILED;
 }
 
-ConnStatusType Status(const PGconn* /*connection*/) {
-    return CONNECTION_OK;
+ConnStatusType Status(const PGconn* connection) {
+    return Of(connection)->bad ? CONNECTION_BAD : CONNECTION_OK;
 }
 
-char* ErrorMessage(const PGconn* /*connection*/) {
-    static char none[] = "";
-    return none;
+char* ErrorMessage(const PGconn* connection) {
+    return const_cast<char*>(Of(connection)->error.c_str());
 }
 
 // Ready for reading and writing, but while a statement takes its time: then readable when
@@ -110,6 +127,10 @@ void Finish(PGconn* connection) {
     FakeConnection* fake = Of(connection);
     --fake->owner->Handed();
     delete fake;
+}
+
+PGVerbosity SetErrorVerbosity(PGconn* connection, PGVerbosity verbosity) {
+    return std::exchange(Of(connection)->verbosity, verbosity);
 }
 
 PQnoticeReceiver SetNoticeReceiver(PGconn* connection, PQnoticeReceiver receiver, void* /*arg*/) {
@@ -169,6 +190,10 @@ int SendQueryParams(PGconn* connection, const char* command, int count, const Oi
         fake->taking += client.delay(sql);
     }
     ScriptedAnswer answer = client.answer ? client.answer(sql) : ScriptedAnswer{};
+    if (answer.closes) {
+        fake->bad = true;
+        fake->error = answer.message;
+    }
     const auto allowed = std::chrono::milliseconds(fake->timeout);
     if (fake->timeout > 0 && fake->taking > allowed) {
         fake->taking = allowed;
@@ -334,6 +359,7 @@ engine::PgLibrary& MakeLibrary() {
     pq.result_error_message = &ResultErrorMessage;
     pq.result_status = &ResultStatus;
     pq.send_query_params = &SendQueryParams;
+    pq.set_error_verbosity = &SetErrorVerbosity;
     pq.set_notice_receiver = &SetNoticeReceiver;
     pq.set_single_row_mode = &SetSingleRowMode;
     pq.set_nonblocking = &SetNonblocking;

@@ -21,6 +21,16 @@ struct ScriptedAnswer {
     std::vector<std::vector<Cell>> rows;
     std::string sqlstate; // for a refusal
     std::string message;  // for a refusal
+    // The connection is gone with this answer: libpq's own error, without SQLSTATE, and
+    // the connection's status bad from then on.
+    bool closes = false;
+};
+
+// What the scripted server says to a connection it will not take: a SQLSTATE (shown
+// only with verbose errors, as libpq shows it) and a message.
+struct ScriptedRefusal {
+    std::string sqlstate;
+    std::string message;
 };
 
 // A libpq whose functions answer every statement from a script instead of a server, and
@@ -47,6 +57,8 @@ public:
 
     // A frozen server takes statements and never answers them.
     std::atomic<bool> frozen{false};
+    // While set, every connection started is refused so.
+    std::optional<ScriptedRefusal> refusal;
     // Answers a statement by its text.
     std::function<ScriptedAnswer(const std::string& sql)> answer;
     // How long a statement takes on the server; none when unset.

@@ -1,12 +1,18 @@
 #include "../ScopedEnv.h"
+#include "../TempFolder.h"
 #include "../server/DriverTest.h"
+#include "Notices.h"
 #include "ScriptedPgClient.h"
 #include "postgres/PgDriver.h"
+#include "postgres/PgPasswordFile.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
 
 namespace pgtest {
 namespace {
@@ -390,6 +396,60 @@ TEST_F(ServerAnswerTest, OnlyOneNamedHostIsPinnedToItsAddress) {
         EXPECT_FALSE(has_pin(client_.connections.front()));
         client_.connections.clear();
     }
+}
+
+// A password file that libpq would ignore, and say so on standard error at every connect
+// with its path: the driver has libpq read none, and says it once in its own words,
+// however many connections it makes. A login with a password of its own, or a service
+// file that may name another password file, is left to libpq.
+TEST_F(ServerAnswerTest, APasswordFileLibpqWouldIgnoreIsToldOnceAndNotRead) {
+    std::vector<std::string> said;
+    context_.notices = std::make_shared<engine::Notices>(
+        [&said](std::string_view text) { said.emplace_back(text); }, "VornChart");
+    TempFolder folder;
+    folder.Write("pgpass", "*:*:*:*:secret\n");
+    ::chmod((folder / "pgpass").c_str(), 0644);
+    ScopedEnv env;
+    env.Set("PGPASSFILE", folder / "pgpass");
+    env.Unset("PGSERVICE");
+    ASSERT_EQ(OpenWith(std::make_unique<engine::PgDriver>(
+                  context_, [this](std::string*) { return &client_.Library(); })),
+              code::Ok)
+        << Entries();
+    const auto open = [&](std::string_view password) {
+        std::unique_ptr<engine::DriverDatabase> database;
+        EXPECT_EQ(driver_->OpenDatabase(engine::DatabaseRequest{alias_, {}, "operator", password}, &database),
+                  code::Ok)
+            << Entries();
+        return client_.connections.back();
+    };
+    for (int time = 0; time < 3; ++time) {
+        EXPECT_TRUE(Has(open(""), std::string("passfile=") + engine::PgPasswordFile::None));
+    }
+    ASSERT_EQ(said.size(), 1U);
+    EXPECT_EQ(said.front(),
+              "libpq's password file (PGPASSFILE, or ~/.pgpass) is not used: its group or others "
+              "may use it; it must be u=rw (0600) or less");
+
+    // A password of the login's own: libpq reads no file.
+    const std::vector<std::string> with_password = open("secret");
+    EXPECT_FALSE(std::any_of(with_password.begin(), with_password.end(), [](const std::string& parameter) {
+        return parameter.starts_with("passfile=");
+    }));
+    // A service may name its own password file, which libpq then reads.
+    env.Set("PGSERVICE", "vorn");
+    const std::vector<std::string> with_service = open("");
+    EXPECT_FALSE(std::any_of(with_service.begin(), with_service.end(), [](const std::string& parameter) {
+        return parameter.starts_with("passfile=");
+    }));
+    // A file that libpq takes is left to it.
+    env.Unset("PGSERVICE");
+    ::chmod((folder / "pgpass").c_str(), 0600);
+    const std::vector<std::string> readable = open("");
+    EXPECT_FALSE(std::any_of(readable.begin(), readable.end(), [](const std::string& parameter) {
+        return parameter.starts_with("passfile=");
+    }));
+    EXPECT_EQ(said.size(), 1U);
 }
 
 } // namespace

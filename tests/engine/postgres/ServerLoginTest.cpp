@@ -25,7 +25,7 @@ TEST_F(ServerLoginTest, LogsInWithTheGivenPasswordOrFailsWithTheServersWords) {
     const std::string wrong = "Wrong-Basalt-9931";
     const LoginCase cases[] = {
         {"right password", true, true, Password(), false, nullptr, code::Ok, ""},
-        {"wrong password", true, true, wrong, false, nullptr, code::ServerConnectFailed,
+        {"wrong password", true, true, wrong, false, nullptr, code::LoginRefused,
          "password authentication failed"},
         {"no password and no password file", true, true, "", false, nullptr, code::ServerConnectFailed,
          "no password supplied"},

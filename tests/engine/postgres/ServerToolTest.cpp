@@ -1,4 +1,6 @@
+#include "ClusterEnvironment.h"
 #include "ServerFixture.h"
+#include "ToolProcess.h"
 
 #include <array>
 #include <cerrno>
@@ -6,6 +8,7 @@
 #include <csignal>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +115,86 @@ TEST_F(ServerToolTest, WithoutTheOptionAsksOnTheTerminalWithoutEcho) {
     EXPECT_EQ(run.exit_code, 0) << run.out;
     EXPECT_NE(run.out.find("TakipData.DB\t3"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find(Password()), std::string::npos) << run.out;
+}
+
+// A login's password never comes from the environment, as the README promises: libpq
+// would take PGPASSWORD before its password file. The tool says once why it is not used.
+TEST_F(ServerToolTest, APasswordInTheEnvironmentIsNotUsedAndThatIsSaidOnce) {
+    env_.Set("PGPASSWORD", Password());
+    const ToolRun run = Count("", true);
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    EXPECT_NE(run.out.find("no password supplied"), std::string::npos) << run.out;
+    const std::string said = "dbengine: PGPASSWORD is not used";
+    EXPECT_NE(run.out.find(said), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(said), run.out.rfind(said)) << run.out;
+    EXPECT_EQ(run.out.find(Password()), std::string::npos) << run.out;
+}
+
+// libpq ignores a password file that others may read and says so on standard error at
+// every connect, with the file's path and without the program's name. The tool says it
+// once in its own words, names no path, and libpq says nothing; a password that libpq
+// read from the file and the server refused names no path either.
+TEST_F(ServerToolTest, ThePasswordFileIsToldOfOnceAndItsPathNever) {
+    const PgCluster& cluster = ClusterEnvironment::Cluster();
+    const std::string file = folder_ / "pgpass";
+    env_.Set("PGPASSFILE", file);
+    const auto write = [&](const std::string& password, mode_t mode) {
+        TempFolder::WriteFile(file, cluster.SocketFolder() + ":" + cluster.PortText() + ":" + Database() +
+                                        ":" + Role() + ":" + password + "\n");
+        ::chmod(file.c_str(), mode);
+    };
+
+    write(Password(), 0644);
+    ToolRun run = Count("", true);
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    const std::string said =
+        "dbengine: libpq's password file (PGPASSFILE, or ~/.pgpass) is not used: its group "
+        "or others may use it";
+    EXPECT_NE(run.out.find(said), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(said), run.out.rfind(said)) << run.out;
+    EXPECT_EQ(run.out.find("WARNING"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(file), std::string::npos) << run.out;
+
+    write(Password(), 0600);
+    run = Count("", true);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.out, "TakipData.DB\t3\n");
+
+    write("Wrong-Basalt-9931", 0600);
+    run = Count("", true);
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    EXPECT_NE(run.out.find("password authentication failed"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(file), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Wrong-Basalt"), std::string::npos) << run.out;
+}
+
+// A password changed on the server under a watch: the watch opens its database every
+// round, and the server refuses the login. That is said once, and the server sees the
+// login tried once in the rounds that follow, not once a round.
+TEST_F(ServerToolTest, APasswordChangedUnderAWatchIsSaidOnceAndTriedOnce) {
+    folder_.Write("stdin", Password() + "\n");
+    ToolProcess watch(DBENGINE_TOOL,
+                      {"count", "--watch", "1", "--password-stdin", "Vorn2002", "TakipData.DB"},
+                      folder_ / "err", folder_ / "stdin");
+    for (int round = 0; round < 2; ++round) {
+        const std::optional<std::string> line = watch.ReadLine(std::chrono::seconds(10));
+        ASSERT_TRUE(line) << folder_.Read("err");
+        EXPECT_TRUE(line->ends_with("\t3")) << *line;
+    }
+    const std::string refused = "password authentication failed for user \"" + Role() + "\"";
+    const auto failed_logins = [&] { return ClusterEnvironment::Cluster().FailedLogins(Role()); };
+    const int before = failed_logins();
+    Admin().Exec("ALTER ROLE " + Role() + " PASSWORD " + PgSql::Literal("Changed-Ember-2208"));
+    for (int round = 0; round < 5; ++round) {
+        const std::optional<std::string> line = watch.ReadLine(std::chrono::seconds(10));
+        ASSERT_TRUE(line) << folder_.Read("err");
+    }
+    watch.Signal(SIGTERM);
+    EXPECT_EQ(watch.Wait(std::chrono::seconds(10)), 0);
+    const std::string err = folder_.Read("err");
+    EXPECT_NE(err.find(refused), std::string::npos) << err;
+    EXPECT_EQ(err.find(refused), err.rfind(refused)) << err;
+    EXPECT_EQ(failed_logins(), before + 1);
 }
 
 TEST_F(ServerToolTest, WithoutATerminalNoPasswordIsAskedFor) {

@@ -319,10 +319,102 @@ TEST_P(DriverDeadlineTest, ACountsStatementsTakeWhatIsLeftOfItsDeadline) {
     Statements(0ms);
 }
 
+std::string DriverName(const testing::TestParamInfo<Scripted>& info) {
+    return info.param == Scripted::PostgreSql ? std::string("PostgreSql") : std::string("Odbc");
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, DriverDeadlineTest, testing::Values(Scripted::PostgreSql, Scripted::Odbc),
-                         [](const testing::TestParamInfo<Scripted>& info) {
-                             return info.param == Scripted::PostgreSql ? std::string("PostgreSql")
-                                                                       : std::string("Odbc");
-                         });
+                         DriverName);
+
+// The same drivers when the password is changed or the role dropped on the server while
+// a program counts: the connection breaks, and the server refuses the login that makes it
+// again.
+class DriverLoginTest : public DriverDeadlineTest {
+protected:
+    // The connection breaks under the next statement.
+    void Break() {
+        if (GetParam() == Scripted::PostgreSql) {
+            client_.answer = [inner = client_.answer,
+                              once = std::make_shared<bool>(true)](const std::string& sql) {
+                if (std::exchange(*once, false)) {
+                    return pgtest::ScriptedAnswer{
+                        PGRES_FATAL_ERROR, 0, {}, "", "server closed the connection unexpectedly", true};
+                }
+                return inner(sql);
+            };
+        } else {
+#ifdef VORN_WITH_ODBC
+            odbctest::ScriptedOdbc::FailNext("08S01");
+#endif
+        }
+    }
+
+    // From now on the server refuses the login.
+    void Refuse() {
+        if (GetParam() == Scripted::PostgreSql) {
+            client_.refusal =
+                pgtest::ScriptedRefusal{"28P01", "password authentication failed for user \"operator\""};
+        } else {
+#ifdef VORN_WITH_ODBC
+            odbctest::ScriptedOdbc::RefuseConnections(
+                "28000", "[ma-3.1.15]Access denied for user 'operator'@'localhost' (using password: YES)",
+                1000);
+#endif
+        }
+    }
+
+    // The logins tried so far.
+    int Attempts() const {
+#ifdef VORN_WITH_ODBC
+        if (GetParam() == Scripted::Odbc) {
+            return odbctest::ScriptedOdbc::Connections();
+        }
+#endif
+        return static_cast<int>(client_.connections.size());
+    }
+
+    engine::Result Reopen(std::string_view password, std::unique_ptr<engine::DriverDatabase>* database) {
+        return driver_->OpenDatabase(engine::DatabaseRequest{alias_, {}, "operator", password}, database);
+    }
+};
+
+// A refused login is tried once, and not again with the same password until its pause
+// has passed: every count meanwhile, and every database opened anew for the same alias
+// and user (as a watch's rounds open theirs), fails at once with the same words. Another
+// password is tried at once.
+TEST_P(DriverLoginTest, ARefusedLoginIsNotTriedAgainForAWhile) {
+    Break();
+    Refuse();
+    const int before = Attempts();
+    std::int32_t count = -1;
+    EXPECT_EQ(cursor_->GetExactRecordCount(&count), code::LoginRefused) << Entries();
+    EXPECT_EQ(Attempts(), before + 1);
+    const std::string said = Entries();
+    EXPECT_NE(
+        said.find(GetParam() == Scripted::PostgreSql ? "password authentication failed" : "Access denied"),
+        std::string::npos)
+        << said;
+    EXPECT_NE(said.find("tried again only after a pause"), std::string::npos) << said;
+    // libpq's SQLSTATE and the server's source location, asked for to tell a refusal, are
+    // not shown.
+    EXPECT_EQ(said.find("28P01"), std::string::npos) << said;
+    EXPECT_EQ(said.find("LOCATION"), std::string::npos) << said;
+    for (int tick = 0; tick < 5; ++tick) {
+        EXPECT_EQ(cursor_->GetExactRecordCount(&count), code::LoginRefused);
+        EXPECT_EQ(Entries(), said);
+        EXPECT_EQ(cursor_->GetRecordCount(&count), code::LoginRefused);
+        EXPECT_EQ(Entries(), said);
+    }
+    std::unique_ptr<engine::DriverDatabase> again;
+    EXPECT_EQ(Reopen("secret", &again), code::LoginRefused);
+    EXPECT_EQ(Entries(), said);
+    EXPECT_EQ(Attempts(), before + 1);
+
+    EXPECT_EQ(Reopen("another secret", &again), code::LoginRefused) << Entries();
+    EXPECT_EQ(Attempts(), before + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DriverLoginTest, testing::Values(Scripted::PostgreSql, Scripted::Odbc),
+                         DriverName);
 
 } // namespace

@@ -23,17 +23,17 @@ using engine::WaitBudget;
 using Clock = std::chrono::steady_clock;
 
 // A job that takes `takes` (unless the database closes first), counts its runs, and
-// answers with the number of its run.
+// answers `result` with the number of its run.
 class SlowJob final : public DatabaseJob {
 public:
-    explicit SlowJob(Clock::duration takes, const char* what = "the count of T")
-        : DatabaseJob(what), takes_(takes) {}
+    explicit SlowJob(Clock::duration takes, const char* what = "the count of T", Result result = code::Ok)
+        : DatabaseJob(what), takes_(takes), result_(result) {}
 
     Result Run(const JobRun& run) override {
         pollfd wake{run.wake.Fd(), POLLIN, 0};
         ::poll(&wake, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(takes_).count()));
         answer = ++runs;
-        return run.wake.Signalled() ? code::ServerLost : code::Ok;
+        return run.wake.Signalled() ? code::ServerLost : result_;
     }
 
     std::atomic<int> runs{0};
@@ -41,6 +41,7 @@ public:
 
 private:
     Clock::duration takes_;
+    Result result_;
 };
 
 TEST(WaitBudgetTest, EachPeriodHasItsAllowance) {
@@ -86,28 +87,34 @@ TEST(DatabaseWorkerTest, AnAnswerInTimeIsGivenWithItsEntries) {
 
 // An answer that comes after its caller stopped waiting stays in the job: a call within
 // the keeping takes it without running the job again, a call after it runs the job
-// afresh. The keeping is how soon the program said it asks again.
+// afresh. The keeping is how soon the program said it asks again. An answer that says
+// the server could not be reached is never kept: the next call tries again.
 TEST(DatabaseWorkerTest, ALateAnswerIsKeptUntilTheNextRoundThenDropped) {
     struct Case {
         const char* what;
         std::chrono::milliseconds round;
+        Result answer;
         int runs; // of the job once the second round has its answer
     };
     const Case cases[] = {
-        {"a round shorter than the keeping", 150ms, 1},
-        {"a round longer than the keeping", 700ms, 2},
+        {"a round shorter than the keeping", 150ms, code::Ok, 1},
+        {"a round longer than the keeping", 700ms, code::Ok, 2},
+        {"a failure of the table's own", 150ms, code::TableNotFound, 1},
+        {"a lost connection", 150ms, code::ServerLost, 2},
+        {"a connection not made", 150ms, code::ServerConnectFailed, 2},
+        {"a refused login", 150ms, code::LoginRefused, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DatabaseWorker worker(300ms, 0s);
         engine::ErrorStack errors;
-        const auto job = std::make_shared<SlowJob>(100ms);
+        const auto job = std::make_shared<SlowJob>(100ms, "the count of T", c.answer);
         WaitBudget tick(10ms);
         EXPECT_EQ(worker.Call(job, Deadline::In(10ms), {&tick}, errors), code::ServerBusy);
         EXPECT_NE(errors.Entry(2)->context.find("next round"), std::string::npos);
         std::this_thread::sleep_for(c.round);
         WaitBudget next(1s);
-        EXPECT_EQ(worker.Call(job, Deadline::In(1s), {&next}, errors), code::Ok);
+        EXPECT_EQ(worker.Call(job, Deadline::In(1s), {&next}, errors), c.answer);
         EXPECT_EQ(job->runs, c.runs);
         EXPECT_EQ(job->answer, c.runs);
     }
@@ -144,6 +151,24 @@ TEST(DatabaseWorkerTest, ACallerWaitsTheDeadlineAndTheGraceNoLonger) {
     EXPECT_LT(waited, 10s);
     // A program that counts once is not promised a later count.
     EXPECT_NE(errors.Entry(2)->context.find("within its time"), std::string::npos);
+}
+
+// A caller may wait less than its job is given: a count that must connect first has
+// CONNECT TIMEOUT more, which a tick or a round does not wait for. The job goes on.
+TEST(DatabaseWorkerTest, ACallerWaitsNoLongerThanItsLongestWait) {
+    DatabaseWorker worker(1s);
+    engine::ErrorStack errors;
+    const auto job = std::make_shared<SlowJob>(1s);
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(worker.Call(job, Deadline::In(5s), {nullptr, false, 200ms}, errors), code::ServerBusy);
+    const Clock::duration waited = Clock::now() - start;
+    EXPECT_GE(waited, 200ms);
+    EXPECT_LT(waited, 900ms);
+    // A second call of the job still under way waits no longer either.
+    EXPECT_EQ(worker.Call(job, Deadline::In(5s), {nullptr, false, 100ms}, errors), code::ServerBusy);
+    EXPECT_LT(Clock::now() - start, 900ms);
+    EXPECT_EQ(worker.Call(job, Deadline::In(5s), {}, errors), code::Ok);
+    EXPECT_EQ(job->runs, 1);
 }
 
 TEST(DatabaseWorkerTest, ClosingEndsAWaitOnTheWakeEvent) {

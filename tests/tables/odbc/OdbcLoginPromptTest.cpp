@@ -3,6 +3,7 @@
 #include "ServerLoginCases.h"
 #include "engine/Engine.h"
 
+#include <cstdint>
 #include <unistd.h>
 
 namespace tables::test {
@@ -18,6 +19,23 @@ public:
     static std::string RightPassword() { return "Lantern-Quartz-7142"; }
     std::string WrongPasswordWords() const { return "Access denied for user '" + login_ + "'"; }
     static std::string PasswordlessLogin() { return "root"; }
+
+    void ChangePassword() {
+        OdbcSql server(OdbcEnvironment::Server().AdminConnection());
+        server.Exec("ALTER USER '" + login_ + "'@'localhost' IDENTIFIED BY 'Changed-Ember-2208'");
+        server.Exec("KILL CONNECTION USER '" + login_ + "'@'localhost'");
+    }
+    void DropLogin() {
+        OdbcSql server(OdbcEnvironment::Server().AdminConnection());
+        server.Exec("KILL CONNECTION USER '" + login_ + "'@'localhost'");
+        server.Exec("DROP USER '" + login_ + "'@'localhost'");
+    }
+    // The server counts the logins it refused.
+    std::int64_t FailedLogins() const {
+        OdbcSql server(OdbcEnvironment::Server().AdminConnection());
+        return server.Number("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                             "WHERE VARIABLE_NAME = 'ACCESS_DENIED_ERRORS'");
+    }
 
 protected:
     void SetUp() override {
@@ -43,7 +61,7 @@ protected:
         ServerLoginFixture::TearDown();
         OdbcSql server(OdbcEnvironment::Server().AdminConnection());
         server.Exec("DROP DATABASE " + database_);
-        server.Exec("DROP USER '" + login_ + "'@'localhost'");
+        server.Exec("DROP USER IF EXISTS '" + login_ + "'@'localhost'");
     }
 
 private:

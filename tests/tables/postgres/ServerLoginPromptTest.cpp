@@ -3,7 +3,9 @@
 #include "ServerLoginCases.h"
 #include "engine/Engine.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 namespace tables::test {
 namespace {
@@ -22,11 +24,23 @@ public:
     }
     static std::string PasswordlessLogin() { return PgCluster::AdminUser; }
 
+    void ChangePassword() {
+        Admin().Exec("ALTER ROLE " + login_ + " PASSWORD " + PgSql::Literal("Changed-Ember-2208"));
+        EndSessions();
+    }
+    void DropLogin() {
+        EndSessions();
+        Admin().Exec("DROP OWNED BY " + login_ + "; DROP ROLE " + login_);
+    }
+    // The server's log has a line for each login it refused.
+    std::int64_t FailedLogins() const { return ClusterEnvironment::Cluster().FailedLogins(login_); }
+
 protected:
     void SetUp() override {
         static int made = 0;
         ++made;
-        const std::string database = "tables_test_" + std::to_string(made);
+        database_ = "tables_test_" + std::to_string(made);
+        const std::string& database = database_;
         const std::string role = "clerk_" + std::to_string(made);
         PgCluster& cluster = ClusterEnvironment::Cluster();
         {
@@ -50,6 +64,21 @@ protected:
         unsetenv("PGPASSFILE");
         unsetenv("PGUSER");
     }
+
+private:
+    PgSql& Admin() {
+        if (!admin_) {
+            admin_ = std::make_unique<PgSql>(ClusterEnvironment::Cluster(), database_);
+        }
+        return *admin_;
+    }
+    void EndSessions() {
+        Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = " +
+                     PgSql::Literal(login_));
+    }
+
+    std::string database_;
+    std::unique_ptr<PgSql> admin_;
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(PostgreSQL, ServerLoginCases, ServerLoginPromptTest);

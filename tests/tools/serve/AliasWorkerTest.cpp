@@ -148,15 +148,19 @@ TEST_F(AliasWorkerTest, ARoundPastItsDeadlineShowsItsTablesDownUntilItEnds) {
     EXPECT_TRUE(worker->WaitUntilEnded(Snapshot::Clock::now() + 5s));
     worker.reset();
     EXPECT_EQ(script_.exits, 1);
-    // The worker tells what its rounds changed: C.DB's failure once, however many rounds
-    // it failed, the return of the tables that the deadline had marked down, and C.DB's
-    // own failure again, since the deadline's "no count" had taken its place.
+    // The worker tells what its rounds changed: B.DB counted by its plain count and C.DB's
+    // failure once, however many rounds they lasted, the return of the tables that the
+    // deadline had marked down (B.DB's by its plain count again), and C.DB's own failure
+    // again, since the deadline's "no count" had taken its place.
     const std::lock_guard lock(log_mutex_);
     std::vector<std::string> told;
     for (const Snapshot::Change& change : changes_) {
-        told.push_back(change.table + (change.up ? " up" : " down"));
+        told.push_back(change.table + (change.up ? " up" : " down") +
+                       (change.up ? std::string(" ") + engine::CountMethodName(change.method) : "") +
+                       (change.returned ? " again" : ""));
     }
-    EXPECT_EQ(told, (std::vector<std::string>{"C.DB down", "A.DB up", "B.DB up", "C.DB down"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"B.DB up plain", "C.DB down", "A.DB up exact again",
+                                              "B.DB up plain again", "C.DB down"}));
 }
 
 } // namespace

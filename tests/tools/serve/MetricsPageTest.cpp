@@ -62,6 +62,12 @@ TEST_F(MetricsPageTest, BeforeTheFirstRoundOnlyTheBuildAndTheCountersShow) {
 }
 
 TEST_F(MetricsPageTest, ExactAndPlainCountsNameTheirMethod) {
+    // A table counted by its plain count, the server's estimate, is told once in the log.
+    const std::vector<Snapshot::Change> told = Round({Exact(1234), Plain(77)});
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0].table, "B.DB");
+    EXPECT_TRUE(told[0].up);
+    EXPECT_EQ(told[0].method, engine::CountMethod::Plain);
     EXPECT_TRUE(Round({Exact(1234), Plain(77)}).empty());
     EXPECT_EQ(Of("dbengine_table_records"), (std::map<std::string, std::string>{{A, "1234"}, {B, "77"}}));
     EXPECT_EQ(Of("dbengine_table_up"), (std::map<std::string, std::string>{{A, "1"}, {B, "1"}}));

@@ -21,6 +21,8 @@ struct TableState {
     engine::CountMethod method = engine::CountMethod::None;
     // While Failed, the engine's code of the failure; Ok otherwise.
     engine::Result code = engine::code::Ok;
+    // While Counted by the plain count, why the exact count failed; Ok otherwise.
+    engine::Result fell_back = engine::code::Ok;
     // While Failed, the engine's words for it, for the log only.
     std::string failure;
     std::optional<std::chrono::system_clock::time_point> last_success;

@@ -8,6 +8,7 @@
 #include "WebConfig.h"
 #include "dbengine/StopSignals.h"
 #include "engine/Engine.h"
+#include "engine/FailureText.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -34,14 +35,18 @@ std::string OneLine(const std::string& text) {
 } // namespace
 
 void ServeCommand::Line(const std::string& text) {
+    // Made whole first and written at once, so that it cannot mix with what the engine
+    // says on standard error from its own threads (engine::EngineOptions::notices).
+    const std::string line = "dbengine: " + text + "\n";
     const std::lock_guard lock(log_mutex_);
-    err_ << "dbengine: " << text << std::endl;
+    err_ << line << std::flush;
 }
 
 void ServeCommand::Log(const std::vector<Snapshot::Change>& changes) {
     for (const Snapshot::Change& change : changes) {
         Line(change.alias + ": " + change.table + ": " +
-             (change.up ? "counted again" : OneLine(change.failure)));
+             (change.up ? engine::CountedText(change.method, change.fell_back, change.returned)
+                        : OneLine(change.failure)));
     }
 }
 

@@ -36,23 +36,35 @@ std::vector<Snapshot::Change> Snapshot::FinishRound(std::size_t alias,
         const engine::CountOutcome& outcome = outcomes[i];
         const bool was_up = table.Up() || table.phase == TableState::Phase::Pending;
         const engine::Result code_before = table.code;
+        const engine::CountMethod method_before = table.method;
+        const engine::Result fell_back_before = table.fell_back;
         table.records = outcome.records;
         table.method = outcome.method;
         if (outcome.Counted()) {
             table.phase = TableState::Phase::Counted;
             table.code = engine::code::Ok;
+            table.fell_back = outcome.code;
             table.failure.clear();
             table.last_success = now;
         } else {
             failed = true;
             table.phase = TableState::Phase::Failed;
             table.code = outcome.code;
+            table.fell_back = engine::code::Ok;
             table.failure = outcome.failure;
         }
         // A failure is told when it begins or its code changes, a return once; a table
-        // that counts at its first round needs no line.
-        if (table.Up() != was_up || (!table.Up() && code_before != table.code)) {
-            changes.push_back({state.name, table.name, table.Up(), table.failure});
+        // that counts exactly at its first round needs no line. A table counted by its
+        // plain count, the server's estimate, is told when that begins or its reason
+        // changes, and when it is counted exactly again.
+        const bool fell_back =
+            table.Up() && table.method == engine::CountMethod::Plain &&
+            (method_before != engine::CountMethod::Plain || fell_back_before != table.fell_back);
+        const bool exact_again = table.Up() && table.method == engine::CountMethod::Exact &&
+                                 method_before == engine::CountMethod::Plain;
+        if (table.Up() != was_up || (!table.Up() && code_before != table.code) || fell_back || exact_again) {
+            changes.push_back({state.name, table.name, table.Up(), table.failure, table.method,
+                               table.fell_back, table.Up() && !was_up});
         }
     }
     ++state.rounds;
@@ -81,6 +93,7 @@ std::vector<Snapshot::Change> Snapshot::Expire(Clock::time_point now) {
             table.records = -1;
             table.method = engine::CountMethod::None;
             table.code = engine::code::Ok;
+            table.fell_back = engine::code::Ok;
             table.failure.clear();
         }
     }

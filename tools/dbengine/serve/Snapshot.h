@@ -19,13 +19,17 @@ class Snapshot {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // A table's move between readable and not (or from one failure to another), to be
-    // told once in the log.
+    // A table's move between readable and not (or from one failure to another), or
+    // between its exact count and its plain one, to be told once in the log.
     struct Change {
         std::string alias;
         std::string table;
         bool up = false;
-        std::string failure; // the words for the failure; empty when the table is back
+        std::string failure; // the words for the failure; empty when the table is up
+        // While up: how it was counted, and for a plain count why not exactly.
+        engine::CountMethod method = engine::CountMethod::None;
+        engine::Result fell_back = engine::code::Ok;
+        bool returned = false; // up again after being down
     };
 
     explicit Snapshot(const std::vector<ServeOptions::Target>& targets);
