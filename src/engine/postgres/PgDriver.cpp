@@ -20,7 +20,7 @@ namespace {
 // every program the process starts and shown by tools that list a service's settings.
 // It is taken out before main, while the process has one thread, so that no thread can
 // read the environment as it changes; whether it was there is kept, to say so once.
-const bool password_in_environment = [] {
+const bool PasswordInEnvironment = [] {
     if (std::getenv("PGPASSWORD") == nullptr) {
         return false;
     }
@@ -57,7 +57,7 @@ Result PgDriver::OpenDatabase(const DatabaseRequest& request, std::unique_ptr<Dr
         result != code::Ok) {
         return result;
     }
-    if (password_in_environment && request.password.empty() && context_.notices != nullptr) {
+    if (PasswordInEnvironment && request.password.empty() && context_.notices != nullptr) {
         context_.notices->Say("PGPASSWORD is not used: a login's password is the one asked for, or libpq's "
                               "password file's");
     }
