@@ -32,9 +32,18 @@ if [ "$case" = accessible ]; then
         exit 77
     fi
     # The accessibility bus and its registry start on demand on a bus of the test's own,
-    # and end with it, whatever desktop session the caller has.
+    # and end with it, whatever desktop session the caller has. Both buses listen in a
+    # folder of the test's own, removed at the end, so that a bus daemon that ends
+    # without removing its socket leaves nothing behind in /tmp.
     if [ -z "${VORN_E2E_PRIVATE_BUS:-}" ]; then
-        VORN_E2E_PRIVATE_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+        bus_dir=$(mktemp -d /tmp/vorn-e2e-bus.XXXXXX)
+        sed "s|<listen>.*</listen>|<listen>unix:dir=$bus_dir</listen>|" /usr/share/dbus-1/session.conf \
+            >"$bus_dir/session.conf"
+        status=0
+        VORN_E2E_PRIVATE_BUS=1 XDG_RUNTIME_DIR=$bus_dir dbus-run-session --config-file="$bus_dir/session.conf" \
+            -- bash "$0" "$@" || status=$?
+        rm -rf "$bus_dir"
+        exit $status
     fi
     # Qt otherwise waits for a screen reader to switch accessibility on.
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
