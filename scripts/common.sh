@@ -104,3 +104,43 @@ start_weston() {
         sleep 0.05
     done
 }
+
+# Exits 77, the tests' "skipped", naming the first TOOL that is not installed; the name
+# qt6-wayland stands for Qt's Wayland platform plugin.
+#   skip_without TOOL...
+skip_without() {
+    local tool
+    for tool in "$@"; do
+        if [ "$tool" = qt6-wayland ]; then
+            if ! ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1; then
+                echo "SKIP: Qt's Wayland plugin is not installed (scripts/bootstrap.sh installs qt6-wayland)"
+                exit 77
+            fi
+        elif ! command -v "$tool" >/dev/null; then
+            echo "SKIP: $tool is not installed (scripts/bootstrap.sh installs it)"
+            exit 77
+        fi
+    done
+}
+
+# Makes the script's work folder under /tmp, named after NAME, in `work`, and in it a
+# runtime folder that only the script's own programs use, exported as XDG_RUNTIME_DIR.
+#   private_runtime NAME
+private_runtime() {
+    work=$(mktemp -d "/tmp/$1.XXXXXX")
+    export XDG_RUNTIME_DIR=$work/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
+# Prints the last 20 lines of each LOG that is not empty, without the requests and
+# events that libwayland's debugging adds, to standard error.
+#   show_logs LOG...
+show_logs() {
+    local log
+    for log in "$@"; do
+        if [ -s "$log" ]; then
+            echo "--- $(basename "$log"):" >&2
+            grep -v '^\[[0-9. ]*\] *\(->\|[a-z_0-9]*@\)' "$log" | tail -n 20 >&2
+        fi
+    done
+}

@@ -5,9 +5,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
-work=$(mktemp -d /tmp/vorn-bench.XXXXXX)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+private_runtime vorn-bench
 pids=()
 cleanup() {
     local pid

@@ -14,10 +14,8 @@ done
 
 export LC_ALL=C.UTF-8
 unset WAYLAND_DISPLAY
-work=$(mktemp -d /tmp/vorn-e2e.XXXXXX)
 # Qt wants a private runtime folder; this keeps it inside the test's own.
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+private_runtime vorn-e2e
 xvfb_pid=
 wm_pid=
 app_pid=

@@ -26,22 +26,15 @@ desktop_entry=$3
 shot_check=${4:-}
 source "$(dirname "$0")/../../../scripts/common.sh"
 source "$(dirname "$0")/probe_teardown.sh"
-for tool in weston xprop xwininfo; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/bootstrap.sh installs it)"; exit 77; }
-done
-if [ "$case" = xwayland ] && ! command -v Xwayland >/dev/null; then
-    echo "SKIP: Xwayland is not installed (scripts/bootstrap.sh installs it)"
-    exit 77
-fi
-if [ "$case" != xwayland ] && ! ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1; then
-    echo "SKIP: Qt's Wayland plugin is not installed (scripts/bootstrap.sh installs qt6-wayland)"
-    exit 77
+skip_without weston xprop xwininfo
+if [ "$case" = xwayland ]; then
+    skip_without Xwayland
+else
+    skip_without qt6-wayland
 fi
 
 export LC_ALL=C.UTF-8
-work=$(mktemp -d /tmp/vorn-wayland.XXXXXX)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+private_runtime vorn-wayland
 weston_pid=
 app_pid=
 cleanup() {
@@ -52,9 +45,7 @@ on_exit cleanup
 step() { echo "== $*"; }
 fail() {
     echo "FAIL: $*" >&2
-    for log in weston.log app.log; do
-        [ -s "$work/$log" ] && { echo "--- $log:" >&2; grep -v '^\[[0-9. ]*\] *\(->\|[a-z_]*@\)' "$work/$log" | tail -n 20 >&2; }
-    done
+    show_logs "$work/weston.log" "$work/app.log"
     exit 1
 }
 alive() { kill -0 "$app_pid" 2>/dev/null; }

@@ -25,18 +25,10 @@ source "$(dirname "$0")/../../../scripts/common.sh"
 source "$(dirname "$0")/probe_teardown.sh"
 tools=(Xvfb xauth mcookie xdotool weston weston-screenshooter)
 [ "$case" = server_side ] && tools=(sway)
-for tool in "${tools[@]}"; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/bootstrap.sh installs it)"; exit 77; }
-done
-if ! ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1; then
-    echo "SKIP: Qt's Wayland plugin is not installed (scripts/bootstrap.sh installs qt6-wayland)"
-    exit 77
-fi
+skip_without "${tools[@]}" qt6-wayland
 
 export LC_ALL=C.UTF-8
-work=$(mktemp -d /tmp/vorn-wayland-frame.XXXXXX)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+private_runtime vorn-wayland-frame
 xvfb_pid=
 compositor_pid=
 weston_pid=
@@ -49,9 +41,7 @@ on_exit cleanup
 step() { echo "== $*"; }
 fail() {
     echo "FAIL: $*" >&2
-    for log in compositor.log app.log; do
-        [ -s "$work/$log" ] && { echo "--- $log:" >&2; grep -v '^\[[0-9. ]*\] *\(->\|[a-z_0-9]*@\)' "$work/$log" | tail -n 20 >&2; }
-    done
+    show_logs "$work/compositor.log" "$work/app.log"
     exit 1
 }
 alive() { kill -0 "$app_pid" 2>/dev/null; }

@@ -10,16 +10,10 @@
 set -euo pipefail
 probe=$1
 source "$(dirname "$0")/../../../scripts/common.sh"
-command -v weston >/dev/null || { echo "SKIP: weston is not installed (scripts/bootstrap.sh installs it)"; exit 77; }
-if ! ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1; then
-    echo "SKIP: Qt's Wayland plugin is not installed (scripts/bootstrap.sh installs qt6-wayland)"
-    exit 77
-fi
+skip_without weston qt6-wayland
 
 export LC_ALL=C.UTF-8
-work=$(mktemp -d /tmp/vorn-wayland-globals.XXXXXX)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+private_runtime vorn-wayland-globals
 weston_pid=
 probe_pid=
 cleanup() {
