@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LeafAccessible.h"
 #include "frame/FrameLayout.h"
 
 #include <QAccessibleInterface>
@@ -16,22 +17,15 @@ class WindowFrame;
 // frame that a toolkit draws itself are read on these desktops. The window's interface
 // holds it, and takes it out of Qt's cache when the window or the button goes; a window
 // whose frame went meanwhile has no such button, and it presses nothing.
-class FrameButtonAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class FrameButtonAccessible : public LeafAccessible, public QAccessibleActionInterface {
 public:
     FrameButtonAccessible(FormWidget& window, FramePart button) : window_(window), button_(button) {}
     // Whoever holds an interface before the cache takes it may delete it.
     ~FrameButtonAccessible() override = default;
 
-    bool isValid() const override { return true; }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override;
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text type) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::PushButton; }
     QAccessible::State state() const override;
